@@ -1,0 +1,28 @@
+// Images and drawing into the current draw target (normally the back buffer),
+// in 640 x 480 32-bit colour, on the software path.
+//
+// Handles are positive ints; -1 is the failure value. Invalid handles are
+// refused with -1 and change nothing.
+#pragma once
+
+#include <cstdint>
+
+int SetTransparentColor(int r, int g, int b);  // 0; colour key for images made afterwards
+int LoadImage(const char* path, int noTexture);  // handle, or -1 (missing or undecodable)
+int CreateSubImage(int x, int y, int width, int height, int source);  // handle, or -1
+int FreeImage(int handle, int logFlag);  // 0, or -1
+int DrawImage(float x, float y, int handle, int transparent);  // 0, or -1
+int DrawImageStretched(float x1, float y1, float x2, float y2, int handle, int transparent);
+int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t color, int fill);  // 0
+uint32_t PackColor(int r, int g, int b);  // (r << 16) + (g << 8) + b on the 32-bit screen
+int SetBlendMode(int mode, int parameter);  // 0; parameter clamped to 0-255
+int SetDrawBrightness(int r, int g, int b);  // 0; each clamped to 0-255
+int SetClipRect(int left, int top, int right, int bottom);  // 0
+int SetDrawFilterMode(int mode);  // 0; 0 nearest, 1 bilinear
+
+// Layer services beyond the game's use.
+// A blank image that can be selected as a draw target; handle or -1.
+int CreateDrawSurface(int width, int height);
+// 1 = draw calls touch pixels (default); 0 = they validate and return as usual
+// but leave every pixel alone (fast headless runs and replay checks).
+int SetRasterizing(int on);

@@ -1,0 +1,89 @@
+// The layer's diagnostic log, "Log.txt" in the folder that was current when
+// the log started. Each line starts with the milliseconds since the start and
+// one tab per indent level; line feeds are written as CR LF. With the log off
+// nothing is created, written or deleted.
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "media/layer.h"
+#include "platform/platform.h"
+
+namespace media {
+namespace {
+
+struct LogState {
+  std::string path;       // absolute, fixed when the log starts
+  bool open = false;
+  int indent = 0;
+  bool atLineStart = true;
+  uint64_t startMs = 0;
+};
+LogState logState;
+
+// The log file's name: "Log.txt", or with the dated option
+// "LogYYYY_MM_DD_HH_MM_SS.txt" from the local time.
+std::string LogFileName(bool dated) {
+  if (!dated) return "Log.txt";
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  char name[64];
+  snprintf(name, sizeof name, "Log%d_%d_%d_%d_%d_%d.txt", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+           t.tm_min, t.tm_sec);
+  return name;
+}
+
+}  // namespace
+
+bool logDatedName = false;
+
+void LogOpen() {
+  std::error_code ec;
+  logState.path = (std::filesystem::current_path(ec) / LogFileName(logDatedName)).string();
+  std::filesystem::remove(logState.path, ec);
+  FILE* f = fopen(logState.path.c_str(), "wb");
+  if (f) fclose(f);
+  logState.open = f != nullptr;
+  logState.indent = 0;
+  logState.atLineStart = true;
+  logState.startMs = plat::TicksMs();
+}
+
+void LogWrite(const char* text) {
+  if (!text || !settings.logOutput || !logState.open) return;
+  FILE* f = fopen(logState.path.c_str(), "ab");
+  if (!f) return;
+  std::string out;
+  if (logState.atLineStart) {
+    out += std::to_string(plat::TicksMs() - logState.startMs) + ":";
+    out.append(static_cast<size_t>(logState.indent > 0 ? logState.indent : 0), '\t');
+  }
+  size_t len = 0;
+  for (const char* p = text; *p; ++p, ++len) {
+    if (*p == '\n') out += '\r';
+    out += *p;
+  }
+  fwrite(out.data(), 1, out.size(), f);
+  fclose(f);
+  logState.atLineStart = len > 0 ? text[len - 1] == '\n' : logState.atLineStart;
+}
+
+void LogPrintf(const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer - 1, format, args);
+  va_end(args);
+  std::string line = buffer;
+  line += '\n';
+  LogWrite(line.c_str());
+}
+
+void LogIndent(int delta) {
+  logState.indent += delta;
+  if (logState.indent < 0) logState.indent = 0;
+}
+
+}  // namespace media

@@ -1,0 +1,45 @@
+// Media runtime: layer settings, start and stop, the per-frame pair
+// ProcessMessage / PresentFrame, the draw target, the clock and the date.
+//
+// Every operation of the media layer takes the layer-wide lock (FacadeLock),
+// so any thread may call any of them. Settings may be changed before
+// MediaInit and keep their values until the process ends.
+#pragma once
+
+#include <cstdint>
+
+constexpr int DrawTargetBack = -2;
+constexpr int DrawTargetFront = -4;
+
+struct LocalDateTime {
+  int32_t year, month, day, hour, minute, second;
+};
+
+// ---- settings (any time; most take effect at MediaInit) ----
+int ChangeWindowMode(int windowed);          // 0; after init switches full screen <-> window
+int SetWindowTitle(const char* text);        // 0; keeps up to 255 bytes
+int SetLogOutput(int on);                    // 0; whether Log.txt is written
+int SetAlwaysRun(int on);                    // 0; keep running while the window is inactive
+int SetWindowIcon(int resourceId);           // 0; 101 is the game's icon, 0 the default
+int SetWindowScale(double scale);            // 0; 0, negative or NaN store 1.0
+int SetAllowMultipleInstances(int allow);    // 0
+int SetUseArchives(int on);                  // 0; read at MediaInit (data files)
+int SetWaitVSync(int on);                    // 0; MediaInit forces it on
+// 0 = set (or stored, before init); -1 = refused (bad size or depth);
+// -2 = fell back to 640 x 480 x 16. -1 for an argument keeps that value.
+int SetScreenMode(int width, int height, int colorBits, int refreshRate);
+
+// ---- life cycle ----
+int MediaInit();       // 0 ready, -1 failure (second instance, no window, no input)
+int MediaEnd();        // 0; no media operation may be called afterwards
+int ProcessMessage();  // 0 go on, -1 the window was closed or a quit was asked for
+int PresentFrame();    // 0 presented, -1 no display
+
+// DrawTargetBack, DrawTargetFront or an image handle made as a drawing surface.
+// 0, or -1 for a handle that is not a live image.
+int SelectDrawTarget(int target);
+
+// The platform's millisecond clock as an unsigned 32-bit count that wraps.
+// The argument is ignored.
+uint32_t GetMilliseconds(int unused);
+int GetLocalDateTime(LocalDateTime* out);  // 0; fills the record from the local time

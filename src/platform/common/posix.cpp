@@ -1,0 +1,109 @@
+// Services both Linux backends share: threads, the single-instance lock and
+// the system description for the log.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/common/posix.h"
+#include "platform/platform.h"
+
+namespace plat {
+
+struct Thread {
+  std::thread thread;
+};
+
+Thread* ThreadStart(void (*fn)(void*), void* arg, const char* name) {
+  Thread* t = new (std::nothrow) Thread;
+  if (!t) return nullptr;
+  try {
+    t->thread = std::thread([fn, arg] {
+      posix::MarkWorkerThread();
+      fn(arg);
+    });
+  } catch (...) {
+    delete t;
+    return nullptr;
+  }
+  (void)name;
+  return t;
+}
+
+void ThreadJoin(Thread* thread) {
+  if (!thread) return;
+  if (thread->thread.joinable()) thread->thread.join();
+  delete thread;
+}
+
+static std::string RuntimeFolder() {
+  const char* dir = getenv("XDG_RUNTIME_DIR");
+  if (dir && *dir && access(dir, W_OK) == 0) return dir;
+  return "/tmp";
+}
+
+int InstanceLockAcquire(const char* name) {
+  // The lock file is named after the window title; anything that is not a
+  // plain letter or digit becomes '_' so any title makes a valid file name.
+  std::string file = "quillmarsh-";
+  for (const char* p = name ? name : ""; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    file += (isalnum(c) || c >= 0x80) ? static_cast<char>(c) : '_';
+  }
+  file += ".lock";
+  std::string path = RuntimeFolder() + "/" + file;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void InstanceLockRelease(int token) {
+  if (token < 0) return;
+  flock(token, LOCK_UN);
+  close(token);
+}
+
+std::string OsDescription() {
+  struct utsname u;
+  if (uname(&u) != 0) return "Linux";
+  return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
+std::string CpuDescription() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos) {
+        size_t start = line.find_first_not_of(' ', colon + 1);
+        std::string model = start == std::string::npos ? "" : line.substr(start);
+        return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " threads";
+      }
+    }
+  }
+  return "unknown CPU, " + std::to_string(std::thread::hardware_concurrency()) + " threads";
+}
+
+}  // namespace plat
+
+namespace posix {
+
+static thread_local bool workerThread = false;
+
+void MarkWorkerThread() { workerThread = true; }
+bool IsWorkerThread() { return workerThread; }
+
+}  // namespace posix

@@ -1,0 +1,123 @@
+// The machine, as the media layer sees it.
+//
+// This is the whole contract between the media layer and a backend. Exactly one
+// backend is linked into a program: `sdl` for the game (a real window, real
+// devices, real time) or `headless` for tests and tools (no window, a virtual
+// clock, scripted input, a silent audio device that still pulls the mix).
+// Nothing above src/media/ includes this header, and nothing outside
+// src/platform/ includes a system or SDL header for these services.
+//
+// Unless a function says otherwise it may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// ---- start and stop -------------------------------------------------------
+
+// Brings up the backend's services (not the window). Called by MediaInit.
+// Returns false when the backend cannot run at all.
+bool Startup();
+// Undoes Startup. Safe to call when Startup failed or was never called.
+void Shutdown();
+
+// One line each for the log's system report: "Linux 6.1 x86_64", the CPU name.
+std::string OsDescription();
+std::string CpuDescription();
+
+// ---- clock ----------------------------------------------------------------
+
+// Monotonic milliseconds. The headless clock starts where the test put it and
+// moves only when the program sleeps (see SleepMs).
+uint64_t TicksMs();
+// Monotonic microseconds, for measuring; never for anything the game decides.
+uint64_t TicksUs();
+// Sleeps about `ms` milliseconds (0 yields). The sdl backend is accurate to
+// about 1 ms. On the headless backend a sleep of the main thread advances the
+// virtual clock at once; a sleep of a thread made by ThreadStart waits until
+// the main thread's sleeps have carried the clock past its wake time.
+void SleepMs(uint32_t ms);
+
+// ---- window and display ---------------------------------------------------
+
+struct WindowDesc {
+  const char* title;
+  int width, height;  // the picture's size (the game's 640 x 480)
+  bool fullscreen;    // full-screen desktop window, picture letterboxed
+  double scale;       // client size factor in windowed mode
+};
+// Main thread only. Returns false when no window can be made.
+bool WindowOpen(const WindowDesc& desc);
+void WindowClose();
+bool WindowExists();
+void WindowSetTitle(const char* title);
+// Main thread only: switches between the full-screen desktop window and a
+// window of the picture's size times `scale`. False when the switch failed.
+bool WindowSetFullscreen(bool fullscreen, double scale);
+// `argb` holds w*h pixels, 0xAARRGGBB. An icon may be set before the window exists.
+void WindowSetIcon(const uint32_t* argb, int width, int height);
+
+struct Event {
+  enum Kind { None, Quit, Activated, Deactivated, AudioDeviceLost } kind = None;
+};
+// Main thread only: the next pending window or device event, false when none.
+bool PollEvent(Event* event);
+
+// Shows a finished picture of width x height pixels (0x00RRGGBB, `pitch`
+// pixels per row). With vsync the call returns after the display took it.
+// Returns false when there is no display.
+bool Present(const uint32_t* pixels, int width, int height, int pitch, bool vsync);
+
+// ---- keyboard and pads ----------------------------------------------------
+
+// Key state indexed by USB HID usage id (the keyboard page, 0-255); nonzero = down.
+// The media layer maps these to its own scan-code numbering.
+void KeyboardState(uint8_t state[256]);
+
+constexpr int MaxPads = 8;
+struct PadState {
+  int16_t axisX = 0, axisY = 0;  // left stick, -32768..32767, + is right / down
+  uint32_t buttons = 0;          // bit i = controller button i, in SDL's game-controller order
+};
+// Pads in the order they were connected; pad 0 is the first.
+int PadCount();
+bool PadRead(int index, PadState* state);
+
+// Controller button numbers in the order the bits of PadState::buttons use.
+enum PadButton {
+  PadA, PadB, PadX, PadY, PadBack, PadGuide, PadStart, PadLeftStick, PadRightStick,
+  PadLeftShoulder, PadRightShoulder, PadDpadUp, PadDpadDown, PadDpadLeft, PadDpadRight,
+  PadButtonCount = 21
+};
+
+// ---- audio ----------------------------------------------------------------
+
+constexpr int AudioRate = 44100;
+// Fills `frames` stereo frames of signed 16-bit samples (interleaved L, R).
+// Runs on the backend's audio thread; must not block for long.
+using AudioCallback = void (*)(void* user, int16_t* out, int frames);
+// Opens the output at 44100 Hz, 16-bit stereo, and starts pulling the callback.
+// False when there is no audio device.
+bool AudioOpen(AudioCallback callback, void* user);
+void AudioClose();
+// After AudioDeviceLost: reopen the default device with the same callback.
+bool AudioReopen();
+
+// ---- threads --------------------------------------------------------------
+
+struct Thread;
+// Starts fn(arg) on a new thread. Null when the thread cannot be made.
+Thread* ThreadStart(void (*fn)(void*), void* arg, const char* name);
+// Waits for the thread to end and frees it.
+void ThreadJoin(Thread* thread);
+
+// ---- single instance ------------------------------------------------------
+
+// Takes an advisory lock named after `name` in the user's runtime folder.
+// Returns a token >= 0, or -1 when another holder has it.
+int InstanceLockAcquire(const char* name);
+void InstanceLockRelease(int token);
+
+}  // namespace plat

@@ -1,0 +1,67 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "media/media.h"
+#include "platform/headless/headless.h"
+
+namespace fs = std::filesystem;
+
+namespace qmtest {
+
+ScratchDir::ScratchDir(bool enter) {
+  static std::mt19937_64 rng(static_cast<uint64_t>(getpid()) * 7919u);
+  fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path p = base / ("qm-test-" + std::to_string(rng() % 100000000));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = p.string();
+      break;
+    }
+  }
+  if (enter) {
+    previous_ = fs::current_path().string();
+    fs::current_path(path_);
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (!previous_.empty()) fs::current_path(previous_, ec);
+  fs::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+  fs::path p = fs::path(path_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScratchDir::Write(const std::string& relative, const std::string& text) const {
+  Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void MediaTest::SetUp() {
+  headless::Reset(1000);
+  SetLogOutput(0);
+  ChangeWindowMode(1);
+  SetAllowMultipleInstances(1);
+  SetScreenMode(640, 480, 32, 60);
+  ASSERT_EQ(MediaInit(), 0);
+}
+
+void MediaTest::TearDown() { MediaEnd(); }
+
+}  // namespace qmtest

@@ -1,0 +1,37 @@
+// Shared test helpers: a fresh headless machine per test, scratch folders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qmtest {
+
+// A scratch folder of its own, removed at destruction. The process's current
+// directory is moved into it while `enter` is true and restored afterwards.
+class ScratchDir {
+ public:
+  explicit ScratchDir(bool enter = false);
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
+  void Write(const std::string& relative, const std::string& text) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// Fresh headless machine, layer settings for tests (windowed, no log, several
+// instances allowed), MediaInit on SetUp and MediaEnd on TearDown.
+class MediaTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace qmtest
