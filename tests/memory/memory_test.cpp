@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "media/layer.h"
+#include "media/memory/memory.h"
+#include "media/runtime/runtime.h"
+#include "platform/headless/headless.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Blocks are listed newest first with at most 16 data bytes each, bytes below
+// 32 shown as '.', and the totals at the end.
+TEST(TrackedMemory, ReportListsBlocksNewestFirst) {
+  std::string before = media::MemoryReportText();
+  char* a = static_cast<char*>(TrackedAlloc(4, "a_fairly_long_source_file.cpp", 12));
+  memcpy(a, "ab\ncd", 4);
+  char* b = static_cast<char*>(TrackedAlloc(20, nullptr, -1));
+  memcpy(b, "0123456789ABCDEFGHIJ", 20);
+  std::string report = media::MemoryReportText();
+
+  size_t posB = report.find("\tsize:20(0.020kb)  file:  line:-1  ID:");
+  size_t posA = report.find("\tsize:4(0.004kb)  file:source_file.cpp  line:12  ID:");
+  ASSERT_NE(posB, std::string::npos) << report;
+  ASSERT_NE(posA, std::string::npos) << report;
+  EXPECT_LT(posB, posA);
+  EXPECT_NE(report.find("data:<0123456789ABCDEF> [30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46 ]"),
+            std::string::npos);
+  EXPECT_NE(report.find("data:<ab.c> [61 62 0a 63 ]"), std::string::npos);
+  EXPECT_EQ(report.rfind("\nAlloc memory dump\n", 0), 0u);
+
+  TrackedFree(b);
+  TrackedFree(a);
+  TrackedFree(nullptr);
+  EXPECT_EQ(media::MemoryReportText(), before);
+}
+
+TEST(TrackedMemory, DamagedHeaderIsDetected) {
+  void* a = TrackedAlloc(8, "x.cpp", 1);
+  void* b = TrackedAlloc(8, "y.cpp", 2);
+  EXPECT_TRUE(media::CheckAllHeaders());
+  // An overrun of the block before b writes over b's header's tail.
+  unsigned char* header = static_cast<unsigned char*>(b) - 8;
+  unsigned char saved = header[0];
+  header[0] ^= 0x5A;
+  EXPECT_FALSE(media::CheckAllHeaders());
+  header[0] = saved;
+  EXPECT_TRUE(media::CheckAllHeaders());
+  TrackedFree(a);
+  TrackedFree(b);
+}
+
+TEST(TrackedMemory, FreeingTheMiddleKeepsTheListWhole) {
+  void* blocks[5];
+  for (int i = 0; i < 5; ++i) blocks[i] = TrackedAlloc(16u * (i + 1), "t.cpp", i);
+  TrackedFree(blocks[2]);
+  TrackedFree(blocks[4]);  // the tail
+  EXPECT_TRUE(media::CheckAllHeaders());
+  std::string report = media::MemoryReportText();
+  EXPECT_EQ(report.find("size:48("), std::string::npos);
+  EXPECT_EQ(report.find("size:80("), std::string::npos);
+  EXPECT_LT(report.find("size:64("), report.find("size:32("));
+  void* again = TrackedAlloc(8, "t.cpp", 9);
+  EXPECT_TRUE(media::CheckAllHeaders());
+  for (void* p : {blocks[0], blocks[1], blocks[3], again}) TrackedFree(p);
+}
+
+// With the log off no "Log.txt" is created or deleted; with it on MediaInit
+// starts a fresh one whose lines carry the time stamp.
+TEST(Log, OffLeavesLogFilesAlone) {
+  qmtest::ScratchDir dir(true);
+  dir.Write("Log.txt", std::string("old contents"));
+  headless::Reset();
+  SetLogOutput(0);
+  ChangeWindowMode(1);
+  SetAllowMultipleInstances(1);
+  ASSERT_EQ(MediaInit(), 0);
+  MediaEnd();
+  auto bytes = qmtest::ReadFileBytes(dir / "Log.txt");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old contents");
+
+  SetLogOutput(1);
+  ASSERT_EQ(MediaInit(), 0);
+  MediaEnd();
+  SetLogOutput(0);
+  bytes = qmtest::ReadFileBytes(dir / "Log.txt");
+  std::string log(bytes.begin(), bytes.end());
+  EXPECT_EQ(log.find("old contents"), std::string::npos);
+  EXPECT_EQ(log.rfind("0:", 0), 0u) << log.substr(0, 80);
+  EXPECT_NE(log.find("\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("\n\n"), std::string::npos) << "line feeds must be written as CR LF";
+  EXPECT_NE(log.find("Alloc memory dump"), std::string::npos);
+}
+
+}  // namespace
