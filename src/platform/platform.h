@@ -10,8 +10,10 @@
 // Unless a function says otherwise it may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -104,6 +106,28 @@ bool AudioOpen(AudioCallback callback, void* user);
 void AudioClose();
 // After AudioDeviceLost: reopen the default device with the same callback.
 bool AudioReopen();
+
+// ---- audio conversion and compressed WAVE (common to both backends) -------
+
+// Turns interleaved signed 16-bit PCM of any rate and 1-8 channels into the
+// output format (44100 Hz, stereo, signed 16-bit). Keeps what it cannot hand
+// out yet; one converter per stream, used by one thread at a time.
+struct AudioConverter;
+// Null when that source format cannot be converted.
+AudioConverter* AudioConverterCreate(int channels, int rate);
+void AudioConverterFree(AudioConverter* converter);
+bool AudioConverterPut(AudioConverter* converter, const int16_t* samples, int frames);
+// The input has ended: what the converter still holds becomes available.
+void AudioConverterFlush(AudioConverter* converter);
+int AudioConverterAvailable(AudioConverter* converter);  // output frames ready
+// Up to `frames` output frames into `out`; the number written.
+int AudioConverterGet(AudioConverter* converter, int16_t* out, int frames);
+void AudioConverterClear(AudioConverter* converter);  // drops everything held
+
+// Decodes a whole RIFF/WAVE file held in memory whose encoding is not plain
+// PCM (MS-ADPCM, IMA-ADPCM, A-law, mu-law, float) into interleaved signed
+// 16-bit PCM. False for anything it does not accept, truncated files included.
+bool DecodeWaveToPcm(const uint8_t* data, size_t size, std::vector<int16_t>* samples, int* channels, int* rate);
 
 // ---- threads --------------------------------------------------------------
 
