@@ -1,24 +1,215 @@
-// Placeholder until the SDL backend lands: the headless machine's behaviour
-// is not available here, so the game cannot open a window yet.
+// The SDL backend: start-up, the clock, the event pump and the keyboard.
+//
+// The clock is the kernel's monotonic clock rather than SDL's tick counter:
+// SDL restarts its counter at every SDL_Init, and the layer may start and stop
+// the backend several times in one process while the game keeps comparing
+// times across those cycles.
+//
+// PollEvent is the pump. It takes everything SDL has queued, handles what
+// only the backend cares about (controllers coming and going, renderer resets,
+// key events, mouse motion) and hands the layer the first event it reports.
+// After each pump it copies the keyboard and pad state, so that readers on
+// any thread see a consistent snapshot without touching SDL.
+#include <errno.h>
+#include <sched.h>
+#include <time.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "platform/platform.h"
-namespace plat {
-bool Startup() { return false; }
-void Shutdown() {}
-uint64_t TicksMs() { return 0; }
-uint64_t TicksUs() { return 0; }
-void SleepMs(uint32_t) {}
-bool WindowOpen(const WindowDesc&) { return false; }
-void WindowClose() {}
-bool WindowExists() { return false; }
-void WindowSetTitle(const char*) {}
-bool WindowSetFullscreen(bool, double) { return false; }
-void WindowSetIcon(const uint32_t*, int, int) {}
-bool PollEvent(Event*) { return false; }
-bool Present(const uint32_t*, int, int, int, bool) { return false; }
-void KeyboardState(uint8_t state[256]) { for (int i = 0; i < 256; ++i) state[i] = 0; }
-int PadCount() { return 0; }
-bool PadRead(int, PadState*) { return false; }
-bool AudioOpen(AudioCallback, void*) { return false; }
-void AudioClose() {}
-bool AudioReopen() { return false; }
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+struct Core {
+  std::mutex mutex;  // started flags and the keyboard snapshot
+  bool started = false;
+  bool videoUp = false;
+  bool padsUp = false;
+  std::thread::id starter;  // SDL's video must be taken down where it was brought up
+  uint8_t keys[256] = {};
+};
+
+Core& C() {
+  static Core core;
+  return core;
 }
+
+// SDL reports failures through SDL_GetError and its log. The game keeps a log
+// file of its own and writes nothing to the terminal, so SDL's log goes nowhere.
+void DiscardLog(void*, int, SDL_LogPriority, const char*) {}
+
+timespec MonotonicNow() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts;
+}
+
+// Events taken from SDL in one PollEvent call before it gives the layer a
+// turn, so that a flood of mouse motion cannot keep the pump busy.
+constexpr int MaxEventsPerPoll = 256;
+
+void SnapshotKeyboard() {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  memset(c.keys, 0, sizeof c.keys);
+  if (!state) return;
+  if (count > 256) count = 256;
+  for (int i = 0; i < count; ++i) c.keys[i] = state[i] ? 1 : 0;
+}
+
+}  // namespace
+
+namespace plat {
+
+bool Startup() {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (c.started) return true;
+  SDL_LogSetOutputFunction(DiscardLog, nullptr);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Quill Marsh");
+  // Alt-Tab away from the full-screen game leaves it where it is; the layer
+  // holds the game still until the window has the focus again.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
+  // Without a display the window cannot open; WindowOpen says so. Without a
+  // controller subsystem there are simply no pads.
+  c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  c.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  memset(c.keys, 0, sizeof c.keys);
+  c.starter = std::this_thread::get_id();
+  c.started = true;
+  if (c.padsUp) {
+    sdlb::PadsOpenConnected();
+    sdlb::PadsSnapshot();
+  }
+  return true;
+}
+
+void Shutdown() {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.started) return;
+  sdlb::AudioShutdown();
+  // Only a fatal error on another thread gets here from elsewhere, and the
+  // process ends right after: leave the window to the system rather than
+  // tear it down behind the main thread's back.
+  if (std::this_thread::get_id() != c.starter) return;
+  sdlb::WindowDestroy();
+  if (c.padsUp) {
+    sdlb::PadsCloseAll();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  if (c.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  c.videoUp = c.padsUp = false;
+  memset(c.keys, 0, sizeof c.keys);
+  c.started = false;
+}
+
+uint64_t TicksMs() {
+  timespec ts = MonotonicNow();
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+uint64_t TicksUs() {
+  timespec ts = MonotonicNow();
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void SleepMs(uint32_t ms) {
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  // An absolute deadline on the monotonic clock: the kernel wakes the thread
+  // within its timer slack (tens of microseconds), and a signal that
+  // interrupts the sleep does not stretch or cut it.
+  timespec wake = MonotonicNow();
+  wake.tv_sec += static_cast<time_t>(ms / 1000);
+  wake.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (wake.tv_nsec >= 1000000000L) {
+    wake.tv_nsec -= 1000000000L;
+    ++wake.tv_sec;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+bool PollEvent(Event* event) {
+  if (!event) return false;
+  event->kind = Event::None;
+  {
+    Core& c = C();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.started) return false;
+  }
+  SDL_PumpEvents();
+  Uint32 window = sdlb::WindowId();
+  SDL_Event e;
+  for (int n = 0; n < MaxEventsPerPoll && event->kind == Event::None; ++n) {
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+    switch (e.type) {
+      case SDL_QUIT:
+        event->kind = Event::Quit;
+        break;
+      case SDL_WINDOWEVENT:
+        if (window != 0 && e.window.windowID == window) {
+          int focus = 0;
+          bool close = false;
+          sdlb::WindowHandleEvent(e.window, &focus, &close);
+          if (close)
+            event->kind = Event::Quit;
+          else if (focus > 0)
+            event->kind = Event::Activated;
+          else if (focus < 0)
+            event->kind = Event::Deactivated;
+        }
+        break;
+      case SDL_AUDIODEVICEREMOVED:
+        if (!e.adevice.iscapture && sdlb::AudioIsOurDevice(e.adevice.which)) event->kind = Event::AudioDeviceLost;
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+        sdlb::PadsHandleEvent(e);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        sdlb::WindowRenderReset(false);
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        sdlb::WindowRenderReset(true);
+        break;
+      default:
+        break;
+    }
+  }
+  SnapshotKeyboard();
+  sdlb::PadsSnapshot();
+  sdlb::WindowApplyPending();
+  return event->kind != Event::None;
+}
+
+void KeyboardState(uint8_t state[256]) {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  memcpy(state, c.keys, sizeof c.keys);
+}
+
+}  // namespace plat
+
+namespace sdlb {
+
+// WindowOpen asks for the video subsystem again when start-up could not have it.
+bool VideoUp() {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.started) return false;
+  if (!c.videoUp) c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return c.videoUp;
+}
+
+}  // namespace sdlb

@@ -1,0 +1,120 @@
+// The audio output: SDL's default device at 44100 Hz, 16-bit stereo, pulling
+// the layer's mix through its callback on SDL's audio thread.
+//
+// When the device goes away (headphones unplugged, a USB card removed) SDL
+// reports it in the event queue; the pump passes that on as AudioDeviceLost
+// and the layer asks for AudioReopen, which opens whatever is the default
+// device by then, with the same callback.
+#include <mutex>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+// About 23 ms per SDL buffer: short enough for effects to feel immediate,
+// long enough not to underrun on a busy machine.
+constexpr int BufferFrames = 1024;
+
+struct Audio {
+  std::mutex mutex;
+  bool subsystemUp = false;  // AudioOpen started SDL's audio subsystem
+  SDL_AudioDeviceID device = 0;
+  plat::AudioCallback callback = nullptr;
+  void* user = nullptr;
+};
+
+Audio& A() {
+  static Audio audio;
+  return audio;
+}
+
+// SDL's callback signature to ours. `len` is a whole number of 4-byte frames
+// because the device was opened for 16-bit stereo and SDL converts for us.
+void SDLCALL Feed(void* userdata, Uint8* stream, int len) {
+  Audio* a = static_cast<Audio*>(userdata);
+  // The device's lock (held by SDL while this runs) keeps callback and user
+  // stable: AudioClose closes the device before it changes them.
+  a->callback(a->user, reinterpret_cast<int16_t*>(stream), len / 4);
+}
+
+// With a->mutex held.
+void CloseDevice(Audio& a) {
+  if (a.device != 0) SDL_CloseAudioDevice(a.device);
+  a.device = 0;
+}
+
+// With a->mutex held and a->callback set.
+bool OpenDevice(Audio& a) {
+  if (!a.subsystemUp) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    a.subsystemUp = true;
+  }
+  SDL_AudioSpec want;
+  SDL_zero(want);
+  want.freq = plat::AudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = BufferFrames;
+  want.callback = Feed;
+  want.userdata = &a;
+  SDL_AudioSpec have;
+  // No changes allowed: SDL converts to whatever the hardware wants, so the
+  // callback always sees exactly the format above.
+  a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (a.device == 0) return false;
+  SDL_PauseAudioDevice(a.device, 0);
+  return true;
+}
+
+}  // namespace
+
+namespace sdlb {
+
+bool AudioIsOurDevice(Uint32 device) {
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  return a.device != 0 && a.device == device;
+}
+
+void AudioShutdown() {
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  CloseDevice(a);
+  a.callback = nullptr;
+  a.user = nullptr;
+  if (a.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  a.subsystemUp = false;
+}
+
+}  // namespace sdlb
+
+namespace plat {
+
+bool AudioOpen(AudioCallback callback, void* user) {
+  if (!callback) return false;
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  CloseDevice(a);
+  a.callback = callback;
+  a.user = user;
+  return OpenDevice(a);
+}
+
+void AudioClose() {
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  CloseDevice(a);
+  a.callback = nullptr;
+  a.user = nullptr;
+}
+
+bool AudioReopen() {
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  if (!a.callback) return false;
+  CloseDevice(a);
+  return OpenDevice(a);
+}
+
+}  // namespace plat

@@ -1,0 +1,48 @@
+// What the files of the SDL backend share among themselves.
+//
+// The backend's state is split by device: the window and renderer
+// (sdl_window.cpp), the pads (sdl_pads.cpp), the audio device (sdl_audio.cpp)
+// and the start-up, clock, event pump and keyboard (platform_sdl.cpp). Every
+// SDL call that touches the window or the event queue is made on the thread
+// that opened the window; the other threads only read snapshots that the pump
+// leaves behind.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdlb {
+
+// ---- start-up (platform_sdl.cpp) ----
+// True when the video subsystem is up, trying once more to start it if not.
+bool VideoUp();
+
+// ---- window (sdl_window.cpp) ----
+// Handles one window event; returns true and sets *focus to +1 (gained) or
+// -1 (lost) when the event changes the focus, and *close when it asks to close.
+void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close);
+// The renderer lost its textures or its device: rebuild before the next picture.
+void WindowRenderReset(bool deviceLost);
+// On the window's thread, after each pump: applies a title, icon or picture
+// that other threads handed over.
+void WindowApplyPending();
+// Destroys the window and renderer (Shutdown, when the layer did not).
+void WindowDestroy();
+// The window's id for matching events, 0 when there is none.
+Uint32 WindowId();
+
+// ---- pads (sdl_pads.cpp) ----
+// Opens the controllers already connected, in device order.
+void PadsOpenConnected();
+// Adds or removes a controller for a device event.
+void PadsHandleEvent(const SDL_Event& event);
+// After each pump: copies the open controllers' state for PadRead.
+void PadsSnapshot();
+void PadsCloseAll();
+
+// ---- audio (sdl_audio.cpp) ----
+// True when `device` is the output device the backend has open.
+bool AudioIsOurDevice(Uint32 device);
+// Closes the device and quits the audio subsystem if AudioOpen started it.
+void AudioShutdown();
+
+}  // namespace sdlb

@@ -1,0 +1,31 @@
+// Where the picture goes on the screen: pure arithmetic, no SDL, so that the
+// rules can be checked without a display.
+#pragma once
+
+namespace sdlb {
+
+// How a picture of picW x picH is shown on an output of outW x outH pixels.
+struct PictureFit {
+  int x = 0, y = 0, w = 0, h = 0;  // destination, centred; the rest is black bars
+  // Pixel art stays crisp at whole-number scales with nearest sampling. At
+  // other scales the picture is first blown up `prescale` times with nearest
+  // sampling and then brought to its size with linear filtering, so every
+  // source pixel keeps an even width and only its edges are softened.
+  int prescale = 1;
+  bool linear = false;  // final scaling is linear (false: nearest)
+};
+// An empty output (minimised window) or picture gives w = h = 0.
+PictureFit FitPicture(int outW, int outH, int picW, int picH);
+
+// Largest prescale factor used; larger outputs fall back to plain linear.
+constexpr int MaxPrescale = 8;
+
+struct Size {
+  int w = 0, h = 0;
+};
+// Client size of the window for a picture of picW x picH at `scale`, shrunk
+// (keeping the aspect) to fit within boundsW x boundsH when those are > 0.
+// A scale that is not a positive finite number counts as 1.
+Size WindowSizeFor(int picW, int picH, double scale, int boundsW, int boundsH);
+
+}  // namespace sdlb

@@ -1,0 +1,370 @@
+// The window and the picture on it.
+//
+// One window, one renderer and one streaming texture that takes each
+// finished picture. The picture keeps its aspect ratio, centred between black
+// bars (see sdl_layout.h for the scaling rules). The window, renderer and
+// textures are used only on the thread that opened the window; a title, an
+// icon or a picture handed over by another thread waits for that thread's
+// next pump.
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_layout.h"
+
+namespace {
+
+// Bounds on what the backend accepts from its callers.
+constexpr int MaxPictureSide = 16384;
+constexpr int MaxIconSide = 1024;
+
+struct Video {
+  std::mutex mutex;  // everything other threads may touch: window, owner, pending items
+  SDL_Window* window = nullptr;
+  std::thread::id owner;
+
+  // Owner thread only.
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;  // the last picture, at its own size
+  int pictureW = 0, pictureH = 0;
+  SDL_Texture* scaled = nullptr;  // the prescaled picture (render target)
+  int scaledW = 0, scaledH = 0;
+  bool targetsOk = false;
+  bool texturesLost = false;
+  int vsync = -1;  // the renderer's present mode, -1 unknown
+  int picW = 640, picH = 480;
+  bool fullscreen = false;
+
+  std::string title;
+  bool titleDirty = false;
+  std::vector<uint32_t> icon;
+  int iconW = 0, iconH = 0;
+  bool iconDirty = false;
+  std::vector<uint32_t> pending;  // picture from another thread, tightly packed
+  int pendingW = 0, pendingH = 0;
+  bool pendingVsync = false;
+  bool pendingDirty = false;
+};
+
+Video& V() {
+  static Video video;
+  return video;
+}
+
+bool OnOwner(Video& v) {
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return v.window && v.owner == std::this_thread::get_id();
+}
+
+void DropTextures(Video& v) {
+  if (v.picture) SDL_DestroyTexture(v.picture);
+  if (v.scaled) SDL_DestroyTexture(v.scaled);
+  v.picture = v.scaled = nullptr;
+  v.pictureW = v.pictureH = v.scaledW = v.scaledH = 0;
+}
+
+bool MakeRenderer(Video& v) {
+  // Hardware with vsync first, then whatever SDL can do (its software
+  // renderer draws the same picture, only without the retrace wait).
+  const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
+                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE, 0};
+  for (Uint32 flags : tries) {
+    v.renderer = SDL_CreateRenderer(v.window, -1, flags);
+    if (v.renderer) break;
+  }
+  if (!v.renderer) return false;
+  SDL_RendererInfo info;
+  v.vsync = SDL_GetRendererInfo(v.renderer, &info) == 0 ? ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0) : -1;
+  v.targetsOk = SDL_RenderTargetSupported(v.renderer) == SDL_TRUE;
+  return true;
+}
+
+// Called with v.mutex held; owner thread.
+void ApplyIcon(Video& v) {
+  v.iconDirty = false;
+  if (!v.window || v.icon.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(v.icon.data(), v.iconW, v.iconH, 32, v.iconW * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(v.window, surface);
+  SDL_FreeSurface(surface);
+}
+
+void ApplyCursor(Video& v) { SDL_ShowCursor(v.fullscreen ? SDL_DISABLE : SDL_ENABLE); }
+
+SDL_Rect UsableBounds(Video& v) {
+  SDL_Rect r{0, 0, 0, 0};
+  int display = v.window ? SDL_GetWindowDisplayIndex(v.window) : 0;
+  if (display < 0) display = 0;
+  if (SDL_GetDisplayUsableBounds(display, &r) != 0) r = SDL_Rect{0, 0, 0, 0};
+  return r;
+}
+
+bool EnsurePictureTexture(Video& v, int w, int h) {
+  if (v.picture && v.pictureW == w && v.pictureH == h) return true;
+  if (v.picture) SDL_DestroyTexture(v.picture);
+  v.picture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  v.pictureW = v.picture ? w : 0;
+  v.pictureH = v.picture ? h : 0;
+  return v.picture != nullptr;
+}
+
+bool EnsureScaledTexture(Video& v, int w, int h) {
+  if (v.scaled && v.scaledW == w && v.scaledH == h) return true;
+  if (v.scaled) SDL_DestroyTexture(v.scaled);
+  v.scaled = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+  v.scaledW = v.scaled ? w : 0;
+  v.scaledH = v.scaled ? h : 0;
+  if (v.scaled) SDL_SetTextureScaleMode(v.scaled, SDL_ScaleModeLinear);
+  return v.scaled != nullptr;
+}
+
+// Draws the picture texture letterboxed and presents it. Owner thread.
+void Draw(Video& v) {
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(v.renderer, &outW, &outH) != 0) outW = outH = 0;
+  sdlb::PictureFit fit = sdlb::FitPicture(outW, outH, v.pictureW, v.pictureH);
+  SDL_SetRenderTarget(v.renderer, nullptr);
+  SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(v.renderer);
+  if (v.picture && fit.w > 0) {
+    SDL_Rect dest{fit.x, fit.y, fit.w, fit.h};
+    bool prescaled = false;
+    if (fit.prescale > 1 && v.targetsOk &&
+        EnsureScaledTexture(v, v.pictureW * fit.prescale, v.pictureH * fit.prescale)) {
+      SDL_SetTextureScaleMode(v.picture, SDL_ScaleModeNearest);
+      if (SDL_SetRenderTarget(v.renderer, v.scaled) == 0) {
+        SDL_RenderCopy(v.renderer, v.picture, nullptr, nullptr);
+        SDL_SetRenderTarget(v.renderer, nullptr);
+        prescaled = SDL_RenderCopy(v.renderer, v.scaled, nullptr, &dest) == 0;
+      }
+    }
+    if (!prescaled) {
+      SDL_SetTextureScaleMode(v.picture, fit.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      SDL_RenderCopy(v.renderer, v.picture, nullptr, &dest);
+    }
+  }
+  SDL_RenderPresent(v.renderer);
+}
+
+// Uploads and shows one picture. Owner thread.
+bool Show(Video& v, const uint32_t* pixels, int w, int h, int pitch, bool vsync) {
+  if (!v.renderer && !MakeRenderer(v)) return false;
+  if (v.texturesLost) {
+    DropTextures(v);
+    v.texturesLost = false;
+  }
+  if (!EnsurePictureTexture(v, w, h)) return false;
+  int want = vsync ? 1 : 0;
+  if (v.vsync != want) {
+    // Drivers that cannot switch keep their mode; ask only once per change.
+    SDL_RenderSetVSync(v.renderer, want);
+    v.vsync = want;
+  }
+  if (SDL_UpdateTexture(v.picture, nullptr, pixels, pitch * 4) != 0) return false;
+  Draw(v);
+  return true;
+}
+
+bool ValidPicture(const uint32_t* pixels, int w, int h, int pitch) {
+  return pixels && w > 0 && h > 0 && w <= MaxPictureSide && h <= MaxPictureSide && pitch >= w &&
+         pitch <= MaxPictureSide;
+}
+
+}  // namespace
+
+namespace sdlb {
+
+void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      *focus = 1;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      *focus = -1;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      *close = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED: {
+      // While the game stands still (switched away) nothing else repaints.
+      Video& v = V();
+      if (v.renderer && v.picture && OnOwner(v)) Draw(v);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowRenderReset(bool deviceLost) {
+  // Target textures are redrawn from the picture every frame, so only a lost
+  // device (every texture gone) needs anything done.
+  if (deviceLost) V().texturesLost = true;
+}
+
+void WindowApplyPending() {
+  Video& v = V();
+  if (!OnOwner(v)) return;
+  std::vector<uint32_t> picture;
+  int w = 0, h = 0;
+  bool vsync = false;
+  {
+    std::lock_guard<std::mutex> lock(v.mutex);
+    if (v.titleDirty) {
+      SDL_SetWindowTitle(v.window, v.title.c_str());
+      v.titleDirty = false;
+    }
+    if (v.iconDirty) ApplyIcon(v);
+    if (v.pendingDirty) {
+      picture.swap(v.pending);
+      w = v.pendingW;
+      h = v.pendingH;
+      vsync = v.pendingVsync;
+      v.pendingDirty = false;
+    }
+  }
+  if (!picture.empty()) Show(v, picture.data(), w, h, w, vsync);
+}
+
+void WindowDestroy() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  DropTextures(v);
+  if (v.renderer) SDL_DestroyRenderer(v.renderer);
+  if (v.window) SDL_DestroyWindow(v.window);
+  v.renderer = nullptr;
+  v.window = nullptr;
+  v.owner = std::thread::id();
+  v.pending.clear();
+  v.pendingDirty = false;
+  v.titleDirty = false;
+  v.texturesLost = false;
+  v.vsync = -1;
+}
+
+Uint32 WindowId() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return v.window ? SDL_GetWindowID(v.window) : 0;
+}
+
+}  // namespace sdlb
+
+namespace plat {
+
+bool WindowOpen(const WindowDesc& desc) {
+  Video& v = V();
+  {
+    std::lock_guard<std::mutex> lock(v.mutex);
+    if (v.window) return true;
+  }
+  if (desc.width <= 0 || desc.height <= 0 || desc.width > MaxPictureSide || desc.height > MaxPictureSide) return false;
+  if (!sdlb::VideoUp()) return false;
+
+  std::lock_guard<std::mutex> lock(v.mutex);
+  v.picW = desc.width;
+  v.picH = desc.height;
+  v.fullscreen = desc.fullscreen;
+  SDL_Rect bounds = UsableBounds(v);
+  sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, desc.scale, bounds.w, bounds.h);
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+  if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  v.title = desc.title ? desc.title : "";
+  v.titleDirty = false;
+  v.window = SDL_CreateWindow(v.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (!v.window) return false;
+  if (!MakeRenderer(v)) {
+    SDL_DestroyWindow(v.window);
+    v.window = nullptr;
+    return false;
+  }
+  v.owner = std::this_thread::get_id();
+  ApplyIcon(v);
+  ApplyCursor(v);
+  if (desc.fullscreen) SDL_RaiseWindow(v.window);
+  return true;
+}
+
+void WindowClose() { sdlb::WindowDestroy(); }
+
+bool WindowExists() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return v.window != nullptr;
+}
+
+void WindowSetTitle(const char* title) {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  v.title = title ? title : "";
+  if (v.window && v.owner == std::this_thread::get_id()) {
+    SDL_SetWindowTitle(v.window, v.title.c_str());
+    v.titleDirty = false;
+  } else {
+    v.titleDirty = v.window != nullptr;
+  }
+}
+
+bool WindowSetFullscreen(bool fullscreen, double scale) {
+  Video& v = V();
+  if (!OnOwner(v)) return false;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (fullscreen) {
+    if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  } else {
+    if (SDL_SetWindowFullscreen(v.window, 0) != 0) return false;
+    SDL_Rect bounds = UsableBounds(v);
+    sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, scale, bounds.w, bounds.h);
+    SDL_SetWindowSize(v.window, size.w, size.h);
+    int display = SDL_GetWindowDisplayIndex(v.window);
+    if (display < 0) display = 0;
+    SDL_SetWindowPosition(v.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  }
+  v.fullscreen = fullscreen;
+  ApplyCursor(v);
+  return true;
+}
+
+void WindowSetIcon(const uint32_t* argb, int width, int height) {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (!argb || width <= 0 || height <= 0 || width > MaxIconSide || height > MaxIconSide) {
+    // SDL cannot give a window its default icon back; a later window starts with it.
+    v.icon.clear();
+    v.iconW = v.iconH = 0;
+    v.iconDirty = false;
+    return;
+  }
+  v.icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+  v.iconW = width;
+  v.iconH = height;
+  if (v.window && v.owner == std::this_thread::get_id())
+    ApplyIcon(v);
+  else
+    v.iconDirty = v.window != nullptr;
+}
+
+bool Present(const uint32_t* pixels, int width, int height, int pitch, bool vsync) {
+  if (!ValidPicture(pixels, width, height, pitch)) return false;
+  Video& v = V();
+  if (OnOwner(v)) return Show(v, pixels, width, height, pitch, vsync);
+  // Another thread: the window's thread shows it at its next pump.
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (!v.window) return false;
+  v.pending.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    memcpy(&v.pending[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
+           static_cast<size_t>(width) * 4);
+  v.pendingW = width;
+  v.pendingH = height;
+  v.pendingVsync = vsync;
+  v.pendingDirty = true;
+  return true;
+}
+
+}  // namespace plat
