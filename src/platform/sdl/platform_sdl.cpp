@@ -9,7 +9,8 @@
 // only the backend cares about (controllers coming and going, renderer resets,
 // key events, mouse motion) and hands the layer the first event it reports.
 // After each pump it copies the keyboard and pad state, so that readers on
-// any thread see a consistent snapshot without touching SDL.
+// any thread see a consistent snapshot without touching SDL. Key presses are
+// also latched until read, so that a quick tap between two reads is not lost.
 #include <errno.h>
 #include <sched.h>
 #include <time.h>
@@ -30,6 +31,11 @@ struct Core {
   bool padsUp = false;
   std::thread::id starter;  // SDL's video must be taken down where it was brought up
   uint8_t keys[256] = {};
+  // Keys pressed since the state was last read. A tap shorter than the gap
+  // between two reads (a frame is 32 ms) still shows as down once: the latch
+  // stays until a read has seen it and the next pump begins.
+  uint8_t tapped[256] = {};
+  bool tappedSeen = false;
 };
 
 Core& C() {
@@ -62,6 +68,22 @@ void SnapshotKeyboard() {
   for (int i = 0; i < count; ++i) c.keys[i] = state[i] ? 1 : 0;
 }
 
+// At the start of a pump: forget the taps that a read has already reported.
+void ClearSeenTaps() {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.tappedSeen) return;
+  memset(c.tapped, 0, sizeof c.tapped);
+  c.tappedSeen = false;
+}
+
+void LatchTap(SDL_Scancode code) {
+  if (code <= SDL_SCANCODE_UNKNOWN || code >= 256) return;
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.tapped[code] = 1;
+}
+
 }  // namespace
 
 namespace plat {
@@ -81,6 +103,8 @@ bool Startup() {
   c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   c.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   memset(c.keys, 0, sizeof c.keys);
+  memset(c.tapped, 0, sizeof c.tapped);
+  c.tappedSeen = false;
   c.starter = std::this_thread::get_id();
   c.started = true;
   if (c.padsUp) {
@@ -108,6 +132,7 @@ void Shutdown() {
   SDL_Quit();
   c.videoUp = c.padsUp = false;
   memset(c.keys, 0, sizeof c.keys);
+  memset(c.tapped, 0, sizeof c.tapped);
   c.started = false;
 }
 
@@ -148,6 +173,7 @@ bool PollEvent(Event* event) {
     std::lock_guard<std::mutex> lock(c.mutex);
     if (!c.started) return false;
   }
+  ClearSeenTaps();
   SDL_PumpEvents();
   Uint32 window = sdlb::WindowId();
   SDL_Event e;
@@ -169,6 +195,9 @@ bool PollEvent(Event* event) {
           else if (focus < 0)
             event->kind = Event::Deactivated;
         }
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) LatchTap(e.key.keysym.scancode);
         break;
       case SDL_AUDIODEVICEREMOVED:
         if (!e.adevice.iscapture && sdlb::AudioIsOurDevice(e.adevice.which)) event->kind = Event::AudioDeviceLost;
@@ -196,7 +225,8 @@ bool PollEvent(Event* event) {
 void KeyboardState(uint8_t state[256]) {
   Core& c = C();
   std::lock_guard<std::mutex> lock(c.mutex);
-  memcpy(state, c.keys, sizeof c.keys);
+  for (int i = 0; i < 256; ++i) state[i] = c.keys[i] | c.tapped[i];
+  c.tappedSeen = true;
 }
 
 }  // namespace plat
