@@ -1,0 +1,69 @@
+// Internals of the image area shared by its files, its tests, its benchmarks
+// and its fuzzer: decoding from memory and the per-row pixel kernels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// Pixels are 0xAARRGGBB words (bytes B, G, R, A in memory).
+
+// ---- decoding (decode.cpp) ----
+struct DecodedImage {
+  int width = 0, height = 0;
+  bool hasAlpha = false;        // the file carried an alpha channel or a transparency chunk
+  std::vector<uint32_t> pixels;  // width * height, rows top to bottom; alpha 255 without alpha
+};
+constexpr int MaxImageSide = 16384;
+
+// Offers the bytes to the decoders in the fixed order (BMP, JPEG, PNG, raw
+// BGRA, TGA, DDS) and fills `out` from the first that accepts them. False when
+// none does: unknown, corrupt or truncated data, or a side above MaxImageSide.
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out);
+// Caps width * height (0 = only the side limit); the fuzzer sets it to stay fast.
+void SetDecodePixelLimit(uint64_t pixels);
+
+// ---- images (image.cpp) ----
+// LoadImage's decode-and-store step for bytes already in memory (the caller
+// holds the layer lock); logs and returns -1 when no decoder accepts them.
+int LoadImageFromMemory(const uint8_t* data, size_t size, const char* name);
+bool ImageSize(int handle, int* width, int* height);  // false for an invalid handle
+int ImageCount();      // slots in use
+int ImageHighWater();  // one past the highest slot handed out and still relevant
+
+// ---- row kernels (kernels.cpp) ----
+// How one row of source pixels meets the target. Every channel result is
+// exact integer arithmetic (x / 255 truncated), identical on every code path.
+struct BlendParams {
+  uint16_t bright[3] = {255, 255, 255};  // B, G, R factors 0-255
+  uint16_t param = 255;    // blend parameter 0-255 (255 for mode 0)
+  bool useAlpha = false;   // multiply the parameter by the pixel's own alpha
+};
+// dst = src' * a + dst * (1 - a), src' = src * bright / 255, a = param (* alpha) / 255.
+// The target keeps its own top byte.
+using BlendRowFn = void (*)(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p);
+// dst = color * a / 255 + dst * (255 - a) / 255 per channel, a = 0-255.
+using FillRowFn = void (*)(uint32_t* dst, int n, uint32_t color, int alpha);
+// dst = src with the target's top byte kept.
+using CopyRowFn = void (*)(const uint32_t* src, uint32_t* dst, int n);
+
+enum class KernelPath { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
+struct Kernels {
+  BlendRowFn blend;
+  FillRowFn fill;
+  CopyRowFn copy;
+};
+// The widest path this processor runs, picked once.
+const Kernels& ActiveKernels();
+// The kernels of one path; false when the processor cannot run it.
+bool KernelsFor(KernelPath path, Kernels* out);
+// Forces a path for ActiveKernels (tests, benchmarks); false when unsupported.
+bool ForceKernelPath(KernelPath path);
+KernelPath ActiveKernelPath();
+
+inline uint32_t Div255(uint32_t x) { return (x * 0x8081u) >> 23; }  // exact for x <= 65535
+
+}  // namespace media

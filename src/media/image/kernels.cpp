@@ -1,0 +1,298 @@
+// Per-row pixel kernels: a scalar reference and SSE2, AVX2 and AVX-512 paths.
+//
+// The vector paths are compiled into the portable binary with per-function
+// target attributes and picked at run time from what the processor reports,
+// so the program still runs on any x86-64. Each path computes every channel
+// with the same integer formulas as the scalar one (products of two bytes,
+// division by 255 as multiply-and-shift, exact for every input), so all paths
+// give the same pixels; the tests compare them.
+#include "media/image/image_internal.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QM_X86 1
+#else
+#define QM_X86 0
+#endif
+
+namespace media {
+namespace {
+
+// ---- scalar reference ----
+
+inline uint32_t BlendPixel(uint32_t s, uint32_t d, const BlendParams& p) {
+  uint32_t a = p.useAlpha ? Div255((s >> 24) * p.param) : p.param;
+  uint32_t inv = 255 - a;
+  uint32_t out = d & 0xFF000000u;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t sc = Div255(((s >> (8 * c)) & 255) * p.bright[c]);
+    uint32_t dc = (d >> (8 * c)) & 255;
+    out |= Div255(sc * a + dc * inv) << (8 * c);
+  }
+  return out;
+}
+
+void BlendScalar(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) {
+  for (int i = 0; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], p);
+}
+
+void FillScalar(uint32_t* dst, int n, uint32_t color, int alpha) {
+  uint32_t a = static_cast<uint32_t>(alpha), inv = 255 - a;
+  for (int i = 0; i < n; ++i) {
+    uint32_t d = dst[i];
+    uint32_t out = d & 0xFF000000u;
+    for (int c = 0; c < 3; ++c)
+      out |= Div255(((color >> (8 * c)) & 255) * a + ((d >> (8 * c)) & 255) * inv) << (8 * c);
+    dst[i] = out;
+  }
+}
+
+void CopyScalar(const uint32_t* src, uint32_t* dst, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = (src[i] & 0x00FFFFFFu) | (dst[i] & 0xFF000000u);
+}
+
+#if QM_X86
+
+// Each Ops struct wraps one vector width with the same member names, so that
+// the kernel bodies below (macros, expanded inside functions carrying the
+// matching target attribute) read the same for every width.
+
+struct Sse2Ops {
+  using V = __m128i;
+  static constexpr int N = 4;
+  static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Set32(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+  static V Set16(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+  static V Set64(uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
+  static V Lo8(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+  static V Hi8(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+  static V Pack(V a, V b) { return _mm_packus_epi16(a, b); }
+  static V Mul(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static V Add(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7); }
+  static V AlphaLanes(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static bool AllTopZero(V v) {
+    V t = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_setzero_si128())) == 0xFFFF;
+  }
+  static bool AllTopFull(V v) {
+    V m = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, m), m)) == 0xFFFF;
+  }
+};
+
+#define QM_AVX2 __attribute__((target("avx2")))
+struct Avx2Ops {
+  using V = __m256i;
+  static constexpr int N = 8;
+  QM_AVX2 static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  QM_AVX2 static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  QM_AVX2 static V Zero() { return _mm256_setzero_si256(); }
+  QM_AVX2 static V Set32(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
+  QM_AVX2 static V Set16(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+  QM_AVX2 static V Set64(uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
+  QM_AVX2 static V Lo8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+  QM_AVX2 static V Hi8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+  QM_AVX2 static V Pack(V a, V b) { return _mm256_packus_epi16(a, b); }
+  QM_AVX2 static V Mul(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  QM_AVX2 static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+  QM_AVX2 static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+  QM_AVX2 static V Div255(V x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+  }
+  QM_AVX2 static V AlphaLanes(V x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
+  QM_AVX2 static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  QM_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  QM_AVX2 static bool AllTopZero(V v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
+  QM_AVX2 static bool AllTopFull(V v) {
+    V m = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm256_testc_si256(v, m);
+  }
+};
+
+#define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
+struct Avx512Ops {
+  using V = __m512i;
+  static constexpr int N = 16;
+  QM_AVX512 static V Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+  QM_AVX512 static void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+  QM_AVX512 static V Zero() { return _mm512_setzero_si512(); }
+  QM_AVX512 static V Set32(uint32_t x) { return _mm512_set1_epi32(static_cast<int>(x)); }
+  QM_AVX512 static V Set16(uint16_t x) { return _mm512_set1_epi16(static_cast<short>(x)); }
+  QM_AVX512 static V Set64(uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
+  QM_AVX512 static V Lo8(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
+  QM_AVX512 static V Hi8(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
+  QM_AVX512 static V Pack(V a, V b) { return _mm512_packus_epi16(a, b); }
+  QM_AVX512 static V Mul(V a, V b) { return _mm512_mullo_epi16(a, b); }
+  QM_AVX512 static V Add(V a, V b) { return _mm512_add_epi16(a, b); }
+  QM_AVX512 static V Sub(V a, V b) { return _mm512_sub_epi16(a, b); }
+  QM_AVX512 static V Div255(V x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
+  }
+  QM_AVX512 static V AlphaLanes(V x) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, 0xFF), 0xFF); }
+  QM_AVX512 static V And(V a, V b) { return _mm512_and_si512(a, b); }
+  QM_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  QM_AVX512 static bool AllTopZero(V v) {
+    return _mm512_test_epi32_mask(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u))) == 0;
+  }
+  QM_AVX512 static bool AllTopFull(V v) {
+    V m = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, m), m) == 0xFFFF;
+  }
+};
+
+// dst = src rgb, dst top byte. Blocks of O::N pixels, then the scalar tail.
+#define QM_COPY_BODY(O)                                             \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                       \
+  const O::V topMask = O::Set32(0xFF000000u);                       \
+  int i = 0;                                                        \
+  for (; i + O::N <= n; i += O::N)                                  \
+    O::Store(dst + i, O::Or(O::And(O::Load(src + i), rgbMask),      \
+                            O::And(O::Load(dst + i), topMask)));    \
+  CopyScalar(src + i, dst + i, n - i);
+
+// Source channels widened to 16-bit lanes, scaled by the brightness, mixed
+// with the target by the per-lane weight a and its complement.
+#define QM_BLEND_BODY(O)                                                                          \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
+  const O::V topMask = O::Set32(0xFF000000u);                                                     \
+  const bool fullBright = p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255;         \
+  const O::V bright = O::Set64(uint64_t(p.bright[0]) | uint64_t(p.bright[1]) << 16 |              \
+                               uint64_t(p.bright[2]) << 32 | uint64_t(255) << 48);                \
+  const O::V param = O::Set16(p.param);                                                           \
+  const O::V v255 = O::Set16(255);                                                                \
+  int i = 0;                                                                                      \
+  for (; i + O::N <= n; i += O::N) {                                                              \
+    O::V s = O::Load(src + i);                                                                    \
+    if (p.useAlpha) {                                                                             \
+      if (O::AllTopZero(s)) continue;                                                             \
+      if (fullBright && p.param == 255 && O::AllTopFull(s)) {                                     \
+        O::Store(dst + i, O::Or(O::And(s, rgbMask), O::And(O::Load(dst + i), topMask)));          \
+        continue;                                                                                 \
+      }                                                                                           \
+    }                                                                                             \
+    O::V d = O::Load(dst + i);                                                                    \
+    O::V sl = O::Lo8(s), sh = O::Hi8(s);                                                          \
+    O::V al, ah;                                                                                  \
+    if (p.useAlpha) {                                                                             \
+      al = O::AlphaLanes(sl);                                                                     \
+      ah = O::AlphaLanes(sh);                                                                     \
+      if (p.param != 255) {                                                                       \
+        al = O::Div255(O::Mul(al, param));                                                        \
+        ah = O::Div255(O::Mul(ah, param));                                                        \
+      }                                                                                           \
+    } else {                                                                                      \
+      al = ah = param;                                                                            \
+    }                                                                                             \
+    if (!fullBright) {                                                                            \
+      sl = O::Div255(O::Mul(sl, bright));                                                         \
+      sh = O::Div255(O::Mul(sh, bright));                                                         \
+    }                                                                                             \
+    O::V dl = O::Lo8(d), dh = O::Hi8(d);                                                          \
+    O::V ol = O::Div255(O::Add(O::Mul(sl, al), O::Mul(dl, O::Sub(v255, al))));                    \
+    O::V oh = O::Div255(O::Add(O::Mul(sh, ah), O::Mul(dh, O::Sub(v255, ah))));                    \
+    O::Store(dst + i, O::Or(O::And(O::Pack(ol, oh), rgbMask), O::And(d, topMask)));               \
+  }                                                                                               \
+  BlendScalar(src + i, dst + i, n - i, p);
+
+#define QM_FILL_BODY(O)                                                                           \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
+  const O::V topMask = O::Set32(0xFF000000u);                                                     \
+  const uint64_t a = static_cast<uint64_t>(alpha);                                                \
+  int i = 0;                                                                                      \
+  if (alpha == 255) {                                                                             \
+    const O::V c = O::Set32(color & 0x00FFFFFFu);                                                 \
+    for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::Or(c, O::And(O::Load(dst + i), topMask))); \
+  } else {                                                                                        \
+    const O::V ca = O::Set64((color & 255) * a | ((color >> 8) & 255) * a << 16 |                 \
+                             ((color >> 16) & 255) * a << 32);                                    \
+    const O::V inv = O::Set16(static_cast<uint16_t>(255 - alpha));                               \
+    for (; i + O::N <= n; i += O::N) {                                                            \
+      O::V d = O::Load(dst + i);                                                                  \
+      O::V ol = O::Div255(O::Add(ca, O::Mul(O::Lo8(d), inv)));                                    \
+      O::V oh = O::Div255(O::Add(ca, O::Mul(O::Hi8(d), inv)));                                    \
+      O::Store(dst + i, O::Or(O::And(O::Pack(ol, oh), rgbMask), O::And(d, topMask)));             \
+    }                                                                                             \
+  }                                                                                               \
+  FillScalar(dst + i, n - i, color, alpha);
+
+void CopySse2(const uint32_t* src, uint32_t* dst, int n) { QM_COPY_BODY(Sse2Ops) }
+void BlendSse2(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) { QM_BLEND_BODY(Sse2Ops) }
+void FillSse2(uint32_t* dst, int n, uint32_t color, int alpha) { QM_FILL_BODY(Sse2Ops) }
+
+QM_AVX2 void CopyAvx2(const uint32_t* src, uint32_t* dst, int n) { QM_COPY_BODY(Avx2Ops) }
+QM_AVX2 void BlendAvx2(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) { QM_BLEND_BODY(Avx2Ops) }
+QM_AVX2 void FillAvx2(uint32_t* dst, int n, uint32_t color, int alpha) { QM_FILL_BODY(Avx2Ops) }
+
+QM_AVX512 void CopyAvx512(const uint32_t* src, uint32_t* dst, int n) { QM_COPY_BODY(Avx512Ops) }
+QM_AVX512 void BlendAvx512(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) { QM_BLEND_BODY(Avx512Ops) }
+QM_AVX512 void FillAvx512(uint32_t* dst, int n, uint32_t color, int alpha) { QM_FILL_BODY(Avx512Ops) }
+
+#endif  // QM_X86
+
+bool Supported(KernelPath path) {
+#if QM_X86
+  __builtin_cpu_init();  // may run from a static initialiser, before main
+  switch (path) {
+    case KernelPath::Scalar:
+    case KernelPath::Sse2:
+      return true;
+    case KernelPath::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case KernelPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }
+  return false;
+#else
+  return path == KernelPath::Scalar;
+#endif
+}
+
+Kernels MakeKernels(KernelPath path) {
+  switch (path) {
+#if QM_X86
+    case KernelPath::Sse2:
+      return {BlendSse2, FillSse2, CopySse2};
+    case KernelPath::Avx2:
+      return {BlendAvx2, FillAvx2, CopyAvx2};
+    case KernelPath::Avx512:
+      return {BlendAvx512, FillAvx512, CopyAvx512};
+#endif
+    default:
+      return {BlendScalar, FillScalar, CopyScalar};
+  }
+}
+
+KernelPath BestPath() {
+  for (KernelPath p : {KernelPath::Avx512, KernelPath::Avx2, KernelPath::Sse2})
+    if (Supported(p)) return p;
+  return KernelPath::Scalar;
+}
+
+KernelPath activePath = BestPath();
+Kernels active = MakeKernels(activePath);
+
+}  // namespace
+
+const Kernels& ActiveKernels() { return active; }
+KernelPath ActiveKernelPath() { return activePath; }
+
+bool KernelsFor(KernelPath path, Kernels* out) {
+  if (!Supported(path)) return false;
+  *out = MakeKernels(path);
+  return true;
+}
+
+bool ForceKernelPath(KernelPath path) {
+  if (!Supported(path)) return false;
+  activePath = path;
+  active = MakeKernels(path);
+  return true;
+}
+
+}  // namespace media

@@ -1,0 +1,177 @@
+// The decoders on tiny files of every format, their refusal of truncated and
+// oversized input, and loading through LoadImage.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "image/image_files.h"
+#include "media/image/image_internal.h"
+#include "media/layer.h"
+#include "media/media.h"
+#include "platform/headless/headless.h"
+#include "support/test_support.h"
+
+namespace {
+
+using imgtest::Bytes;
+using imgtest::Pixels;
+using media::DecodedImage;
+using media::DecodeImage;
+
+// 3 x 2: red, green, blue / white, half-transparent grey, magenta.
+const Pixels kSample = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0x80808080u, 0xFFFF00FFu};
+
+uint32_t Opaque(uint32_t p) { return p | 0xFF000000u; }
+
+struct FormatCase {
+  const char* name;
+  Bytes file;
+  bool hasAlpha;
+  Pixels expected;
+};
+
+std::vector<FormatCase> Cases() {
+  Pixels opaque;
+  for (uint32_t p : kSample) opaque.push_back(Opaque(p));
+  Pixels keyed = opaque;
+  keyed[1] = 0x0000FF00u;  // the tRNS colour
+  Pixels flat(12 * 3, 0xFF204060u);
+  flat[5] = 0xFF000000u;
+  return {
+      {"bmp24", imgtest::Bmp(3, 2, 24, kSample), false, opaque},
+      {"bmp32 top-down", imgtest::Bmp(3, 2, 32, kSample, true), false, opaque},
+      {"png rgba", imgtest::Png(3, 2, kSample, true), true, kSample},
+      {"png tRNS", imgtest::Png(3, 2, kSample, false, 0x00FF00), true, keyed},
+      {"raw8", imgtest::RawBgra(3, 2, 1, kSample), true, kSample},
+      {"raw16", imgtest::RawBgra(3, 2, 2, kSample), true, kSample},
+      {"tga32", imgtest::Tga(3, 2, 32, kSample, false), true, kSample},
+      {"tga24 rle", imgtest::Tga(12, 3, 24, flat, true), false, flat},
+      {"tga32 rle top-down", imgtest::Tga(3, 2, 32, kSample, true, true), true, kSample},
+      {"dds", imgtest::Dds(3, 2, kSample), true, kSample},
+  };
+}
+
+TEST(Decode, EachFormatGivesItsPixels) {
+  for (const FormatCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    DecodedImage img;
+    ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), &img));
+    EXPECT_EQ(img.hasAlpha, c.hasAlpha);
+    ASSERT_EQ(img.pixels.size(), c.expected.size());
+    EXPECT_EQ(img.pixels, c.expected);
+  }
+}
+
+TEST(Decode, JpegIsNearTheOriginal) {
+  Pixels px(16 * 16, 0xFF3070B0u);
+  Bytes file = imgtest::Jpeg(16, 16, px);
+  DecodedImage img;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &img));
+  EXPECT_EQ(img.width, 16);
+  EXPECT_FALSE(img.hasAlpha);
+  for (uint32_t p : img.pixels) {
+    EXPECT_EQ(p >> 24, 255u);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(int((p >> (8 * c)) & 255), int((0x3070B0u >> (8 * c)) & 255), 3);
+  }
+}
+
+// Every file cut short, at several places, is refused: none crashes or
+// reads past its end (the asan build checks the latter).
+TEST(Decode, TruncatedFilesAreRefused) {
+  std::vector<FormatCase> cases = Cases();
+  cases.push_back({"jpeg", imgtest::Jpeg(16, 16, Pixels(256, 0xFF3070B0u)), false, {}});
+  for (const FormatCase& c : cases) {
+    for (size_t keep : {size_t(0), size_t(3), size_t(17), c.file.size() / 2, c.file.size() - 1}) {
+      SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(keep));
+      Bytes cut(c.file.begin(), c.file.begin() + std::ptrdiff_t(keep));
+      DecodedImage img;
+      EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), &img));
+    }
+  }
+}
+
+TEST(Decode, RefusesOversizeAndUnknownData) {
+  Bytes wide = imgtest::RawBgra(1, 1, 1, {0});
+  wide[8] = 0x01;  // width 16385
+  wide[9] = 0x40;
+  wide.resize(16 + 16385 * 4, 0);
+  Bytes rawFine = imgtest::RawBgra(1, 1, 1, {0});
+  rawFine[8] = 0x00;
+  rawFine[9] = 0x40;  // width 16384 is the limit and still allowed
+  rawFine.resize(16 + 16384 * 4, 0);
+  Bytes badFormat = imgtest::RawBgra(1, 1, 1, {0});
+  badFormat[4] = 0x07;
+  Bytes text = {'h', 'e', 'l', 'l', 'o'};
+  DecodedImage img;
+  EXPECT_FALSE(DecodeImage(wide.data(), wide.size(), &img));
+  EXPECT_TRUE(DecodeImage(rawFine.data(), rawFine.size(), &img));
+  EXPECT_FALSE(DecodeImage(badFormat.data(), badFormat.size(), &img));
+  EXPECT_FALSE(DecodeImage(text.data(), text.size(), &img));
+  EXPECT_FALSE(DecodeImage(nullptr, 0, &img));
+}
+
+class LoadTest : public qmtest::MediaTest {};
+
+// Loaded pictures get the colour key current at load time baked in.
+TEST_F(LoadTest, KeyFromLoadTimeAndFailureLeavesNoImage) {
+  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  media::FacadeGuard guard;
+  SetTransparentColor(255, 0, 255);
+  int keyed = media::LoadImageFromMemory(bmp.data(), bmp.size(), "sample.bmp");
+  SetTransparentColor(0, 0, 0);
+  int unkeyed = media::LoadImageFromMemory(bmp.data(), bmp.size(), "sample.bmp");
+  ASSERT_GE(keyed, 0);
+  ASSERT_GE(unkeyed, 0);
+  SelectDrawTarget(DrawTargetBack);
+  DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), 1);
+  DrawImage(0, 0, keyed, 1);
+  DrawImage(0, 2, unkeyed, 1);
+  ASSERT_EQ(PresentFrame(), 0);
+  const std::vector<uint32_t>& f = headless::Frame();
+  EXPECT_EQ(f[2 * 640 + 0], 0xFF0000u);
+  EXPECT_EQ(f[0 * 640 + 2], 0x0000FFu);
+  EXPECT_EQ(f[1 * 640 + 2], 0x000028u);  // magenta keyed out: background shows
+  EXPECT_EQ(f[3 * 640 + 2], 0xFF00FFu);  // loaded under a black key: magenta drawn
+
+  int before = media::ImageCount();
+  Bytes junk(100, 0xAB);
+  EXPECT_EQ(media::LoadImageFromMemory(junk.data(), junk.size(), "junk.png"), -1);
+  EXPECT_EQ(media::ImageCount(), before);
+}
+
+// Through the data-file operations; active once they open plain files.
+TEST_F(LoadTest, LoadImageReadsPlainFiles) {
+  qmtest::ScratchDir dir;
+  dir.Write("pic.tga", imgtest::Tga(3, 2, 32, kSample, true));
+  DataFileHandle probe = DataFileOpen((dir / "pic.tga").c_str(), 0);
+  if (!probe) GTEST_SKIP() << "the data-file operations open no plain files yet";
+  DataFileClose(probe);
+  int h = LoadImage((dir / "pic.tga").c_str(), 0);
+  ASSERT_GE(h, 0);
+  int w = 0, ht = 0;
+  ASSERT_TRUE(media::ImageSize(h, &w, &ht));
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(ht, 2);
+  EXPECT_EQ(LoadImage((dir / "missing.png").c_str(), 0), -1);
+  dir.Write("bad.png", Bytes(40, 0x89));
+  EXPECT_EQ(LoadImage((dir / "bad.png").c_str(), 0), -1);
+}
+
+// Writes the fuzzer's seed corpus: run with --gtest_also_run_disabled_tests
+// --gtest_filter=Decode.DISABLED_WriteFuzzCorpus.
+TEST(Decode, DISABLED_WriteFuzzCorpus) {
+  std::string dir = std::string(QM_SOURCE_DIR) + "/fuzz/corpus/image";
+  std::filesystem::create_directories(dir);
+  std::vector<FormatCase> cases = Cases();
+  cases.push_back({"jpeg", imgtest::Jpeg(8, 8, Pixels(64, 0xFF3070B0u), 50), false, {}});
+  int n = 0;
+  for (const FormatCase& c : cases) {
+    std::ofstream out(dir + "/seed" + std::to_string(n++), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+  }
+}
+
+}  // namespace
