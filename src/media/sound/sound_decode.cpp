@@ -67,7 +67,16 @@ class DataFile : public Source {
  public:
   explicit DataFile(DataFileHandle handle) : handle_(handle) {}
   ~DataFile() override { DataFileClose(handle_); }
-  size_t Read(void* buffer, size_t count) override { return DataFileRead(buffer, count, handle_); }
+  // The read's result counts bytes only for archive members; the position
+  // says how far any read went.
+  size_t Read(void* buffer, size_t count) override {
+    int64_t before = DataFileTell(handle_);
+    if (before < 0) return 0;
+    DataFileRead(buffer, count, handle_);
+    int64_t after = DataFileTell(handle_);
+    if (after < before || after - before > static_cast<int64_t>(count)) return 0;
+    return static_cast<size_t>(after - before);
+  }
   bool Seek(int64_t offset, int whence) override { return DataFileSeek(handle_, offset, whence) == 0; }
   int64_t Tell() override { return DataFileTell(handle_); }
   int64_t Size() override { return DataFileSize(handle_); }

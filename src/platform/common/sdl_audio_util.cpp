@@ -11,6 +11,10 @@ namespace plat {
 struct AudioConverter {
   SDL_AudioStream* stream = nullptr;
   int channels = 0;
+  int rate = 0;
+  long long framesIn = 0;
+  long long framesOut = 0;
+  bool flushed = false;
 };
 
 namespace {
@@ -25,6 +29,7 @@ AudioConverter* AudioConverterCreate(int channels, int rate) {
   AudioConverter* converter = new AudioConverter;
   converter->stream = stream;
   converter->channels = channels;
+  converter->rate = rate;
   return converter;
 }
 
@@ -38,27 +43,55 @@ bool AudioConverterPut(AudioConverter* converter, const int16_t* samples, int fr
   if (!converter || frames < 0) return false;
   if (frames == 0) return true;
   long long bytes = static_cast<long long>(frames) * converter->channels * 2;
-  if (bytes > INT_MAX) return false;
-  return SDL_AudioStreamPut(converter->stream, samples, static_cast<int>(bytes)) == 0;
+  if (bytes > INT_MAX || converter->flushed) return false;
+  if (SDL_AudioStreamPut(converter->stream, samples, static_cast<int>(bytes)) != 0) return false;
+  converter->framesIn += frames;
+  return true;
 }
 
+// SDL's resampler keeps its last few hundred input frames back as look-ahead
+// and its flush drops them, cutting the end of every resampled sound. Feeding
+// silence first pushes them out; the output is then cut to the exact length
+// the input makes.
 void AudioConverterFlush(AudioConverter* converter) {
-  if (converter) SDL_AudioStreamFlush(converter->stream);
+  if (!converter || converter->flushed) return;
+  int pad = converter->rate / 10 > 2048 ? converter->rate / 10 : 2048;
+  std::vector<int16_t> silence(static_cast<size_t>(pad) * converter->channels, 0);
+  SDL_AudioStreamPut(converter->stream, silence.data(), static_cast<int>(silence.size() * sizeof(int16_t)));
+  SDL_AudioStreamFlush(converter->stream);
+  converter->flushed = true;
 }
+
+namespace {
+// Output frames still owed once the input has ended.
+long long FramesOwed(const AudioConverter* converter) {
+  long long total = converter->framesIn * AudioRate / converter->rate;
+  return total > converter->framesOut ? total - converter->framesOut : 0;
+}
+}  // namespace
 
 int AudioConverterAvailable(AudioConverter* converter) {
   if (!converter) return 0;
-  return SDL_AudioStreamAvailable(converter->stream) / OutFrameBytes;
+  long long ready = SDL_AudioStreamAvailable(converter->stream) / OutFrameBytes;
+  if (converter->flushed && ready > FramesOwed(converter)) ready = FramesOwed(converter);
+  return static_cast<int>(ready);
 }
 
 int AudioConverterGet(AudioConverter* converter, int16_t* out, int frames) {
   if (!converter || frames <= 0 || frames > INT_MAX / OutFrameBytes) return 0;
+  if (converter->flushed && frames > FramesOwed(converter)) frames = static_cast<int>(FramesOwed(converter));
+  if (frames == 0) return 0;
   int got = SDL_AudioStreamGet(converter->stream, out, frames * OutFrameBytes);
-  return got > 0 ? got / OutFrameBytes : 0;
+  int n = got > 0 ? got / OutFrameBytes : 0;
+  converter->framesOut += n;
+  return n;
 }
 
 void AudioConverterClear(AudioConverter* converter) {
-  if (converter) SDL_AudioStreamClear(converter->stream);
+  if (!converter) return;
+  SDL_AudioStreamClear(converter->stream);
+  converter->framesIn = converter->framesOut = 0;
+  converter->flushed = false;
 }
 
 bool DecodeWaveToPcm(const uint8_t* data, size_t size, std::vector<int16_t>* samples, int* channels, int* rate) {
