@@ -53,10 +53,6 @@ timespec MonotonicNow() {
   return ts;
 }
 
-// Events taken from SDL in one PollEvent call before it gives the layer a
-// turn, so that a flood of mouse motion cannot keep the pump busy.
-constexpr int MaxEventsPerPoll = 256;
-
 void SnapshotKeyboard() {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
@@ -177,7 +173,10 @@ bool PollEvent(Event* event) {
   SDL_PumpEvents();
   Uint32 window = sdlb::WindowId();
   SDL_Event e;
-  for (int n = 0; n < MaxEventsPerPoll && event->kind == Event::None; ++n) {
+  // Everything SDL holds is taken until there is something to report: the
+  // layer reads "no event" as "queue empty", so nothing may be left behind
+  // then. Only the pump above fills the queue in bulk, so this ends.
+  while (event->kind == Event::None) {
     if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
     switch (e.type) {
       case SDL_QUIT:

@@ -77,6 +77,12 @@ bool AudioIsOurDevice(Uint32 device) {
   return a.device != 0 && a.device == device;
 }
 
+Uint32 AudioDeviceId() {
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  return a.device;
+}
+
 void AudioShutdown() {
   Audio& a = A();
   std::lock_guard<std::mutex> lock(a.mutex);

@@ -42,6 +42,8 @@ void PadsCloseAll();
 // ---- audio (sdl_audio.cpp) ----
 // True when `device` is the output device the backend has open.
 bool AudioIsOurDevice(Uint32 device);
+// The open output device, 0 when none (for tests that fake device events).
+Uint32 AudioDeviceId();
 // Closes the device and quits the audio subsystem if AudioOpen started it.
 void AudioShutdown();
 
