@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGeneratorVersion = "qm-audio 1";
+constexpr const char* kGeneratorVersion = "qm-audio 2";
 constexpr const char* kStampKey = "QMGEN_AUDIO";
 constexpr float kQuality = 0.45f;
 
@@ -106,6 +106,7 @@ void RunJob(Job& job) {
     const auto started = std::chrono::steady_clock::now();
     audio::Stereo sound = audio::Render(job.score);
     audio::Master(job.score, sound);
+    const auto rendered = std::chrono::steady_clock::now();
     std::string bytes, error;
     const uint32_t serial = static_cast<uint32_t>(Fnv1a(job.score.out)) & 0x7fffffffu;
     if (!audio::EncodeOggVorbis(sound, kQuality, serial, job.stamp, bytes, error) ||
@@ -114,11 +115,12 @@ void RunJob(Job& job) {
         job.message = job.source.filename().string() + ": " + error;
         return;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double renderSeconds = std::chrono::duration<double>(rendered - started).count();
+    const double encodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rendered).count();
     char line[256];
-    std::snprintf(line, sizeof line, "%-22s %7.2f s  peak %6.1f dBFS  rms %6.1f dBFS  %s  (%.2f s)",
+    std::snprintf(line, sizeof line, "%-22s %7.2f s  peak %6.1f dBFS  rms %6.1f dBFS  %s  (render %.2f s, encode %.2f s)",
                   job.score.out.c_str(), static_cast<double>(sound.Frames()) / audio::kSampleRate,
-                  audio::PeakDb(sound), audio::RmsDb(sound), job.score.loop ? "loop" : "once", seconds);
+                  audio::PeakDb(sound), audio::RmsDb(sound), job.score.loop ? "loop" : "once", renderSeconds, encodeSeconds);
     job.message = line;
 }
 

@@ -221,12 +221,19 @@ private:
         }
         if (cmd == "kind") {
             if (w.size() != 2) return Fail("kind takes music or effect");
-            if (w[1] == "music") { score_.isMusic = true; score_.rmsDb = -20; score_.peakDb = -4.5; }
-            else if (w[1] == "effect") { score_.isMusic = false; score_.rmsDb = -15; score_.peakDb = -1.5; score_.tail = 0.3; }
+            // Ceilings leave about 1.5 dB for the encoder's overshoot.
+            if (w[1] == "music") { score_.isMusic = true; score_.rmsDb = -20; score_.peakDb = -5; }
+            else if (w[1] == "effect") { score_.isMusic = false; score_.rmsDb = -15; score_.peakDb = -3; score_.tail = 0.3; }
             else return Fail("kind takes music or effect");
             return true;
         }
         if (cmd == "loop") { score_.loop = true; return true; }
+        if (cmd == "length") {
+            double v = 0;
+            if (w.size() != 2 || !ParseNumber(w[1], v) || v < 0.05 || v > 600) return Fail("length takes seconds");
+            score_.maxSeconds = v;
+            return true;
+        }
         if (cmd == "tempo" || cmd == "tail") {
             double v = 0;
             if (w.size() != 2 || !ParseNumber(w[1], v)) return Fail(cmd + " takes a number");
@@ -321,14 +328,7 @@ private:
             else if (k == "t" && n >= -48 && n <= 48) t.transpose = n;
             else return Fail("bad or out-of-range track option '" + head[i] + "'");
         }
-        for (const std::string& word : SplitWords(raw.substr(colon + 1))) {
-            if (word == "|") continue;
-            if (IsHitRun(word) && word.size() > 1) {
-                for (char c : word) t.tokens.emplace_back(1, c);
-            } else {
-                t.tokens.push_back(word);
-            }
-        }
+        if (!Steps(SplitWords(raw.substr(colon + 1)), t.tokens)) return false;
         if (t.tokens.empty()) return Fail("track has no steps");
         // Check every token now so errors point at the right line.
         for (const std::string& tok : t.tokens) {
@@ -338,6 +338,53 @@ private:
             if (tok != "-" && tok != "." && !Pitches(t, tok, pitches, vel, isHit)) return false;
         }
         current_->tracks.push_back(t);
+        return true;
+    }
+
+    // Expands a track's words into one token per step: "TOKEN*N" repeats a
+    // token, "[ A B C ]*N" a group, and a hit run is split per character.
+    bool Steps(const std::vector<std::string>& words, std::vector<std::string>& tokens) {
+        std::vector<std::string> group;
+        bool inGroup = false;
+        for (std::string word : words) {
+            if (word == "|") continue;
+            if (!inGroup && !word.empty() && word[0] == '[') {
+                inGroup = true;
+                group.clear();
+                word.erase(0, 1);
+                if (word.empty()) continue;
+            }
+            int repeat = 1;
+            size_t star = word.rfind('*');
+            if (star != std::string::npos) {
+                double n = 0;
+                if (!ParseNumber(word.substr(star + 1), n) || n < 1 || n > 256 || n != std::floor(n))
+                    return Fail("bad repeat in '" + word + "'");
+                repeat = static_cast<int>(n);
+                word.resize(star);
+            }
+            const bool closes = inGroup && !word.empty() && word.back() == ']';
+            if (closes) word.pop_back();
+            std::vector<std::string> expanded;
+            if (IsHitRun(word) && word.size() > 1) {
+                for (char c : word) expanded.emplace_back(1, c);
+            } else if (!word.empty()) {
+                expanded.push_back(word);
+            }
+            if (inGroup && !closes) {
+                if (repeat != 1) return Fail("a repeat inside a group belongs after its ']'");
+                group.insert(group.end(), expanded.begin(), expanded.end());
+                continue;
+            }
+            if (closes) {
+                group.insert(group.end(), expanded.begin(), expanded.end());
+                expanded.swap(group);
+                inGroup = false;
+            }
+            if (tokens.size() + expanded.size() * static_cast<size_t>(repeat) > 100000) return Fail("track too long");
+            for (int r = 0; r < repeat; ++r) tokens.insert(tokens.end(), expanded.begin(), expanded.end());
+        }
+        if (inGroup) return Fail("'[' without ']'");
         return true;
     }
 

@@ -11,6 +11,7 @@
 //   loop                           the piece loops seamlessly (else plays once)
 //   tempo 132                      beats per minute (fractions allowed)
 //   tail 2.5                       seconds rendered after the last note (once)
+//   length 3.5                     a once-sound is cut there with a 0.3 s fade
 //   reverb size=0.7 damp=0.4       shared room for the instruments' sends
 //   echo beats=0.75 fb=0.35        shared ping-pong delay, time in beats
 //   inst NAME key=value ...        a patch (see Patch)
@@ -25,7 +26,8 @@
 // "-" holds the previous note one more step; "." rests; "|" is ignored.
 // A suffix "!" accents a note and "~" softens it. A token made only of
 // x X o . - characters ("x..x..o.") is read one character per step (X accent,
-// o ghost). A track shorter than its pattern repeats to fill it.
+// o ghost). "TOKEN*N" repeats a token and "[ a b c ]*N" a group of them.
+// A track shorter than its pattern repeats to fill it.
 // Track options: o=OCT (octave of chord symbols), root (chord symbols play
 // their root only), arp=DIV (chord symbols arpeggiate upward in DIV steps),
 // v=SCALE (velocity), t=SEMITONES (transpose).
@@ -91,9 +93,10 @@ struct Score {
     bool isMusic = true;
     bool loop = false;
     double rmsDb = -20.0;
-    double peakDb = -4.5;
+    double peakDb = -5.0;
     double tempo = 120.0;
     double tail = 2.0;
+    double maxSeconds = 0.0;   // 0 = as long as the sound rings
     double reverbSize = 0.6;
     double reverbDamp = 0.4;
     double echoBeats = 0.75;

@@ -14,13 +14,45 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSr = kSampleRate;
 constexpr int kControlEvery = 16;     // samples between pitch/filter updates
-constexpr double kSilent = 1e-4;      // envelope level at which a voice ends
+constexpr double kSilent = 3e-4;      // envelope level (-70 dB) at which a voice ends
 constexpr double kMaxVoiceSeconds = 60.0;
 
 struct Buses {
     std::vector<float> left, right, reverbSend, echoSend;
     explicit Buses(size_t frames) : left(frames), right(frames), reverbSend(frames), echoSend(frames) {}
 };
+
+// Sine of 2*pi*phase for phase in [0, 1), from a table: std::sin per sample
+// per voice was most of the rendering time.
+class SineTable {
+public:
+    SineTable() {
+        for (int i = 0; i <= kSize; ++i) table_[i] = std::sin(2 * kPi * i / kSize);
+    }
+    double operator()(double phase) const {
+        const double x = phase * kSize;
+        int i = static_cast<int>(x);
+        const double f = x - i;
+        i &= kSize - 1;
+        return table_[i] + (table_[i + 1] - table_[i]) * f;
+    }
+
+private:
+    static constexpr int kSize = 4096;
+    double table_[kSize + 1];
+};
+
+const SineTable& Sine() {
+    static const SineTable table;
+    return table;
+}
+
+// Wraps a phase that may have left [0, 1) by less than one cycle per step.
+double Wrap(double phase) {
+    if (phase >= 1.0) return phase - std::floor(phase);
+    if (phase < 0.0) return phase - std::floor(phase);
+    return phase;
+}
 
 double PolyBlep(double t, double dt) {
     if (t < dt) { t /= dt; return t + t - t * t - 1.0; }
@@ -65,7 +97,7 @@ struct Svf {
 
 double Oscillator(Wave wave, double phase, double dt, double duty) {
     switch (wave) {
-        case Wave::Sine: return std::sin(2 * kPi * phase);
+        case Wave::Sine: return Sine()(phase);
         case Wave::Triangle: return 1.0 - 4.0 * std::fabs(phase - 0.5);
         case Wave::Saw: return 2.0 * phase - 1.0 - PolyBlep(phase, dt);
         case Wave::Square: {
@@ -147,23 +179,19 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
             x = rng.Next();
         } else if (p.wave == Wave::Fm) {
             const double index = p.fmDecay > 0 ? p.fmIndex * std::exp(-t / p.fmDecay) : p.fmIndex;
-            x = std::sin(2 * kPi * phase1 + index * std::sin(2 * kPi * phaseMod));
-            phaseMod += dt * p.fmRatio;
-            phaseMod -= std::floor(phaseMod);
+            x = Sine()(Wrap(phase1 + index * Sine()(phaseMod) / (2 * kPi)));
+            phaseMod = Wrap(phaseMod + dt * p.fmRatio);
         } else {
             x = Oscillator(p.wave, phase1, dt, p.duty);
             if (p.detune > 0) {
                 x = 0.5 * (x * 1.0 + Oscillator(p.wave, phase2, dt * detuneRatio, p.duty));
-                phase2 += dt * detuneRatio;
-                phase2 -= std::floor(phase2);
+                phase2 = Wrap(phase2 + dt * detuneRatio);
             }
         }
-        phase1 += p.detune > 0 ? dt / detuneRatio : dt;
-        phase1 -= std::floor(phase1);
+        phase1 = Wrap(phase1 + (p.detune > 0 ? dt / detuneRatio : dt));
         if (p.sub > 0) {
-            x += p.sub * std::sin(2 * kPi * phaseSub);
-            phaseSub += dt * 0.5;
-            phaseSub -= std::floor(phaseSub);
+            x += p.sub * Sine()(phaseSub);
+            phaseSub = Wrap(phaseSub + dt * 0.5);
         }
         if (p.noise > 0) x += p.noise * rng.Next();
         if (p.filter != FilterKind::None) x = filter.Run(x, p.filter);
@@ -274,7 +302,7 @@ Stereo Render(const Score& score) {
     double lastEnd = 0;
     for (const Note& n : score.notes) {
         const Patch& p = score.patches[static_cast<size_t>(n.patch)];
-        const double ring = std::min(kMaxVoiceSeconds, n.beats * spb * p.gate + p.release * 9.3 + p.attack);
+        const double ring = std::min(kMaxVoiceSeconds, n.beats * spb * p.gate + p.release * 8.2 + p.attack);
         lastEnd = std::max(lastEnd, n.beat * spb + ring);
     }
     bool anyReverb = false, anyEcho = false;
@@ -312,6 +340,7 @@ Stereo Render(const Score& score) {
     const float floor = peak * 0.001f;  // -60 dB under the peak
     size_t end = bus.left.size();
     while (end > 1 && std::fabs(bus.left[end - 1]) <= floor && std::fabs(bus.right[end - 1]) <= floor) --end;
+    if (score.maxSeconds > 0) end = std::min(end, static_cast<size_t>(score.maxSeconds * kSr));
     out.samples.resize(end * 2);
     for (size_t i = 0; i < end; ++i) {
         out.samples[i * 2] = bus.left[i];
@@ -341,9 +370,10 @@ void Master(const Score& score, Stereo& sound) {
     }
     if (!score.loop) {
         const size_t frames = sound.Frames();
-        const size_t fade = std::min<size_t>(frames, static_cast<size_t>(0.01 * kSr));
+        const double fadeSeconds = score.maxSeconds > 0 ? 0.3 : 0.01;
+        const size_t fade = std::min<size_t>(frames, static_cast<size_t>(fadeSeconds * kSr));
         for (size_t i = 0; i < fade; ++i) {
-            const float g = static_cast<float>(i) / static_cast<float>(fade);
+            const float g = static_cast<float>(i) / static_cast<float>(fade);  // 0 at the last frame
             const size_t at = (frames - 1 - i) * 2;
             sound.samples[at] *= g;
             sound.samples[at + 1] *= g;

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Measures every generated sound with sox, since nobody listens to them here.
+
+usage: check_sounds.py RES_DIR [CONTENT_DIR]
+
+For each .ogg under RES_DIR prints its length, peak and RMS (dBFS), the
+longest run of near-silence and, for looping pieces (a score with a "loop"
+line in CONTENT_DIR/audio/), how far the jump from the last frame back to the
+first stands out from the ordinary frame-to-frame steps of the piece.
+Exits 1 when a sound clips, is silent, has a long silent gap where sound is
+expected, or loops with a click.
+"""
+import array
+import math
+import os
+import subprocess
+import sys
+
+SILENT = 10 ** (-60 / 20)
+
+
+def decode(path):
+    raw = subprocess.run(["sox", path, "-t", "f32", "-e", "floating-point", "-c", "2", "-"],
+                         check=True, capture_output=True).stdout
+    data = array.array("f")
+    data.frombytes(raw)
+    return data
+
+
+def db(x):
+    return 20 * math.log10(x) if x > 0 else -200.0
+
+
+def loops(content_dir):
+    result = {}
+    audio = os.path.join(content_dir, "audio")
+    for name in sorted(os.listdir(audio)):
+        if not name.endswith(".qms"):
+            continue
+        out, looped = None, False
+        with open(os.path.join(audio, name), encoding="utf-8") as f:
+            for line in f:
+                words = line.split("#")[0].split()
+                if words[:1] == ["out"] and len(words) == 2:
+                    out = words[1]
+                if words == ["loop"]:
+                    looped = True
+        if out:
+            result[out] = looped
+    return result
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    res = sys.argv[1]
+    content = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "../../../content")
+    kinds = loops(content)
+    bad = 0
+    print(f"{'file':24} {'length':>8} {'peak':>7} {'rms':>7} {'gap':>6} {'seam':>6}  verdict")
+    for rel in sorted(kinds):
+        path = os.path.join(res, rel)
+        if not os.path.exists(path):
+            print(f"{rel:24} missing")
+            bad += 1
+            continue
+        d = decode(path)
+        frames = len(d) // 2
+        peak = max(abs(min(d)), abs(max(d)))
+        rms = math.sqrt(sum(x * x for x in d) / len(d)) if d else 0
+        gap = run = 0
+        for i in range(frames):
+            if abs(d[2 * i]) < SILENT and abs(d[2 * i + 1]) < SILENT:
+                run += 1
+                gap = max(gap, run)
+            else:
+                run = 0
+        seam = ""
+        problems = []
+        if kinds[rel]:
+            # Typical step: mean absolute difference of neighbouring frames.
+            steps = [abs(d[2 * i + 2 + c] - d[2 * i + c]) for i in range(frames - 1) for c in (0, 1)]
+            typical = sum(steps) / len(steps)
+            jump = max(abs(d[c] - d[2 * (frames - 1) + c]) for c in (0, 1))
+            ratio = jump / typical if typical > 0 else 0
+            seam = f"{ratio:6.2f}"
+            if ratio > 8:
+                problems.append("loop click")
+            if gap / 44100 > 0.5:
+                problems.append("silent gap")
+        elif gap / 44100 > 1.0:
+            problems.append("silent gap")
+        if peak >= 1.0:
+            problems.append("clips")
+        if peak < SILENT * 100:
+            problems.append("silent")
+        verdict = ", ".join(problems) or "ok"
+        bad += 1 if problems else 0
+        print(f"{rel:24} {frames / 44100:7.2f}s {db(peak):7.1f} {db(rms):7.1f} {gap / 44100:5.2f}s {seam:>6}  {verdict}")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
