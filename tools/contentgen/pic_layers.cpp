@@ -1,0 +1,593 @@
+// Full-screen pictures: the stage backgrounds and their front layers, the
+// menu backdrops, the title picture, the ending pictures and the story
+// backgrounds. All share one marsh-at-dusk landscape kit.
+#include <cmath>
+#include <cstdio>
+
+#include "pictures.h"
+
+namespace qmgen {
+namespace {
+
+// Horizontally periodic height profile (period = width), so that layers drawn
+// side by side join without a seam.
+double Ridge(double x, double width, uint32_t seed, double amp) {
+  Rng rng(seed);
+  double y = 0, a = amp;
+  for (int k = 1; k <= 6; ++k) {
+    double ph = rng.Uniform(0, 2 * M_PI);
+    int freq = k * (1 + static_cast<int>(rng.Next() % 3));
+    y += a * sin(2 * M_PI * freq * x / width + ph);
+    a *= 0.55;
+  }
+  return y;
+}
+
+void Sky(cairo_t* cr, double w, double h, Rgb top, Rgb mid, Rgb bottom) {
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
+  cairo_pattern_add_color_stop_rgb(g, 0.55, mid.r, mid.g, mid.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+}
+
+void Glow(cairo_t* cr, double x, double y, double r, Rgb c, double a) {
+  cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
+  cairo_pattern_add_color_stop_rgba(g, 0, c.r, c.g, c.b, a);
+  cairo_pattern_add_color_stop_rgba(g, 1, c.r, c.g, c.b, 0);
+  cairo_set_source(cr, g);
+  cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+}
+
+void Stars(cairo_t* cr, double w, double h, uint32_t seed, int n) {
+  Rng rng(seed);
+  for (int i = 0; i < n; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(0, h), r = rng.Uniform(0.4, 1.4);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    SetColor(cr, pal::kCream, rng.Uniform(0.3, 0.9));
+    cairo_fill(cr);
+  }
+}
+
+void Hills(cairo_t* cr, double w, double h, double base, double amp, uint32_t seed, Rgb c, double a = 1) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, h);
+  for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, base + Ridge(x, w, seed, amp));
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  SetColor(cr, c, a);
+  cairo_fill(cr);
+}
+
+void Reeds(cairo_t* cr, double w, double base, uint32_t seed, int n, Rgb c, double hmin, double hmax) {
+  Rng rng(seed);
+  for (int i = 0; i < n; ++i) {
+    double x = rng.Uniform(0, w), hgt = rng.Uniform(hmin, hmax), lean = rng.Uniform(-8, 8);
+    for (int copy = -1; copy <= 1; ++copy) {
+      double xx = x + copy * w;
+      if (xx < -20 || xx > w + 20) continue;
+      cairo_move_to(cr, xx, base);
+      cairo_curve_to(cr, xx, base - hgt * 0.5, xx + lean * 0.5, base - hgt * 0.8, xx + lean, base - hgt);
+      SetColor(cr, c);
+      cairo_set_line_width(cr, 2);
+      cairo_stroke(cr);
+      if (i % 3 == 0) {
+        cairo_save(cr);
+        cairo_translate(cr, xx + lean, base - hgt);
+        cairo_scale(cr, 1, 3);
+        cairo_arc(cr, 0, 0, 2.4, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColor(cr, Shade(c, 0.8));
+        cairo_fill(cr);
+      }
+    }
+  }
+}
+
+void Water(cairo_t* cr, double w, double y0, double y1, Rgb top, Rgb bottom, uint32_t seed) {
+  cairo_rectangle(cr, 0, y0, w, y1 - y0);
+  FillVertical(cr, y0, y1, top, bottom);
+  Rng rng(seed);
+  for (int i = 0; i < 70; ++i) {
+    double y = rng.Uniform(y0 + 2, y1), x = rng.Uniform(0, w), len = rng.Uniform(10, 60);
+    for (int copy = -1; copy <= 1; ++copy) {
+      cairo_move_to(cr, x + copy * w, y);
+      cairo_line_to(cr, x + copy * w + len, y);
+    }
+    SetColor(cr, pal::kWaterLight, rng.Uniform(0.1, 0.35));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+  }
+}
+
+void Lantern(cairo_t* cr, double x, double y, double s) {
+  Glow(cr, x, y, 40 * s, pal::kAmber, 0.45);
+  cairo_move_to(cr, x, y - 14 * s);
+  cairo_line_to(cr, x, y + 40 * s);
+  SetColor(cr, pal::kInk);
+  cairo_set_line_width(cr, 2.5 * s);
+  cairo_stroke(cr);
+  RoundRect(cr, x - 6 * s, y - 8 * s, 12 * s, 16 * s, 3 * s);
+  SetColor(cr, pal::kAmberLight);
+  cairo_fill_preserve(cr);
+  SetColor(cr, pal::kInk);
+  cairo_set_line_width(cr, 1.5 * s);
+  cairo_stroke(cr);
+}
+
+// A fine grain over the whole picture keeps large gradients from banding.
+void Grain(Canvas& c, uint32_t seed, double amount) {
+  cairo_surface_flush(c.surface());
+  unsigned char* data = cairo_image_surface_get_data(c.surface());
+  int stride = cairo_image_surface_get_stride(c.surface());
+  Rng rng(seed);
+  for (int y = 0; y < c.height(); ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < c.width(); ++x) {
+      uint32_t p = row[x];
+      int a = p >> 24;
+      if (a != 255) continue;
+      int d = static_cast<int>((rng.Next() % 1000) / 1000.0 * amount * 2 - amount);
+      int r = std::clamp(static_cast<int>((p >> 16) & 255) + d, 0, 255);
+      int g = std::clamp(static_cast<int>((p >> 8) & 255) + d, 0, 255);
+      int b = std::clamp(static_cast<int>(p & 255) + d, 0, 255);
+      row[x] = 0xff000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+    }
+  }
+  cairo_surface_mark_dirty(c.surface());
+}
+
+// ---- Stage backgrounds ------------------------------------------------------
+
+void BackHub(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x1e1b40), Hex(0x5a3f78), Hex(0xd9826a));
+  Stars(cr, w, 200, 3, 80);
+  Glow(cr, 480, 260, 220, Hex(0xffb070), 0.35);
+  Hills(cr, w, h, 250, 30, 5, Hex(0x3a2f5e));
+  Hills(cr, w, h, 300, 20, 6, Hex(0x2a2548));
+  Water(cr, w, 330, h, Hex(0x3b4f7a), Hex(0x1e2340), 7);
+  Reeds(cr, w, 340, 8, 60, Hex(0x1b1730), 30, 90);
+  Lantern(cr, 80, 300, 1.0);
+  Lantern(cr, 560, 310, 0.9);
+  Grain(c, 9, 3);
+}
+
+void BackRed(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x1a0f1f), Hex(0x5a1f2a), Hex(0xc4502f));
+  Glow(cr, 320, 480, 380, Hex(0xff7a2a), 0.45);
+  Hills(cr, w, h, 230, 40, 21, Hex(0x2a1420));
+  Hills(cr, w, h, 300, 25, 22, Hex(0x1c0e16));
+  // Lava pools and rising embers.
+  Rng rng(23);
+  for (int i = 0; i < 6; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(380, 470);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 3.5, 1);
+    cairo_arc(cr, 0, 0, rng.Uniform(8, 16), 0, 2 * M_PI);
+    cairo_restore(cr);
+    SetColor(cr, Hex(0xff8a3a), 0.7);
+    cairo_fill(cr);
+  }
+  for (int i = 0; i < 90; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(0, h);
+    cairo_arc(cr, x, y, rng.Uniform(0.8, 2.2), 0, 2 * M_PI);
+    SetColor(cr, pal::kAmberLight, rng.Uniform(0.3, 0.8));
+    cairo_fill(cr);
+  }
+  Grain(c, 24, 3);
+}
+
+void BackGreen(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x0f1f1a), Hex(0x1f3d2c), Hex(0x2d4d2a));
+  Rng rng(31);
+  for (int layer = 0; layer < 3; ++layer) {
+    Rgb col = Mix(Hex(0x0a1410), Hex(0x2a4a30), 0.3 * (2 - layer));
+    for (int i = 0; i < 9; ++i) {
+      double x = rng.Uniform(0, w), tw = rng.Uniform(14, 34) * (1 + layer * 0.3);
+      cairo_rectangle(cr, x - tw / 2, 0, tw, h);
+      SetColor(cr, col);
+      cairo_fill(cr);
+      for (int k = 0; k < 3; ++k) {
+        cairo_arc(cr, x + rng.Uniform(-60, 60), rng.Uniform(0, 160), rng.Uniform(40, 80), 0, 2 * M_PI);
+        SetColor(cr, Shade(col, 1.2), 0.9);
+        cairo_fill(cr);
+      }
+    }
+  }
+  for (int i = 0; i < 40; ++i) {  // fireflies
+    double x = rng.Uniform(0, w), y = rng.Uniform(60, 460);
+    Glow(cr, x, y, 6, Hex(0xd9ff8a), 0.8);
+  }
+  Grain(c, 32, 3);
+}
+
+void BackBlue(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x0f1a3a), Hex(0x2a4a8a), Hex(0x8fb8e0));
+  Stars(cr, w, 220, 41, 110);
+  Glow(cr, 150, 90, 60, Hex(0xe6f2ff), 0.7);
+  cairo_arc(cr, 150, 90, 26, 0, 2 * M_PI);
+  SetColor(cr, Hex(0xf4f8ff));
+  cairo_fill(cr);
+  Hills(cr, w, h, 260, 50, 42, Hex(0x6f8fc0));
+  Hills(cr, w, h, 260, 50, 42, Hex(0xffffff), 0.0);
+  Hills(cr, w, h, 310, 20, 43, Hex(0x3f5f9a));
+  Water(cr, w, 340, h, Hex(0x9fc8ea), Hex(0x3a5a9a), 44);
+  Grain(c, 45, 3);
+}
+
+void BackYellow(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x5a3f78), Hex(0xe08a4a), Hex(0xffd98a));
+  Glow(cr, 420, 300, 200, Hex(0xfff0b0), 0.8);
+  cairo_arc(cr, 420, 300, 50, 0, 2 * M_PI);
+  SetColor(cr, Hex(0xfff4d0));
+  cairo_fill(cr);
+  Hills(cr, w, h, 320, 18, 51, Hex(0xb8743a));
+  Reeds(cr, w, 480, 52, 140, Hex(0x8a5a28), 80, 180);
+  Reeds(cr, w, 480, 53, 80, Hex(0xc4883a), 60, 140);
+  Grain(c, 54, 3);
+}
+
+void BackTrial(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x120f2a), Hex(0x2a2458), Hex(0x3b3a78));
+  // A floating checkerboard in perspective: the training ground.
+  for (int j = 0; j < 10; ++j)
+    for (int i = -12; i < 12; ++i) {
+      double z0 = 1 + j * 0.35, z1 = 1 + (j + 1) * 0.35;
+      double y0 = 480 - 160 / z0, y1 = 480 - 160 / z1;
+      double x00 = 320 + i * 90 / z0, x01 = 320 + (i + 1) * 90 / z0;
+      double x10 = 320 + i * 90 / z1, x11 = 320 + (i + 1) * 90 / z1;
+      cairo_move_to(cr, x00, y0);
+      cairo_line_to(cr, x01, y0);
+      cairo_line_to(cr, x11, y1);
+      cairo_line_to(cr, x10, y1);
+      cairo_close_path(cr);
+      SetColor(cr, ((i + j) % 2) ? Hex(0x4a4690) : Hex(0x2a2660), 0.9);
+      cairo_fill(cr);
+    }
+  Stars(cr, w, 300, 61, 120);
+  Grain(c, 62, 3);
+}
+
+void BackRival(Canvas& c) {  // 1024 wide, joins seamlessly with itself
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x2a1f4f), Hex(0x8a4a6a), Hex(0xf2a06a));
+  for (int i = 0; i < 8; ++i) {  // clouds
+    double x = i * 128 + 40, y = 80 + (i % 3) * 50;
+    for (int k = 0; k < 4; ++k) {
+      cairo_arc(cr, x + k * 22, y + (k % 2) * 6, 20 + (k % 2) * 6, 0, 2 * M_PI);
+      SetColor(cr, Hex(0xffd0b0), 0.35);
+      cairo_fill(cr);
+    }
+  }
+  Hills(cr, w, h, 280, 40, 71, Hex(0x5a3058));
+  Hills(cr, w, h, 330, 25, 72, Hex(0x3a1f40));
+  Water(cr, w, 370, h, Hex(0x6a4a7a), Hex(0x2a1f40), 73);
+  Grain(c, 74, 3);
+}
+
+void BackExtra(Canvas& c) {
+  cairo_t* cr = c.cr();
+  double w = c.width(), h = c.height();
+  Sky(cr, w, h, Hex(0x07051a), Hex(0x1f1050), Hex(0x4a1f6a));
+  Stars(cr, w, h, 81, 260);
+  Glow(cr, 200, 160, 180, Hex(0xa04ad1), 0.4);
+  Glow(cr, 480, 300, 200, Hex(0x4a86d8), 0.35);
+  Grain(c, 82, 3);
+}
+
+// ---- Front layers -------------------------------------------------------------
+
+void FrontRed(Canvas& c) {  // the heat pulse: a red glow from the edges
+  cairo_t* cr = c.cr();
+  cairo_rectangle(cr, 0, 0, 640, 480);
+  cairo_pattern_t* g = cairo_pattern_create_radial(320, 240, 150, 320, 240, 420);
+  cairo_pattern_add_color_stop_rgba(g, 0, 1, 0.3, 0.1, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.6, 1, 0.3, 0.1, 0.18);
+  cairo_pattern_add_color_stop_rgba(g, 1, 0.9, 0.15, 0.1, 0.55);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+  Rng rng(101);
+  for (int i = 0; i < 60; ++i) {
+    double x = rng.Uniform(0, 640), y = rng.Uniform(0, 480);
+    double edge = std::min(std::min(x, 640 - x), std::min(y, 480 - y));
+    if (edge > 110) continue;
+    Glow(cr, x, y, rng.Uniform(3, 7), pal::kAmberLight, 0.8);
+  }
+}
+
+void FrontGreen(Canvas& c) {  // the spotlight around the runner, 454 x 454
+  cairo_t* cr = c.cr();
+  double r = 227;
+  cairo_rectangle(cr, 0, 0, 454, 454);
+  cairo_pattern_t* g = cairo_pattern_create_radial(r, r, 95, r, r, r);
+  cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.55, 0.02, 0.05, 0.03, 0.55);
+  cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 1);
+  cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+}
+
+void FrontBlue(Canvas& c) {  // one drifting snowflake
+  cairo_t* cr = c.cr();
+  double cx = 22.5, cy = 22.5;
+  Glow(cr, cx, cy, 20, Hex(0xe6f4ff), 0.6);
+  for (int i = 0; i < 6; ++i) {
+    double a = i * M_PI / 3;
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + 13 * cos(a), cy + 13 * sin(a));
+    for (int s = -1; s <= 1; s += 2) {
+      cairo_move_to(cr, cx + 8 * cos(a), cy + 8 * sin(a));
+      cairo_line_to(cr, cx + 8 * cos(a) + 4 * cos(a + s * 0.8), cy + 8 * sin(a) + 4 * sin(a + s * 0.8));
+    }
+  }
+  SetColor(cr, Hex(0xffffff), 0.95);
+  cairo_set_line_width(cr, 2);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_stroke(cr);
+}
+
+void FrontYellow(Canvas& c) {  // reed seeds drifting in the wind, 1024 wide
+  cairo_t* cr = c.cr();
+  Rng rng(111);
+  for (int i = 0; i < 70; ++i) {
+    double x = rng.Uniform(0, 1024), y = rng.Uniform(0, 480), len = rng.Uniform(6, 16);
+    for (int copy = -1; copy <= 1; ++copy) {
+      double xx = x + copy * 1024;
+      Glow(cr, xx, y, 5, Hex(0xfff0c0), 0.5);
+      cairo_move_to(cr, xx, y);
+      cairo_line_to(cr, xx + len, y - len * 0.3);
+      SetColor(cr, Hex(0xfff4d6), 0.8);
+      cairo_set_line_width(cr, 1.2);
+      cairo_stroke(cr);
+    }
+  }
+}
+
+void FrontRival(Canvas& c) {  // wind streaks of the race, 1024 wide
+  cairo_t* cr = c.cr();
+  Rng rng(121);
+  for (int i = 0; i < 40; ++i) {
+    double x = rng.Uniform(0, 1024), y = rng.Uniform(20, 470), len = rng.Uniform(60, 200);
+    for (int copy = -1; copy <= 1; ++copy) {
+      double xx = x + copy * 1024;
+      cairo_pattern_t* g = cairo_pattern_create_linear(xx, 0, xx + len, 0);
+      cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0);
+      cairo_pattern_add_color_stop_rgba(g, 0.7, 1, 0.95, 0.9, 0.45);
+      cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
+      cairo_set_source(cr, g);
+      cairo_rectangle(cr, xx, y, len, 2);
+      cairo_fill(cr);
+      cairo_pattern_destroy(g);
+    }
+  }
+}
+
+// ---- Menu backdrops, title, endings, story ------------------------------------
+
+void MenuBack(Canvas& c, Rgb accent, uint32_t seed) {
+  cairo_t* cr = c.cr();
+  Sky(cr, 640, 480, Hex(0x15122e), Hex(0x272354), Hex(0x3b3a78));
+  Glow(cr, 320, 240, 320, accent, 0.18);
+  // Faint quill pattern, the game's mark.
+  Rng rng(seed);
+  for (int i = 0; i < 14; ++i) {
+    cairo_save(cr);
+    cairo_push_group(cr);
+    Quill(cr, rng.Uniform(0, 640), rng.Uniform(0, 480), rng.Uniform(40, 90), rng.Uniform(-1, 1));
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.10);
+    cairo_restore(cr);
+  }
+  Reeds(cr, 640, 482, seed + 1, 50, Hex(0x100d24), 30, 110);
+  Grain(c, seed + 2, 3);
+}
+
+void Title(Canvas& c) {
+  cairo_t* cr = c.cr();
+  BackHub(c);
+  cairo_rectangle(cr, 0, 0, 640, 480);
+  SetColor(cr, pal::kNight, 0.25);
+  cairo_fill(cr);
+  // The logo on a soft lantern glow at the top.
+  Glow(cr, 320, 70, 260, pal::kAmber, 0.35);
+  TextStyle st;
+  st.face = style::kFaceEnDisplay;
+  st.size = 70;
+  st.weight = 800;
+  st.fill = pal::kAmberLight;
+  st.outlineWidth = 4;
+  DrawText(cr, "Quill Marsh", 40, 8, 560, 92, st);
+  TextStyle sub;
+  sub.face = style::kFaceJa;
+  sub.size = 20;
+  sub.fill = pal::kCream;
+  sub.outlineWidth = 3;
+  sub.letterSpacing = 6;
+  DrawText(cr, "クイル・マーシュ", 160, 96, 320, 30, sub);
+  Quill(cr, 112, 48, 60, -0.5);
+  // The two runners at the corners, out of the menu's way.
+  cairo_save(cr);
+  cairo_translate(cr, 70, 470);
+  cairo_scale(cr, 1.6, 1.6);
+  GroundShadow(cr, 0, -2, 24, 6, 0.5);
+  DrawRunner(cr, 0, 0, 2, 0, kPlayerOutfit);
+  cairo_restore(cr);
+  cairo_save(cr);
+  cairo_translate(cr, 575, 470);
+  cairo_scale(cr, 1.6, 1.6);
+  GroundShadow(cr, 0, -2, 24, 6, 0.5);
+  DrawRunner(cr, 0, 0, 0, 2, kCompanionOutfit);
+  cairo_restore(cr);
+  TextStyle copy;
+  copy.size = 11;
+  copy.weight = 400;
+  copy.outlineWidth = 2;
+  copy.fill = pal::kStoneLight;
+  DrawText(cr, "© The Quill Marsh team", 220, 452, 200, 22, copy);
+  Grain(c, 131, 2);
+}
+
+void Ending(Canvas& c, bool best) {
+  cairo_t* cr = c.cr();
+  if (best) {
+    // Dawn over the marsh: a sky full of released lanterns.
+    Sky(cr, 640, 480, Hex(0x3b3a78), Hex(0xe08a6a), Hex(0xffe0a0));
+    Glow(cr, 320, 330, 260, Hex(0xfff0c0), 0.7);
+    Hills(cr, 640, 480, 330, 18, 141, Hex(0x6a4a6a));
+    Water(cr, 640, 360, 480, Hex(0xe8b890), Hex(0x6a5a8a), 142);
+    Rng rng(143);
+    for (int i = 0; i < 26; ++i) Lantern(cr, rng.Uniform(20, 620), rng.Uniform(30, 300), rng.Uniform(0.4, 0.9));
+  } else {
+    // Night: one lantern left burning for the next run.
+    Sky(cr, 640, 480, Hex(0x0c0a20), Hex(0x231f45), Hex(0x3b3a78));
+    Stars(cr, 640, 300, 151, 160);
+    cairo_arc(cr, 520, 90, 30, 0, 2 * M_PI);
+    SetColor(cr, Hex(0xf4f0e0));
+    cairo_fill(cr);
+    Hills(cr, 640, 480, 320, 20, 152, Hex(0x1b1730));
+    Water(cr, 640, 350, 480, Hex(0x2a3a6a), Hex(0x100d24), 153);
+    Lantern(cr, 96, 330, 1.2);
+  }
+  Reeds(cr, 640, 482, 160 + best, 70, pal::kInk, 30, 100);
+  // The runners, left and right of the roll that scrolls down the middle.
+  cairo_save(cr);
+  cairo_translate(cr, 90, 462);
+  cairo_scale(cr, 1.5, 1.5);
+  GroundShadow(cr, 0, -2, 24, 6, 0.5);
+  DrawRunner(cr, 0, 0, best ? 3 : 1, 1, kPlayerOutfit);
+  cairo_restore(cr);
+  cairo_save(cr);
+  cairo_translate(cr, 555, 462);
+  cairo_scale(cr, 1.5, 1.5);
+  GroundShadow(cr, 0, -2, 24, 6, 0.5);
+  DrawRunner(cr, 0, 0, best ? 3 : 1, 1, kCompanionOutfit);
+  cairo_restore(cr);
+  Grain(c, 170 + best, 2);
+}
+
+void NovelDusk(Canvas& c) {
+  BackHub(c);
+  cairo_t* cr = c.cr();
+  Lantern(cr, 220, 280, 1.3);
+  Lantern(cr, 420, 260, 1.1);
+}
+
+void NovelHut(Canvas& c) {
+  cairo_t* cr = c.cr();
+  // Inside the reed hut: warm wood, a round window onto the marsh.
+  Sky(cr, 640, 480, Hex(0x5a3a2a), Hex(0x7a5038), Hex(0x4a2f22));
+  for (int i = 0; i < 12; ++i) {
+    cairo_rectangle(cr, i * 56, 0, 54, 480);
+    SetColor(cr, i % 2 ? Hex(0x6b4630) : Hex(0x744c34));
+    cairo_fill(cr);
+  }
+  cairo_arc(cr, 430, 170, 110, 0, 2 * M_PI);
+  SetColor(cr, pal::kInk);
+  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_arc(cr, 430, 170, 100, 0, 2 * M_PI);
+  cairo_clip(cr);
+  Sky(cr, 640, 480, Hex(0x1e1b40), Hex(0x5a3f78), Hex(0xd9826a));
+  Hills(cr, 640, 480, 220, 20, 181, Hex(0x2a2548));
+  Reeds(cr, 640, 280, 182, 40, pal::kInk, 20, 60);
+  cairo_restore(cr);
+  cairo_arc(cr, 430, 170, 100, 0, 2 * M_PI);
+  SetColor(cr, pal::kMudLight);
+  cairo_set_line_width(cr, 8);
+  cairo_stroke(cr);
+  Lantern(cr, 140, 120, 1.4);
+  cairo_rectangle(cr, 0, 380, 640, 100);
+  SetColor(cr, Hex(0x3a2418));
+  cairo_fill(cr);
+  Grain(c, 183, 3);
+}
+
+void NovelNight(Canvas& c) {
+  cairo_t* cr = c.cr();
+  Ending(c, false);
+  (void)cr;
+}
+
+bool Save(Canvas& c, const std::string& path, bool jpeg) { return jpeg ? SaveJpeg(c, path, 90) : SavePng(c, path); }
+
+struct LayerSpec {
+  const char* path;
+  int w, h;
+  bool jpeg;
+  void (*paint)(Canvas&);
+};
+
+void MenuBackSystem(Canvas& c) { MenuBack(c, pal::kAmber, 201); }
+void MenuBackConfig(Canvas& c) { MenuBack(c, pal::kWaterLight, 211); }
+void MenuBackListen(Canvas& c) { MenuBack(c, Hex(0xd58ad9), 221); }
+void EndingBest(Canvas& c) { Ending(c, true); }
+void EndingOther(Canvas& c) { Ending(c, false); }
+
+const LayerSpec kLayers[] = {
+    {"game/backn.jpg", 640, 480, true, BackHub},
+    {"game/backr.jpg", 640, 480, true, BackRed},
+    {"game/backg.jpg", 640, 480, true, BackGreen},
+    {"game/backb.jpg", 640, 480, true, BackBlue},
+    {"game/backy.jpg", 640, 480, true, BackYellow},
+    {"game/backl.jpg", 640, 480, true, BackTrial},
+    {"game/backl2.jpg", 1024, 480, true, BackRival},
+    {"game/backx.jpg", 640, 480, true, BackExtra},
+    {"game/frontr.png", 640, 480, false, FrontRed},
+    {"game/frontg.png", 454, 454, false, FrontGreen},
+    {"game/frontb.png", 45, 45, false, FrontBlue},
+    {"game/fronty.png", 1024, 480, false, FrontYellow},
+    {"game/frontl2.png", 1024, 480, false, FrontRival},
+    {"game/ending_qoo.jpg", 640, 480, true, EndingBest},
+    {"game/ending_key.jpg", 640, 480, true, EndingOther},
+    {"system/back.jpg", 640, 480, true, MenuBackSystem},
+    {"config/back.jpg", 640, 480, true, MenuBackConfig},
+    {"listen/back.jpg", 640, 480, true, MenuBackListen},
+    {"title/title.jpg", 640, 480, true, Title},
+    {"novel/nvdusk.jpg", 640, 480, true, NovelDusk},
+    {"novel/nvhut.jpg", 640, 480, true, NovelHut},
+    {"novel/nvnight.jpg", 640, 480, true, NovelNight},
+};
+
+}  // namespace
+
+void AddLayerJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
+  (void)ctx;
+  for (const LayerSpec& spec : kLayers) {
+    Job j;
+    j.name = std::string("pic-") + spec.path;
+    for (char& ch : j.name)
+      if (ch == '/') ch = '_';
+    j.outputs = {spec.path};
+    const LayerSpec* s = &spec;
+    j.run = [s](const std::string& out) {
+      Canvas c(s->w, s->h);
+      s->paint(c);
+      return Save(c, out + "/" + s->path, s->jpeg);
+    };
+    jobs->push_back(std::move(j));
+  }
+}
+
+}  // namespace qmgen

@@ -1,0 +1,528 @@
+// The panel sheet: three frames for every index of the panel table, ten
+// panels a column. Indexes 0 and 1 hold the six crumble frames; every other
+// index draws the cell key that the table gives it.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "pictures.h"
+
+namespace qmgen {
+namespace {
+
+// Tile geometry inside the 64 x 96 cell: rows are 48 pixels apart, so the
+// top face spans 48 pixels and the next row's face hides the front edge
+// unless a hole lies below. The upper part is headroom for standing things.
+constexpr double kFaceTop = 36, kFaceH = 48, kEdgeH = 12;
+
+struct TileLook {
+  Rgb face, edge;
+};
+
+void TileBody(cairo_t* cr, Rgb face, Rgb edge) {
+  RoundRect(cr, 1, kFaceTop + 8, 62, kFaceH - 8 + kEdgeH - 1, 5);
+  FillVertical(cr, kFaceTop + kFaceH, kFaceTop + kFaceH + kEdgeH, Shade(edge, 1.0), Shade(edge, 0.6));
+  RoundRect(cr, 1, kFaceTop + 8, 62, kFaceH - 8 + kEdgeH - 1, 5);
+  SetColor(cr, pal::kInk);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  RoundRect(cr, 1, kFaceTop, 62, kFaceH, 5);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, kFaceTop, 40, kFaceTop + kFaceH);
+  Rgb hi = Shade(face, 1.12), lo = Shade(face, 0.85);
+  cairo_pattern_add_color_stop_rgb(g, 0, hi.r, hi.g, hi.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, lo.r, lo.g, lo.b);
+  cairo_set_source(cr, g);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(g);
+  SetColor(cr, pal::kInk);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  // Rim light on the upper-left edges.
+  cairo_move_to(cr, 4, kFaceTop + kFaceH - 6);
+  cairo_line_to(cr, 4, kFaceTop + 4);
+  cairo_line_to(cr, 58, kFaceTop + 4);
+  SetColor(cr, Shade(face, 1.5), 0.6);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+}
+
+void FaceClip(cairo_t* cr) {
+  RoundRect(cr, 2, kFaceTop + 1, 60, kFaceH - 2, 4);
+  cairo_clip(cr);
+}
+
+// A glint that travels across the face with the frame: the board shimmers.
+void Glint(cairo_t* cr, int frame, double strength) {
+  cairo_save(cr);
+  FaceClip(cr);
+  double x = -10 + frame * 30;
+  cairo_move_to(cr, x, kFaceTop + kFaceH);
+  cairo_line_to(cr, x + 10, kFaceTop + kFaceH);
+  cairo_line_to(cr, x + 30, kFaceTop);
+  cairo_line_to(cr, x + 20, kFaceTop);
+  cairo_close_path(cr);
+  SetColor(cr, Hex(0xffffff), strength);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void Speckle(cairo_t* cr, uint32_t seed, Rgb c, double alpha, int n, double rmin, double rmax) {
+  cairo_save(cr);
+  FaceClip(cr);
+  Rng rng(seed);
+  for (int i = 0; i < n; ++i) {
+    double x = rng.Uniform(3, 61), y = rng.Uniform(kFaceTop + 3, kFaceTop + kFaceH - 3);
+    cairo_arc(cr, x, y, rng.Uniform(rmin, rmax), 0, 2 * M_PI);
+    SetColor(cr, c, alpha);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void Lines(cairo_t* cr, Rgb c, double alpha, bool horizontal, int n) {
+  cairo_save(cr);
+  FaceClip(cr);
+  for (int i = 1; i < n; ++i) {
+    if (horizontal) {
+      double y = kFaceTop + kFaceH * i / n;
+      cairo_move_to(cr, 0, y);
+      cairo_line_to(cr, 64, y);
+    } else {
+      double x = 64.0 * i / n;
+      cairo_move_to(cr, x, kFaceTop);
+      cairo_line_to(cr, x, kFaceTop + kFaceH);
+    }
+  }
+  SetColor(cr, c, alpha);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void Star(cairo_t* cr, double cx, double cy, double r1, double r2, int points) {
+  cairo_new_path(cr);
+  for (int i = 0; i < points * 2; ++i) {
+    double a = -M_PI / 2 + i * M_PI / points, r = (i % 2 == 0) ? r1 : r2;
+    if (i == 0) cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
+    else cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+// Floors of the themes.
+void Floor(cairo_t* cr, char key, int frame) {
+  switch (key) {
+    case '0':  // crossroads: pale flagstone with moss
+      TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
+      Speckle(cr, 11, pal::kReed, 0.55, 7, 1.5, 3.5);
+      Lines(cr, pal::kInk, 0.25, false, 2);
+      Glint(cr, frame, 0.10);
+      break;
+    case '1':  // crossroads: boardwalk planks
+      TileBody(cr, pal::kMudLight, pal::kMud);
+      Lines(cr, pal::kInk, 0.35, true, 4);
+      Speckle(cr, 12, pal::kInk, 0.25, 6, 0.8, 1.5);
+      Glint(cr, frame, 0.08);
+      break;
+    case '2':  // ember bog: red clay brick
+      TileBody(cr, Hex(0xc0614a), Hex(0x6e2a2a));
+      Lines(cr, Hex(0x4a1a1a), 0.45, true, 2);
+      Lines(cr, Hex(0x4a1a1a), 0.35, false, 2);
+      Glint(cr, frame, 0.10);
+      break;
+    case '3':  // ember bog: basalt with glowing cracks
+      TileBody(cr, Hex(0x4a3b4f), Hex(0x2a2030));
+      cairo_save(cr);
+      FaceClip(cr);
+      cairo_move_to(cr, 6, kFaceTop + 10);
+      cairo_line_to(cr, 24, kFaceTop + 22);
+      cairo_line_to(cr, 20, kFaceTop + 36);
+      cairo_move_to(cr, 24, kFaceTop + 22);
+      cairo_line_to(cr, 50, kFaceTop + 18);
+      cairo_line_to(cr, 58, kFaceTop + 40);
+      SetColor(cr, pal::kAmber, 0.55 + 0.2 * frame);
+      cairo_set_line_width(cr, 2);
+      cairo_stroke(cr);
+      cairo_restore(cr);
+      break;
+    case '4':  // gloomwood: moss
+      TileBody(cr, Hex(0x6fa04a), Hex(0x3b5a2a));
+      Speckle(cr, 41, pal::kReedLight, 0.6, 14, 1, 2.5);
+      Glint(cr, frame, 0.08);
+      break;
+    case '5':  // gloomwood: fallen leaves
+      TileBody(cr, Hex(0x587f3a), Hex(0x2f4522));
+      Speckle(cr, 51 + frame, Hex(0xc98f3a), 0.7, 9, 2, 3.5);
+      break;
+    case '6':  // frost mere: ice
+      TileBody(cr, Hex(0xa9d8f0), Hex(0x4a7fb0));
+      cairo_save(cr);
+      FaceClip(cr);
+      cairo_move_to(cr, 10, kFaceTop + 40);
+      cairo_line_to(cr, 30, kFaceTop + 8);
+      cairo_move_to(cr, 36, kFaceTop + 42);
+      cairo_line_to(cr, 52, kFaceTop + 16);
+      SetColor(cr, Hex(0xffffff), 0.6);
+      cairo_set_line_width(cr, 1.5);
+      cairo_stroke(cr);
+      cairo_restore(cr);
+      Glint(cr, frame, 0.25);
+      break;
+    case '7':  // frost mere: snow crust
+      TileBody(cr, Hex(0xe6eef8), Hex(0x7f94b8));
+      Speckle(cr, 71, Hex(0xa9c4e6), 0.7, 10, 1, 2.5);
+      Glint(cr, frame, 0.15);
+      break;
+    case '8':  // gold reeds: sand
+      TileBody(cr, Hex(0xe6c36a), Hex(0x9a7534));
+      Speckle(cr, 81, Hex(0xa47c30), 0.5, 16, 0.7, 1.4);
+      Glint(cr, frame, 0.15);
+      break;
+    case '9':  // gold reeds: woven straw
+      TileBody(cr, Hex(0xd9a94a), Hex(0x8a6228));
+      Lines(cr, Hex(0x7a5420), 0.5, false, 6);
+      Glint(cr, frame, 0.12);
+      break;
+    case '#':  // extra stage: starlit violet
+      TileBody(cr, Hex(0x6a4fa8), Hex(0x34245e));
+      cairo_save(cr);
+      FaceClip(cr);
+      for (int i = 0; i < 5; ++i) {
+        double x = 8 + i * 12, y = kFaceTop + 8 + ((i * 17 + frame * 5) % 32);
+        Star(cr, x, y, 2.5 + (i % 2), 1, 4);
+        SetColor(cr, pal::kAmberLight, 0.8);
+        cairo_fill(cr);
+      }
+      cairo_restore(cr);
+      break;
+    case 'n':  // crossroads: lily pad floor
+      TileBody(cr, Hex(0x3f7f86), Hex(0x24485a));
+      cairo_save(cr);
+      cairo_translate(cr, 32, kFaceTop + 24);
+      cairo_scale(cr, 1, 0.7);
+      cairo_arc(cr, 0, 0, 24, 0.3, 2 * M_PI - 0.1);
+      cairo_line_to(cr, 0, 0);
+      cairo_close_path(cr);
+      cairo_restore(cr);
+      InkFill(cr, pal::kReed, 1.4);
+      cairo_arc(cr, 40, kFaceTop + 18, 3.5 + frame * 0.5, 0, 2 * M_PI);
+      SetColor(cr, Hex(0xf7b6d2));
+      cairo_fill(cr);
+      break;
+    case 'm':  // trial: checker
+      TileBody(cr, Hex(0x8f8bb8), Hex(0x4a4670));
+      cairo_save(cr);
+      FaceClip(cr);
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+          if ((i + j) % 2 == 0) {
+            cairo_rectangle(cr, i * 16, kFaceTop + j * 16, 16, 16);
+            SetColor(cr, pal::kNight, 0.35);
+            cairo_fill(cr);
+          }
+      cairo_restore(cr);
+      Glint(cr, frame, 0.12);
+      break;
+    case 'k':  // rival: iron grate
+      TileBody(cr, Hex(0x7d8799), Hex(0x3e4454));
+      Lines(cr, pal::kInk, 0.5, false, 8);
+      Glint(cr, frame, 0.2);
+      break;
+    default:
+      TileBody(cr, pal::kStone, Shade(pal::kStone, 0.5));
+      break;
+  }
+}
+
+Rgb BarrierColor(char c) {
+  switch (c) {
+    case 'B': case 'b': return pal::kRouteBlue;
+    case 'G': case 'g': return pal::kRouteGreen;
+    case 'R': case 'r': return pal::kRouteRed;
+    default: return pal::kRouteYellow;
+  }
+}
+
+void Arrow(cairo_t* cr, int dir, int frame) {
+  TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
+  cairo_save(cr);
+  cairo_translate(cr, 32, kFaceTop + 24);
+  double rot = dir == 0 ? M_PI : dir == 1 ? -M_PI / 2 : dir == 2 ? 0 : M_PI / 2;
+  cairo_scale(cr, 1, 0.75);
+  cairo_rotate(cr, rot);
+  double push = frame * 2 - 2;
+  cairo_translate(cr, push, 0);
+  cairo_move_to(cr, -16, -7);
+  cairo_line_to(cr, 2, -7);
+  cairo_line_to(cr, 2, -15);
+  cairo_line_to(cr, 18, 0);
+  cairo_line_to(cr, 2, 15);
+  cairo_line_to(cr, 2, 7);
+  cairo_line_to(cr, -16, 7);
+  cairo_close_path(cr);
+  cairo_restore(cr);
+  InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber, 1.8);
+}
+
+void Slide(cairo_t* cr, int frame) {
+  TileBody(cr, Hex(0x9fe0e8), Hex(0x3f8f9a));
+  cairo_save(cr);
+  FaceClip(cr);
+  for (int i = -2; i < 6; ++i) {
+    double x = i * 14 + frame * 5;
+    cairo_move_to(cr, x, kFaceTop + kFaceH);
+    cairo_line_to(cr, x + 6, kFaceTop + kFaceH);
+    cairo_line_to(cr, x + 26, kFaceTop);
+    cairo_line_to(cr, x + 20, kFaceTop);
+    cairo_close_path(cr);
+    SetColor(cr, Hex(0xffffff), 0.45);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void BarrierClosed(cairo_t* cr, char key, int frame) {
+  Rgb c = BarrierColor(key);
+  TileBody(cr, Shade(c, 0.6), Shade(c, 0.35));
+  // A crystal gate standing on the tile, glowing in its route's colour.
+  cairo_new_path(cr);
+  cairo_move_to(cr, 8, kFaceTop + 34);
+  cairo_line_to(cr, 8, 14);
+  cairo_line_to(cr, 20, 4);
+  cairo_line_to(cr, 32, 12);
+  cairo_line_to(cr, 44, 4);
+  cairo_line_to(cr, 56, 14);
+  cairo_line_to(cr, 56, kFaceTop + 34);
+  cairo_close_path(cr);
+  cairo_pattern_t* g = cairo_pattern_create_linear(8, 0, 56, 70);
+  Rgb hi = Shade(c, 1.45), lo = Shade(c, 0.7);
+  cairo_pattern_add_color_stop_rgba(g, 0, hi.r, hi.g, hi.b, 0.95);
+  cairo_pattern_add_color_stop_rgba(g, 1, lo.r, lo.g, lo.b, 0.95);
+  cairo_set_source(cr, g);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(g);
+  SetColor(cr, pal::kInk);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  // Bars and a shimmer.
+  for (int i = 0; i < 3; ++i) {
+    cairo_move_to(cr, 18 + i * 14, 16);
+    cairo_line_to(cr, 18 + i * 14, kFaceTop + 30);
+  }
+  SetColor(cr, pal::kInk, 0.5);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 12, 30 + frame * 10);
+  cairo_line_to(cr, 26, 18 + frame * 10);
+  SetColor(cr, Hex(0xffffff), 0.7);
+  cairo_set_line_width(cr, 2.5);
+  cairo_stroke(cr);
+}
+
+void BarrierOpen(cairo_t* cr, char key, int frame) {
+  Rgb c = BarrierColor(key);
+  TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
+  // The gate's frame sunk into the floor: a coloured ring, gently lit.
+  cairo_save(cr);
+  cairo_translate(cr, 32, kFaceTop + 24);
+  cairo_scale(cr, 1, 0.55);
+  cairo_arc(cr, 0, 0, 22, 0, 2 * M_PI);
+  cairo_restore(cr);
+  SetColor(cr, c, 0.25 + 0.1 * frame);
+  cairo_fill_preserve(cr);
+  SetColor(cr, c);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+}
+
+void Switch(cairo_t* cr, int frame) {
+  TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
+  cairo_save(cr);
+  cairo_translate(cr, 32, kFaceTop + 26);
+  cairo_scale(cr, 1, 0.6);
+  cairo_arc(cr, 0, 0, 16, 0, 2 * M_PI);
+  cairo_restore(cr);
+  InkFill(cr, Hex(0x4a4466));
+  cairo_save(cr);
+  cairo_translate(cr, 32, kFaceTop + 22);
+  cairo_scale(cr, 1, 0.6);
+  cairo_arc(cr, 0, 0, 11, 0, 2 * M_PI);
+  cairo_restore(cr);
+  InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber);
+}
+
+void Exit(cairo_t* cr, int frame) {
+  TileBody(cr, Hex(0x3b3a78), Hex(0x231f45));
+  // A lantern-lit archway with a swirling portal.
+  double cx = 32, base = kFaceTop + 30;
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx - 24, base);
+  cairo_line_to(cr, cx - 24, 22);
+  cairo_arc(cr, cx, 22, 24, M_PI, 2 * M_PI);
+  cairo_line_to(cr, cx + 24, base);
+  cairo_line_to(cr, cx + 17, base);
+  cairo_line_to(cr, cx + 17, 22);
+  cairo_arc_negative(cr, cx, 22, 17, 2 * M_PI, M_PI);
+  cairo_line_to(cr, cx - 17, base);
+  cairo_close_path(cr);
+  InkFill(cr, pal::kMudLight);
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx - 17, base);
+  cairo_line_to(cr, cx - 17, 22);
+  cairo_arc(cr, cx, 22, 17, M_PI, 2 * M_PI);
+  cairo_line_to(cr, cx + 17, base);
+  cairo_close_path(cr);
+  cairo_pattern_t* g = cairo_pattern_create_radial(cx, 36, 2, cx, 36, 26);
+  cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 0.85);
+  cairo_pattern_add_color_stop_rgb(g, 0.5, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, pal::kAmber.r, pal::kAmber.g * 0.8, pal::kAmber.b * 0.6);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+  for (int i = 0; i < 3; ++i) {
+    double a = frame * 0.7 + i * 2.1;
+    cairo_arc(cr, cx + 8 * cos(a), 36 + 10 * sin(a), 2, 0, 2 * M_PI);
+    SetColor(cr, Hex(0xffffff), 0.9);
+    cairo_fill(cr);
+  }
+}
+
+void Bridge(cairo_t* cr, int frame) {
+  // Planks held by two ropes; no solid edge below, the dark shows through.
+  for (int i = 0; i < 4; ++i) {
+    double x = 2 + i * 15.5;
+    RoundRect(cr, x, kFaceTop + 6 + (i % 2), 13, kFaceH - 12, 2);
+    InkFill(cr, Shade(pal::kMudLight, 1.0 - 0.05 * i), 1.4);
+  }
+  for (int r = 0; r < 2; ++r) {
+    double y = kFaceTop + 10 + r * 28;
+    cairo_move_to(cr, 0, y);
+    cairo_curve_to(cr, 20, y + 3 + frame, 44, y + 3 + frame, 64, y);
+  }
+  SetColor(cr, Hex(0xe8d6a8));
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+}
+
+void StarTile(cairo_t* cr, int frame) {
+  TileBody(cr, Hex(0x4a3f8a), Hex(0x2a2350));
+  Star(cr, 32, kFaceTop + 23, 15 + frame, 6.5, 5);
+  InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber, 1.8);
+}
+
+// Crumble frames 0..5: the tile cracks, breaks apart and drops away.
+void Crumble(cairo_t* cr, int n) {
+  Rgb face = Hex(0xb9b2c9), edge = Hex(0x6c6688);
+  double fall = n <= 2 ? 0 : (n - 2) * 9.0;
+  double alpha = n <= 3 ? 1.0 : 1.0 - (n - 3) * 0.3;
+  const int kPieces = 4;
+  for (int i = 0; i < kPieces; ++i) {
+    double x = 1 + i * 15.5;
+    double drop = fall * (1 + 0.35 * ((i * 3) % kPieces));
+    double tilt = n >= 2 ? ((i % 2) ? 0.08 : -0.08) * (n - 1) : 0;
+    cairo_save(cr);
+    cairo_push_group(cr);
+    cairo_translate(cr, x + 7, kFaceTop + 24 + drop);
+    cairo_rotate(cr, tilt);
+    cairo_translate(cr, -(x + 7), -(kFaceTop + 24));
+    double gap = n >= 1 ? 1.5 + n * 0.6 : 0;
+    RoundRect(cr, x + gap / 2, kFaceTop + 8, 15.5 - gap, kFaceH - 8 + kEdgeH - 1, 3);
+    SetColor(cr, Shade(edge, 0.8));
+    cairo_fill_preserve(cr);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    RoundRect(cr, x + gap / 2, kFaceTop, 15.5 - gap, kFaceH, 3);
+    SetColor(cr, Shade(face, 1.0 - 0.08 * n));
+    cairo_fill_preserve(cr);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    if (n >= 1) {
+      cairo_move_to(cr, x + 3, kFaceTop + 6 + i * 5);
+      cairo_line_to(cr, x + 9, kFaceTop + 20);
+      cairo_line_to(cr, x + 5, kFaceTop + 34);
+      SetColor(cr, pal::kInk, 0.6);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+  if (n >= 2) {
+    Rng rng(90 + n);
+    for (int i = 0; i < 6; ++i) {
+      cairo_arc(cr, rng.Uniform(4, 60), kFaceTop + kFaceH + rng.Uniform(0, 10) + fall, 1.5, 0, 2 * M_PI);
+      SetColor(cr, pal::kStone, alpha * 0.8);
+      cairo_fill(cr);
+    }
+  }
+}
+
+void DrawPanel(cairo_t* cr, char key, int frame) {
+  switch (key) {
+    case '_': Bridge(cr, frame); break;
+    case '/': Slide(cr, frame); break;
+    case '<': Arrow(cr, 0, frame); break;
+    case '^': Arrow(cr, 1, frame); break;
+    case '>': Arrow(cr, 2, frame); break;
+    case 'v': Arrow(cr, 3, frame); break;
+    case 'B': case 'G': case 'R': case 'Y': BarrierClosed(cr, key, frame); break;
+    case 'b': case 'g': case 'r': case 'y': BarrierOpen(cr, key, frame); break;
+    case 's': Switch(cr, frame); break;
+    case 'w': Exit(cr, frame); break;
+    case '*': StarTile(cr, frame); break;
+    default: Floor(cr, key, frame); break;
+  }
+}
+
+bool DrawPanelSheet(const std::string& contentDir, const std::string& path) {
+  std::string bytes;
+  if (!ReadFile(contentDir + "/data/game/tblpanel.txt", &bytes)) return false;
+  std::istringstream in(bytes);
+  int n = 0;
+  if (!(in >> n) || n < 2 || n > 128) {
+    fprintf(stderr, "qmgen: tblpanel.txt: bad entry count\n");
+    return false;
+  }
+  std::vector<char> keyOf(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    std::string key;
+    int v;
+    if (!(in >> key >> v) || key.size() != 1 || v < 0 || v >= n) {
+      fprintf(stderr, "qmgen: tblpanel.txt: bad entry %d\n", i + 1);
+      return false;
+    }
+    if (v >= 2) keyOf[static_cast<size_t>(v)] = key[0];
+  }
+  int columns = (n + 9) / 10;
+  Canvas c(192 * columns, 960);
+  cairo_t* cr = c.cr();
+  for (int p = 0; p < n; ++p)
+    for (int f = 0; f < 3; ++f) {
+      double x = 192 * (p / 10) + 64 * f, y = 96 * (p % 10);
+      cairo_save(cr);
+      cairo_rectangle(cr, x, y, 64, 96);
+      cairo_clip(cr);
+      cairo_translate(cr, x, y);
+      if (p < 2) Crumble(cr, p * 3 + f);
+      else DrawPanel(cr, keyOf[static_cast<size_t>(p)], f);
+      cairo_restore(cr);
+    }
+  return SavePng(c, path);
+}
+
+}  // namespace
+
+void AddPanelJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
+  Job j;
+  j.name = "pic-panel";
+  j.outputs = {"game/panel.png"};
+  j.sources = {"data/game/tblpanel.txt"};
+  std::string content = ctx.contentDir;
+  j.run = [content](const std::string& out) { return DrawPanelSheet(content, out + "/game/panel.png"); };
+  jobs->push_back(std::move(j));
+}
+
+}  // namespace qmgen

@@ -1,0 +1,599 @@
+// Menu sheets and text strips: every sheet the front-end scenes cut into
+// cells, each text in the first language ("j" files) and the second ("e").
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "pictures.h"
+#include "text_source.h"
+
+namespace qmgen {
+namespace {
+
+TextStyle Body(char lang, double size) {
+  TextStyle st;
+  st.face = lang == 'j' ? style::kFaceJa : style::kFaceEn;
+  st.size = size;
+  st.weight = lang == 'j' ? 700 : 600;
+  return st;
+}
+
+TextStyle Heading(char lang, double size) {
+  TextStyle st = Body(lang, size);
+  st.face = lang == 'j' ? style::kFaceJa : style::kFaceEnDisplay;
+  st.weight = 800;
+  st.fill = pal::kAmberLight;
+  return st;
+}
+
+// ---- Shared pieces ---------------------------------------------------------------
+
+bool Fps(const std::string& path) {
+  Canvas c(200, 60);
+  cairo_t* cr = c.cr();
+  TextStyle st;
+  st.face = "DejaVu Sans Mono";
+  st.size = 22;
+  st.weight = 700;
+  st.fill = pal::kCream;
+  st.outlineWidth = 2.5;
+  st.shadow = false;
+  for (int d = 0; d < 10; ++d) DrawText(cr, std::to_string(d), 20 * d, 0, 20, 28, st);
+  TextStyle lab = st;
+  lab.face = style::kFaceEn;
+  lab.size = 15;
+  lab.fill = pal::kAmberLight;
+  DrawText(cr, "FPS", 0, 32, 45, 28, lab);
+  TextStyle pct = st;
+  pct.size = 18;
+  DrawText(cr, "%", 60, 32, 23, 28, pct);
+  return SavePng(c, path);
+}
+
+bool TitleMenu(const Strings& s, const std::string& path) {
+  Canvas c(480, 505);
+  cairo_t* cr = c.cr();
+  const char langs[2] = {'j', 'e'};
+  for (int li = 0; li < 2; ++li) {
+    char L = langs[li];
+    TextStyle p = Body(L, 26);
+    p.fill = pal::kCream;
+    DrawText(cr, s.Get("prompt", L), 0, 40.0 * li, 480, 40, p);
+    // Five items 43 pixels apart; the cursor points at row centres 24 + 43k.
+    for (int k = 0; k < 5; ++k) {
+      TextStyle it = Body(L, 21);
+      it.align = Align::Left;
+      DrawText(cr, s.Get("item" + std::to_string(k), L), 220.0 * li, 80 + 43.0 * k + 4, 220, 40, it);
+    }
+  }
+  LanternCursor(cr, 0, 480, 22, 25);
+  return SavePng(c, path);
+}
+
+bool LangSheet(const Strings& s, const std::string& path) {
+  Canvas c(324, 185);
+  cairo_t* cr = c.cr();
+  TextStyle hj = Heading('j', 26);
+  DrawText(cr, s.Get("heading", 'j'), 0, 0, 324, 40, hj);
+  TextStyle he = Heading('e', 22);
+  he.fill = pal::kCream;
+  DrawText(cr, s.Get("heading", 'e'), 0, 40, 324, 32, he);
+  // The two choices, 44 pixels apart, beside the cursor at 304 + 44k.
+  TextStyle j = Body('j', 28);
+  j.align = Align::Left;
+  DrawText(cr, s.Get("choice0", 'j'), 0, 80, 264, 36, j);
+  TextStyle e = Body('e', 28);
+  e.align = Align::Left;
+  DrawText(cr, s.Get("choice1", 'e'), 0, 80 + 44, 264, 35, e);
+  LanternCursor(cr, 0, 160, 22, 25);
+  return SavePng(c, path);
+}
+
+bool Pause(const Strings& s, char L, const std::string& path) {
+  Canvas c(389, 273);
+  cairo_t* cr = c.cr();
+  TextStyle h = Heading(L, 44);
+  DrawText(cr, s.Get("heading", L), 0, 0, 389, 57, h);
+  // Three items 58 pixels apart, row centres at 20 + 58k.
+  for (int k = 0; k < 3; ++k) {
+    TextStyle it = Body(L, 24);
+    it.align = Align::Left;
+    DrawText(cr, s.Get("item" + std::to_string(k), L), 0, 60 + 58.0 * k + 2, 230, 36, it);
+  }
+  LanternCursor(cr, 0, 240, 30, 33);
+  return SavePng(c, path);
+}
+
+bool Config(const Strings& s, char L, const std::string& path) {
+  Canvas c(491, 148);
+  cairo_t* cr = c.cr();
+  TextStyle h = Heading(L, 32);
+  DrawText(cr, s.Get("heading", L), 0, 0, 232, 45, h);
+  for (int k = 0; k < 4; ++k) {
+    TextStyle r = Body(L, 18);
+    if (k == 3) r.fill = pal::kStoneLight;
+    if (L == 'e' && (k == 1 || k == 2)) r.fill = pal::kAmberLight;
+    if (L == 'j' && (k == 0 || k == 1)) r.fill = pal::kAmberLight;
+    DrawText(cr, s.Get("row" + std::to_string(k), L), 0, 50 + 25.0 * k, 491, 23, r);
+  }
+  return SavePng(c, path);
+}
+
+bool Score(const Strings& s, const std::string& path) {
+  Canvas c(498, 333);
+  cairo_t* cr = c.cr();
+  const char langs[2] = {'j', 'e'};
+  for (int li = 0; li < 2; ++li) {
+    char L = langs[li];
+    DrawText(cr, s.Get("heading", L), 0, 40.0 * li, 375, 40, Heading(L, 30));
+    TextStyle help = Body(L, 16);
+    DrawText(cr, s.Get("help", L), 0, li ? 170 : 140, 498, 26, help);
+    TextStyle ne = Heading(L, 36);
+    ne.fill = pal::kAmberLight;
+    DrawText(cr, s.Get("newentry", L), 0, li ? 270 : 200, 379, 63, ne);
+  }
+  const char* places[5] = {"1ST", "2ND", "3RD", "4TH", "5TH"};
+  for (int k = 0; k < 5; ++k) {
+    TextStyle p = Heading('e', 18);
+    p.face = style::kFaceEn;
+    p.fill = k == 0 ? pal::kAmberLight : pal::kCream;
+    DrawText(cr, places[k], 55.0 * k, 80, 55, 25, p);
+  }
+  LanternCursor(cr, 275, 80, 17, 25);
+  for (int d = 0; d < 10; ++d) {
+    TextStyle dg;
+    dg.face = style::kFaceEn;
+    dg.size = 20;
+    dg.weight = 700;
+    dg.outlineWidth = 2.5;
+    dg.shadow = false;
+    DrawText(cr, std::to_string(d), 20.0 * d, 110, 17, 23, dg);
+  }
+  return SavePng(c, path);
+}
+
+bool ReplayLabel(const Strings& s, const std::string& key, const std::string& path) {
+  Canvas c(505, 373);
+  cairo_t* cr = c.cr();
+  const char langs[2] = {'j', 'e'};
+  for (int li = 0; li < 2; ++li) {
+    char L = langs[li];
+    double y = 200.0 * li;
+    TextStyle big = Heading(L, 84);
+    big.outlineWidth = 5;
+    DrawText(cr, s.Get(key, L), 0, y, 505, 120, big);
+    TextStyle sub = Body(L, 28);
+    DrawText(cr, s.Get("stop", L), 0, y + 120, 505, 53, sub);
+  }
+  return SavePng(c, path);
+}
+
+bool ModeSel(const Strings& s, char L, const std::string& path) {
+  struct Cell {
+    int wj, hj, we, he;
+  };
+  const Cell cells[9] = {{255, 21, 322, 18}, {186, 20, 150, 20}, {162, 20, 126, 20}, {186, 20, 138, 22}, {138, 24, 222, 20},
+                         {145, 28, 205, 24}, {117, 30, 160, 22}, {115, 27, 191, 22}, {292, 29, 117, 22}};
+  const Rgb routeColor[4] = {pal::kRouteRed, pal::kRouteGreen, pal::kRouteBlue, pal::kRouteYellow};
+  Canvas c(322, 288);
+  cairo_t* cr = c.cr();
+  for (int k = 0; k < 9; ++k) {
+    int w = L == 'j' ? cells[k].wj : cells[k].we, h = L == 'j' ? cells[k].hj : cells[k].he;
+    std::string key = k == 0 ? "heading" : k <= 4 ? "mode" + std::to_string(k - 1) : "route" + std::to_string(k - 5);
+    TextStyle st = Body(L, h);
+    st.outlineWidth = 2;
+    st.shadow = false;
+    if (k >= 5) st.fill = Shade(routeColor[k - 5], 1.25);
+    if (k >= 1 && k <= 4) st.fill = pal::kAmberLight;
+    DrawText(cr, s.Get(key, L), 0, 32.0 * k, w, h, st);
+  }
+  return SavePng(c, path);
+}
+
+void ModeIcon(cairo_t* cr, int m, double cx, double cy, bool used) {
+  Rgb c = used ? pal::kStone : pal::kAmber;
+  switch (m) {
+    case 0:  // one arrow: a plain run
+      cairo_move_to(cr, cx - 8, cy - 7);
+      cairo_line_to(cr, cx + 6, cy);
+      cairo_line_to(cr, cx - 8, cy + 7);
+      cairo_close_path(cr);
+      InkFill(cr, c, 1.5);
+      break;
+    case 1:  // a spiked ball: harder layouts
+      for (int i = 0; i < 16; ++i) {
+        double a = i * M_PI / 8, r = (i % 2) ? 6 : 10;
+        if (i == 0) cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
+        else cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
+      }
+      cairo_close_path(cr);
+      InkFill(cr, used ? pal::kStone : pal::kDanger, 1.5);
+      break;
+    case 2:  // double chevrons: double speed
+      for (int k = 0; k < 2; ++k) {
+        double x = cx - 9 + k * 9;
+        cairo_move_to(cr, x, cy - 8);
+        cairo_line_to(cr, x + 8, cy);
+        cairo_line_to(cr, x, cy + 8);
+        cairo_line_to(cr, x + 3, cy);
+        cairo_close_path(cr);
+        InkFill(cr, c, 1.3);
+      }
+      break;
+    default:  // three eyes in the dark: more foes
+      for (int k = 0; k < 3; ++k) {
+        double x = cx - 8 + k * 8, y = cy + (k == 1 ? -4 : 3);
+        cairo_arc(cr, x, y, 4, 0, 2 * M_PI);
+        InkFill(cr, used ? pal::kStone : pal::kDanger, 1.2);
+      }
+      break;
+  }
+}
+
+bool ModeItems(const Strings& s, const std::string& path) {
+  Canvas c(360, 172);
+  cairo_t* cr = c.cr();
+  for (int m = 0; m < 4; ++m)
+    for (int u = 0; u < 2; ++u) {
+      double x = 180.0 * u, y = 36.0 * m;
+      // A slim plate with an icon, the mode's name and its name in the first
+      // language underneath: the sheet is shared by both languages.
+      RoundRect(cr, x + 2, y + 2, 176, 32, 7);
+      FillVertical(cr, y, y + 36, u ? Hex(0x3a3850) : pal::kDusk, u ? Hex(0x26243a) : pal::kNight, 0.95);
+      RoundRect(cr, x + 2, y + 2, 176, 32, 7);
+      SetColor(cr, u ? pal::kStone : pal::kCream, u ? 0.6 : 0.9);
+      cairo_set_line_width(cr, 1.5);
+      cairo_stroke(cr);
+      ModeIcon(cr, m, x + 22, y + 18, u == 1);
+      TextStyle name = Body('e', 16);
+      name.weight = 800;
+      name.align = Align::Left;
+      name.fill = u ? pal::kStone : pal::kCream;
+      name.outlineWidth = 2;
+      name.shadow = false;
+      DrawText(cr, s.Raw("item" + std::to_string(m)), x + 40, y + 2, 134, 20, name);
+      TextStyle sub = Body('j', 11);
+      sub.align = Align::Left;
+      sub.fill = u ? pal::kStone : pal::kAmberLight;
+      sub.outlineWidth = 1.5;
+      sub.shadow = false;
+      DrawText(cr, s.Raw("item" + std::to_string(m) + ".sub"), x + 40, y + 19, 134, 15, sub);
+      if (u) {
+        cairo_move_to(cr, x + 10, y + 30);
+        cairo_line_to(cr, x + 170, y + 6);
+        SetColor(cr, pal::kDanger, 0.7);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+      }
+    }
+  LanternCursor(cr, 0, 144, 31, 28);
+  return SavePng(c, path);
+}
+
+// Reads listen.txt: the count and the music paths.
+bool ReadMusicList(const std::string& contentDir, std::vector<std::string>* paths) {
+  std::string bytes;
+  if (!ReadFile(contentDir + "/data/listen/listen.txt", &bytes)) return false;
+  std::istringstream in(bytes);
+  int n = 0;
+  if (!(in >> n) || n < 1 || n > 200) return false;
+  for (int i = 0; i < n; ++i) {
+    std::string p;
+    if (!(in >> p)) return false;
+    paths->push_back(p);
+  }
+  return true;
+}
+
+bool Listen(const std::string& contentDir, const Strings& s, const std::string& path) {
+  std::vector<std::string> paths;
+  if (!ReadMusicList(contentDir, &paths)) {
+    fprintf(stderr, "qmgen: bad music list listen.txt\n");
+    return false;
+  }
+  Canvas c(256, 30 * static_cast<int>(paths.size()));
+  cairo_t* cr = c.cr();
+  for (size_t k = 0; k < paths.size(); ++k) {
+    std::string t = s.Raw(paths[k]);
+    std::string en = t, ja;
+    size_t bar = t.find('|');
+    if (bar != std::string::npos) {
+      en = t.substr(0, bar);
+      ja = t.substr(bar + 1);
+      while (!en.empty() && en.back() == ' ') en.pop_back();
+      while (!ja.empty() && ja.front() == ' ') ja.erase(0, 1);
+    }
+    double y = 30.0 * k;
+    RoundRect(cr, 1, y + 1, 254, 26, 6);
+    SetColor(cr, pal::kNight, 0.75);
+    cairo_fill_preserve(cr);
+    SetColor(cr, pal::kCream, 0.5);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    char num[24];
+    snprintf(num, sizeof num, "%02zu", k + 1);
+    TextStyle n = Body('e', 15);
+    n.fill = pal::kAmberLight;
+    n.outlineWidth = 2;
+    n.shadow = false;
+    DrawText(cr, num, 4, y, 30, 28, n);
+    TextStyle e = Body('e', 15);
+    e.align = Align::Left;
+    e.outlineWidth = 2;
+    e.shadow = false;
+    DrawText(cr, en, 32, y, ja.empty() ? 220 : 128, 28, e);
+    if (!ja.empty()) {
+      TextStyle j = Body('j', 12);
+      j.align = Align::Right;
+      j.fill = pal::kStoneLight;
+      j.outlineWidth = 1.5;
+      j.shadow = false;
+      DrawText(cr, ja, 160, y, 94, 28, j);
+    }
+  }
+  return SavePng(c, path);
+}
+
+bool Novel(const Strings& s, char L, const std::string& path) {
+  int count = 0;
+  while (s.Has(std::to_string(count), 'j') || s.Has(std::to_string(count), 'e')) ++count;
+  if (count == 0) return false;
+  Canvas c(512, 30 * count);
+  cairo_t* cr = c.cr();
+  for (int k = 0; k < count; ++k) {
+    TextStyle st = Body(L, 19);
+    st.face = L == 'j' ? style::kFaceJa : style::kFaceEn;
+    st.weight = L == 'j' ? 500 : 500;
+    st.align = Align::Left;
+    st.outlineWidth = 2;
+    DrawText(cr, s.Get(std::to_string(k), L), 0, 30.0 * k, 512, 30, st);
+  }
+  return SavePng(c, path);
+}
+
+bool Roll(const std::string& contentDir, const std::string& path) {
+  std::string bytes;
+  if (!ReadFile(contentDir + "/story/credits.txt", &bytes)) return false;
+  // Lay the credits out on one 256 x 2000 strip, then cut it into the two
+  // 256 x 1000 columns of the sheet.
+  Canvas strip(256, 2000);
+  cairo_t* cr = strip.cr();
+  std::istringstream in(bytes);
+  std::string line;
+  std::vector<std::pair<char, std::string>> items;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    char kind = line[0];
+    std::string text = line.size() > 2 ? line.substr(2) : "";
+    items.push_back({kind, text});
+  }
+  double total = 0;
+  auto height = [](char k) { return k == '*' ? 64.0 : k == '=' ? 34.0 : k == '-' ? 26.0 : 40.0; };
+  for (auto& it : items) total += height(it.first);
+  double y = std::max(40.0, (2000 - total) / 2);
+  for (auto& it : items) {
+    double h = height(it.first);
+    if (it.first == '*') {
+      TextStyle st = Heading('e', 36);
+      DrawText(cr, it.second, 0, y, 256, h, st);
+    } else if (it.first == '=') {
+      TextStyle st = Body('e', 18);
+      st.fill = pal::kAmberLight;
+      DrawText(cr, it.second, 0, y, 256, h, st);
+    } else if (it.first == '-') {
+      TextStyle st = Body('e', 15);
+      st.weight = 500;
+      DrawText(cr, it.second, 0, y, 256, h, st);
+    }
+    y += h;
+  }
+  Canvas sheet(512, 1000);
+  cairo_set_source_surface(sheet.cr(), strip.surface(), 0, 0);
+  cairo_rectangle(sheet.cr(), 0, 0, 256, 1000);
+  cairo_fill(sheet.cr());
+  cairo_set_source_surface(sheet.cr(), strip.surface(), 256, -1000);
+  cairo_rectangle(sheet.cr(), 256, 0, 256, 1000);
+  cairo_fill(sheet.cr());
+  return SavePng(sheet, path);
+}
+
+bool Splash(const std::string& path) {
+  Canvas c(512, 320);
+  cairo_t* cr = c.cr();
+  // Pieces 1 to 3 flash one word each; piece 4 is the whole mark. They are
+  // also drawn as black silhouettes on white, so each is one clean shape.
+  TextStyle st;
+  st.face = style::kFaceEnDisplay;
+  st.size = 54;
+  st.weight = 800;
+  st.fill = pal::kCream;
+  st.outlineWidth = 0;
+  st.shadow = false;
+  st.letterSpacing = 8;
+  DrawText(cr, "REED", 0, 0, 512, 64, st);
+  DrawText(cr, "LIGHT", 0, 64, 512, 64, st);
+  st.fill = pal::kAmberLight;
+  DrawText(cr, "WORKS", 0, 128, 512, 64, st);
+  // The mark: a lantern among reeds, and the name beside it.
+  double y0 = 192;
+  for (int i = 0; i < 5; ++i) {
+    double x = 40 + i * 9;
+    cairo_move_to(cr, x, y0 + 118);
+    cairo_curve_to(cr, x, y0 + 80, x + 4, y0 + 40, x + 10 - i * 2, y0 + 14 + i * 6);
+    SetColor(cr, pal::kReedLight);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+  }
+  RoundRect(cr, 90, y0 + 30, 34, 50, 8);
+  SetColor(cr, pal::kAmberLight);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 100, y0 + 18, 14, 12);
+  SetColor(cr, pal::kAmber);
+  cairo_fill(cr);
+  TextStyle name = st;
+  name.size = 50;
+  name.fill = pal::kCream;
+  name.align = Align::Left;
+  name.letterSpacing = 4;
+  DrawText(cr, "REEDLIGHT", 140, y0 + 8, 370, 70, name);
+  TextStyle works = name;
+  works.size = 26;
+  works.fill = pal::kAmberLight;
+  works.letterSpacing = 14;
+  DrawText(cr, "WORKS", 144, y0 + 76, 366, 40, works);
+  return SavePng(c, path);
+}
+
+// Full-screen pages (how to play, the goal): a backdrop, a framed panel and
+// the text of one language.
+void PageBack(Canvas& c) {
+  cairo_t* cr = c.cr();
+  cairo_rectangle(cr, 0, 0, 640, 480);
+  FillVertical(cr, 0, 480, Hex(0x1e1b40), Hex(0x3b3a78));
+  Rng rng(301);
+  for (int i = 0; i < 60; ++i) {
+    cairo_arc(cr, rng.Uniform(0, 640), rng.Uniform(0, 480), rng.Uniform(0.5, 1.5), 0, 2 * M_PI);
+    SetColor(cr, pal::kCream, rng.Uniform(0.2, 0.6));
+    cairo_fill(cr);
+  }
+  UiPanel(cr, 24, 20, 596, 442);
+}
+
+void MiniTile(cairo_t* cr, double x, double y, Rgb face, bool hole) {
+  if (hole) {
+    RoundRect(cr, x, y, 40, 28, 4);
+    SetColor(cr, pal::kInk, 0.9);
+    cairo_fill(cr);
+    return;
+  }
+  RoundRect(cr, x, y + 4, 40, 28, 4);
+  SetColor(cr, Shade(face, 0.55));
+  cairo_fill(cr);
+  RoundRect(cr, x, y, 40, 28, 4);
+  InkFill(cr, face, 1.5);
+}
+
+bool Page(const Strings& s, const std::string& which, char L, const std::string& path) {
+  Canvas c(640, 480);
+  cairo_t* cr = c.cr();
+  PageBack(c);
+  DrawText(cr, s.Get(which + ".title", L), 40, 30, 560, 56, Heading(L, 38));
+  TextStyle body = Body(L, L == 'j' ? 18 : 18);
+  body.align = Align::Left;
+  body.weight = L == 'j' ? 500 : 500;
+  body.outlineWidth = 2;
+  DrawText(cr, s.Get(which + ".body", L), 48, 92, 544, 170, body);
+  // An illustration strip: the runner on a row of tiles.
+  if (which == "howto") {
+    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 330, Hex(0xb9b2c9), i < 2);
+    cairo_save(cr);
+    cairo_translate(cr, 120 + 4 * 44 + 20, 350);
+    GroundShadow(cr, 0, -2, 22, 6, 0.5);
+    DrawRunner(cr, 0, 0, 2, 0, kPlayerOutfit);
+    cairo_restore(cr);
+    for (int i = 2; i < 4; ++i) {
+      RoundRect(cr, 120 + i * 44 + 6, 336, 28, 16, 3);
+      SetColor(cr, pal::kStone, 0.4);
+      cairo_fill(cr);
+    }
+    TextStyle keys = Body(L, 16);
+    keys.fill = pal::kAmberLight;
+    DrawText(cr, s.Get("howto.keys", L), 40, 376, 560, 30, keys);
+    TextStyle next = Body(L, 15);
+    next.fill = pal::kStoneLight;
+    DrawText(cr, s.Get("next", L), 40, 414, 560, 30, next);
+  } else {
+    for (int i = 0; i < 5; ++i) {
+      cairo_save(cr);
+      Quill(cr, 150 + i * 85, 300 + (i % 2) * 12, 44, 0.35);
+      cairo_restore(cr);
+    }
+    cairo_save(cr);
+    cairo_translate(cr, 560, 420);
+    cairo_scale(cr, 0.9, 0.9);
+    GroundShadow(cr, 0, -2, 22, 6, 0.5);
+    DrawRunner(cr, 0, 0, 3, 1, kPlayerOutfit);
+    cairo_restore(cr);
+    TextStyle hint = Body(L, 22);
+    hint.fill = pal::kAmberLight;
+    DrawText(cr, s.Get("purpose.hint", L), 40, 380, 480, 44, hint);
+  }
+  return SaveJpeg(c, path, 92);
+}
+
+Job StringsJob(const std::string& name, const std::string& contentDir, const std::string& stringsFile,
+               std::vector<std::string> outputs, std::vector<std::string> extraSources,
+               std::function<bool(const Strings&, const std::string& out)> draw) {
+  Job j;
+  j.name = name;
+  j.outputs = outputs;
+  j.sources = {stringsFile};
+  for (auto& e : extraSources) j.sources.push_back(e);
+  j.run = [contentDir, stringsFile, draw](const std::string& out) {
+    Strings s;
+    if (!s.Load(contentDir, stringsFile)) return false;
+    bool ok = draw(s, out);
+    return ok && s.ok();
+  };
+  return j;
+}
+
+}  // namespace
+
+void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
+  const std::string cd = ctx.contentDir;
+  {
+    Job j;
+    j.name = "pic-fps";
+    j.outputs = {"fps/fps.png"};
+    j.run = [](const std::string& out) { return Fps(out + "/fps/fps.png"); };
+    jobs->push_back(std::move(j));
+  }
+  {
+    Job j;
+    j.name = "pic-splash";
+    j.outputs = {"circle/circle.png"};
+    j.run = [](const std::string& out) { return Splash(out + "/circle/circle.png"); };
+    jobs->push_back(std::move(j));
+  }
+  {
+    Job j;
+    j.name = "pic-roll";
+    j.outputs = {"roll/roll.png"};
+    j.sources = {"story/credits.txt"};
+    j.run = [cd](const std::string& out) { return Roll(cd, out + "/roll/roll.png"); };
+    jobs->push_back(std::move(j));
+  }
+  jobs->push_back(StringsJob("pic-title-menu", cd, "strings/title.txt", {"title/menu.png"}, {},
+                             [](const Strings& s, const std::string& out) { return TitleMenu(s, out + "/title/menu.png"); }));
+  jobs->push_back(StringsJob("pic-lang", cd, "strings/lang.txt", {"lang/lang.png"}, {},
+                             [](const Strings& s, const std::string& out) { return LangSheet(s, out + "/lang/lang.png"); }));
+  jobs->push_back(StringsJob("pic-score", cd, "strings/score.txt", {"score/score.png"}, {},
+                             [](const Strings& s, const std::string& out) { return Score(s, out + "/score/score.png"); }));
+  jobs->push_back(StringsJob("pic-replay", cd, "strings/replay.txt", {"replay/replay.png", "replay/demo.png"}, {},
+                             [](const Strings& s, const std::string& out) {
+                               return ReplayLabel(s, "replay", out + "/replay/replay.png") &&
+                                      ReplayLabel(s, "demo", out + "/replay/demo.png");
+                             }));
+  jobs->push_back(StringsJob("pic-mode", cd, "strings/mode.txt", {"game/mode.png"}, {},
+                             [](const Strings& s, const std::string& out) { return ModeItems(s, out + "/game/mode.png"); }));
+  jobs->push_back(StringsJob("pic-listen", cd, "strings/listen.txt", {"listen/listen.png"}, {"data/listen/listen.txt"},
+                             [cd](const Strings& s, const std::string& out) { return Listen(cd, s, out + "/listen/listen.png"); }));
+  for (char L : {'j', 'e'}) {
+    std::string l(1, L);
+    jobs->push_back(StringsJob("pic-pause-" + l, cd, "strings/pause.txt", {"pause/pause" + l + ".png"}, {},
+                               [L, l](const Strings& s, const std::string& out) { return Pause(s, L, out + "/pause/pause" + l + ".png"); }));
+    jobs->push_back(StringsJob("pic-config-" + l, cd, "strings/config.txt", {"config/config" + l + ".png"}, {},
+                               [L, l](const Strings& s, const std::string& out) { return Config(s, L, out + "/config/config" + l + ".png"); }));
+    jobs->push_back(StringsJob("pic-modesel-" + l, cd, "strings/mode.txt", {"game/modesel" + l + ".png"}, {},
+                               [L, l](const Strings& s, const std::string& out) { return ModeSel(s, L, out + "/game/modesel" + l + ".png"); }));
+    jobs->push_back(StringsJob("pic-novel-" + l, cd, "story/novel.txt", {"novel/novel" + l + ".png"}, {},
+                               [L, l](const Strings& s, const std::string& out) { return Novel(s, L, out + "/novel/novel" + l + ".png"); }));
+    jobs->push_back(StringsJob("pic-howto-" + l, cd, "strings/pages.txt", {"title/howto" + l + ".jpg"}, {},
+                               [L, l](const Strings& s, const std::string& out) { return Page(s, "howto", L, out + "/title/howto" + l + ".jpg"); }));
+    jobs->push_back(StringsJob("pic-purpose-" + l, cd, "strings/pages.txt", {"title/purpose" + l + ".jpg"}, {},
+                               [L, l](const Strings& s, const std::string& out) { return Page(s, "purpose", L, out + "/title/purpose" + l + ".jpg"); }));
+  }
+}
+
+}  // namespace qmgen

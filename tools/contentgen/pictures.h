@@ -1,0 +1,44 @@
+// The picture groups of the "pictures" subcommand. Each adds its jobs; a job
+// draws one or a few files under the output root.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "files.h"
+
+namespace qmgen {
+
+struct PictureContext {
+  std::string contentDir;
+};
+
+void AddSpriteJobs(const PictureContext& ctx, std::vector<Job>* jobs);
+void AddPanelJobs(const PictureContext& ctx, std::vector<Job>* jobs);
+void AddLayerJobs(const PictureContext& ctx, std::vector<Job>* jobs);
+void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs);
+
+// Shared figure pieces.
+// Fills the current path with `fill` (lit from the upper left) and outlines it.
+void InkFill(cairo_t* cr, Rgb fill, double lineWidth = style::kOutline);
+Rgb Mix(Rgb a, Rgb b, double t);
+Rgb Shade(Rgb c, double k);  // k < 1 darker, > 1 lighter
+// Eyes: hostile ones glare (red iris, slanted brows), friendly ones are round.
+void HostileEyes(cairo_t* cr, double cx, double cy, double spacing, double r);
+void FriendlyEyes(cairo_t* cr, double cx, double cy, double spacing, double r);
+// The golden quill, the item of the game, centred at (cx, cy), `len` long,
+// turned by `angle` radians; `squash` (0..1) narrows it for a turning frame.
+void Quill(cairo_t* cr, double cx, double cy, double len, double angle, double squash = 1.0);
+// A runner figure (the player or the companion) in one of the four board
+// directions (0 left, 1 up/away, 2 right, 3 down/toward the viewer).
+struct Outfit {
+  Rgb hair, skin, coat, trim, legs, scarf;
+  bool quill;  // a quill feather in the hair (the player)
+  bool hood;   // a pointed hood with ears (the companion)
+};
+void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const Outfit& o);
+extern const Outfit kPlayerOutfit;
+extern const Outfit kCompanionOutfit;
+
+}  // namespace qmgen
