@@ -34,6 +34,7 @@ struct Video {
   SDL_Texture* scaled = nullptr;  // the prescaled picture (render target)
   int scaledW = 0, scaledH = 0;
   bool targetsOk = false;
+  bool softwareRaster = false;  // pixels drawn by the CPU: one scaling pass only
   bool texturesLost = false;
   int vsync = -1;  // the renderer's present mode, -1 unknown
   int picW = 640, picH = 480;
@@ -67,6 +68,23 @@ void DropTextures(Video& v) {
   v.pictureW = v.pictureH = v.scaledW = v.scaledH = 0;
 }
 
+// True when the OpenGL renderer SDL made draws on the CPU (Mesa's software
+// rasterisers, as in a virtual machine without a GPU). There the two-pass
+// scaling costs about twice the single pass, which matters more than the
+// last bit of sharpness. Called right after the renderer was made, while its
+// context is current.
+bool SoftwareGl(const char* rendererName) {
+  if (!rendererName || strncmp(rendererName, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const char* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (strstr(name, soft)) return true;
+  return false;
+}
+
 bool MakeRenderer(Video& v) {
   // Hardware with vsync first, then whatever SDL can do (its software
   // renderer draws the same picture, only without the retrace wait).
@@ -78,8 +96,10 @@ bool MakeRenderer(Video& v) {
   }
   if (!v.renderer) return false;
   SDL_RendererInfo info;
-  v.vsync = SDL_GetRendererInfo(v.renderer, &info) == 0 ? ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0) : -1;
+  bool known = SDL_GetRendererInfo(v.renderer, &info) == 0;
+  v.vsync = known ? ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0) : -1;
   v.targetsOk = SDL_RenderTargetSupported(v.renderer) == SDL_TRUE;
+  v.softwareRaster = !known || (info.flags & SDL_RENDERER_SOFTWARE) || SoftwareGl(info.name);
   return true;
 }
 
@@ -134,7 +154,7 @@ void Draw(Video& v) {
   if (v.picture && fit.w > 0) {
     SDL_Rect dest{fit.x, fit.y, fit.w, fit.h};
     bool prescaled = false;
-    if (fit.prescale > 1 && v.targetsOk &&
+    if (fit.prescale > 1 && v.targetsOk && !v.softwareRaster &&
         EnsureScaledTexture(v, v.pictureW * fit.prescale, v.pictureH * fit.prescale)) {
       SDL_SetTextureScaleMode(v.picture, SDL_ScaleModeNearest);
       if (SDL_SetRenderTarget(v.renderer, v.scaled) == 0) {
