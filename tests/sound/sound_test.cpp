@@ -2,6 +2,7 @@
 // end, the audio device coming and going, and untrusted files. Everything is
 // measured on the mix that the headless device pulls as the clock moves.
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -520,6 +521,43 @@ TEST(SoundWithoutDevice, EveryOperationFails) {
   EXPECT_EQ(ProcessMessage(), 0);
   MediaEnd();
   headless::SetAudioAvailable(true);
+}
+
+// Failed loads leave the log lines a maintainer looks for, in both load modes.
+TEST(SoundLog, FailuresAreLogged) {
+  qmtest::ScratchDir dir(true);
+  headless::Reset(1000);
+  SetLogOutput(1);
+  ChangeWindowMode(1);
+  SetAllowMultipleInstances(1);
+  ASSERT_EQ(MediaInit(), 0);
+  std::vector<uint8_t> mpeg(512, 0x55);
+  memcpy(mpeg.data(), "ID3\x03\x00", 5);
+  SetSoundLoadMode(0);
+  EXPECT_EQ(LoadSound("no/such/effect.ogg", 3, -1), -1);
+  EXPECT_EQ(media::LoadSoundFromMemory(mpeg.data(), mpeg.size(), 3), -1);
+  SetSoundLoadMode(3);
+  EXPECT_EQ(LoadSound("no/such/music.ogg", 3, -1), -1);
+  EXPECT_EQ(media::LoadSoundFromMemory(mpeg.data(), mpeg.size(), 3), -1);
+  MediaEnd();
+  SetLogOutput(0);
+  std::vector<uint8_t> bytes = qmtest::ReadFileBytes(dir / "Log.txt");
+  std::string log(bytes.begin(), bytes.end());
+  const char* lines[] = {
+      "DirectSound の初期化を行います\r\n",
+      "右記の音声ファイルのロードに失敗しました_1：no/such/effect.ogg\r\n",
+      "音声ファイルのＰＣＭへの変換に失敗しました\r\n",
+      "右記の音声ファイルのロードに失敗しました_2：",
+      "右記のＷＡＶファイルのロードに失敗しました：no/such/music.ogg \r\n",
+      "右記のＷＡＶファイルのセットアップに失敗しました：",
+      "DirectSound の終了処理は正常に終了しました\r\n",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    size_t found = log.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 // ---- through the data files ------------------------------------------------------------
