@@ -380,6 +380,9 @@ TEST_F(SdlBackend, PadsKeepTheOrderOfConnectionAcrossHotPlug) {
   EXPECT_FALSE(plat::PadRead(0, &state));
 
   ASSERT_EQ(PlugPad(), 0) << SDL_GetError();
+  sdlb::PadsOpenConnected();  // as at start-up, before the device's event is pumped
+  Drain();
+  ASSERT_EQ(plat::PadCount(), 1);  // seen twice, opened once
   ASSERT_EQ(PlugPad(), 1);
   Drain();
   ASSERT_EQ(plat::PadCount(), 2);

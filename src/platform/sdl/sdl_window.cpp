@@ -304,6 +304,9 @@ bool WindowOpen(const WindowDesc& desc) {
     return false;
   }
   v.owner = std::this_thread::get_id();
+  // The game reads keys, never text: without this an input method (a
+  // Japanese one, say) would take the letter keys for itself.
+  SDL_StopTextInput();
   ApplyIcon(v);
   ApplyCursor(v);
   if (desc.fullscreen) SDL_RaiseWindow(v.window);
