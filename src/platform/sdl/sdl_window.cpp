@@ -116,11 +116,24 @@ void ApplyIcon(Video& v) {
 
 void ApplyCursor(Video& v) { SDL_ShowCursor(v.fullscreen ? SDL_DISABLE : SDL_ENABLE); }
 
+int DisplayOf(Video& v) {
+  int display = v.window ? SDL_GetWindowDisplayIndex(v.window) : 0;
+  return display < 0 ? 0 : display;
+}
+
 SDL_Rect UsableBounds(Video& v) {
   SDL_Rect r{0, 0, 0, 0};
-  int display = v.window ? SDL_GetWindowDisplayIndex(v.window) : 0;
-  if (display < 0) display = 0;
-  if (SDL_GetDisplayUsableBounds(display, &r) != 0) r = SDL_Rect{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(DisplayOf(v), &r) != 0) r = SDL_Rect{0, 0, 0, 0};
+  return r;
+}
+
+// The whole display. A full-screen window is also given this geometry itself:
+// without a window manager (a bare X session) nobody acts on the full-screen
+// request, and the window would keep its windowed size while SDL draws for
+// the whole screen.
+SDL_Rect DisplayBounds(Video& v) {
+  SDL_Rect r{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(DisplayOf(v), &r) != 0) r = SDL_Rect{0, 0, 0, 0};
   return r;
 }
 
@@ -292,11 +305,16 @@ bool WindowOpen(const WindowDesc& desc) {
   v.fullscreen = desc.fullscreen;
   SDL_Rect bounds = UsableBounds(v);
   sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, desc.scale, bounds.w, bounds.h);
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), size.w, size.h};
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-  if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (desc.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Rect display = DisplayBounds(v);
+    if (display.w > 0 && display.h > 0) place = display;
+  }
   v.title = desc.title ? desc.title : "";
   v.titleDirty = false;
-  v.window = SDL_CreateWindow(v.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!v.window) return false;
   if (!MakeRenderer(v)) {
     SDL_DestroyWindow(v.window);
@@ -338,14 +356,18 @@ bool WindowSetFullscreen(bool fullscreen, double scale) {
   if (!OnOwner(v)) return false;
   std::lock_guard<std::mutex> lock(v.mutex);
   if (fullscreen) {
+    SDL_Rect display = DisplayBounds(v);
+    if (display.w > 0 && display.h > 0 && !(SDL_GetWindowFlags(v.window) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_SetWindowPosition(v.window, display.x, display.y);
+      SDL_SetWindowSize(v.window, display.w, display.h);
+    }
     if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   } else {
     if (SDL_SetWindowFullscreen(v.window, 0) != 0) return false;
     SDL_Rect bounds = UsableBounds(v);
     sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, scale, bounds.w, bounds.h);
     SDL_SetWindowSize(v.window, size.w, size.h);
-    int display = SDL_GetWindowDisplayIndex(v.window);
-    if (display < 0) display = 0;
+    int display = DisplayOf(v);
     SDL_SetWindowPosition(v.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
   }
   v.fullscreen = fullscreen;
