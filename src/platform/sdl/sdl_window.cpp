@@ -226,7 +226,7 @@ void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close) {
     case SDL_WINDOWEVENT_EXPOSED: {
       // While the game stands still (switched away) nothing else repaints.
       Video& v = V();
-      if (v.renderer && v.picture && OnOwner(v)) Draw(v);
+      if (v.renderer && v.picture && !v.texturesLost && OnOwner(v)) Draw(v);
       break;
     }
     default:
