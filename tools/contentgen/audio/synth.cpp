@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSr = kSampleRate;
-constexpr int kControlEvery = 16;     // samples between pitch/filter updates
-constexpr double kSilent = 3e-4;      // envelope level (-70 dB) at which a voice ends
+constexpr int kControlEvery = 32;     // samples between pitch/filter updates
+constexpr double kSilent = 1e-3;      // voice level (-60 dBFS before mastering) at which it ends
 constexpr double kMaxVoiceSeconds = 60.0;
 
 struct Buses {
@@ -52,6 +52,12 @@ double Wrap(double phase) {
     if (phase >= 1.0) return phase - std::floor(phase);
     if (phase < 0.0) return phase - std::floor(phase);
     return phase;
+}
+
+// Scratch space of one voice, kept per thread so files render in parallel.
+std::vector<float>& VoiceBuffer() {
+    thread_local std::vector<float> buffer;
+    return buffer;
 }
 
 double PolyBlep(double t, double dt) {
@@ -143,8 +149,14 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
     double hpPrevIn = 0, hpOut = 0;
     double decayLevel = 1.0, releaseLevel = 1.0, gateLevel = 0.0;
     double freq = 440.0, dt = 0.01;
-    for (int64_t i = 0; i < maxLen && start + i < frames; ++i) {
-        const double t = static_cast<double>(i) / kSr;
+    // The voice is synthesised into a mono buffer first and then mixed into
+    // the buses in one tight pass.
+    std::vector<float>& mono = VoiceBuffer();
+    const int64_t span = std::min(maxLen, frames - start);
+    if (static_cast<int64_t>(mono.size()) < span) mono.resize(static_cast<size_t>(span));
+    int64_t length = 0;
+    for (int64_t i = 0; i < span; ++i, length = i) {
+        const double t = static_cast<double>(i) * (1.0 / kSr);
         if (i % kControlEvery == 0) {
             double semis = n.pitch + p.pitch * std::exp(-t / p.pitchTime) + p.sweep * std::min(t / sweepSec, 1.0);
             if (p.vib > 0 && t > p.vibDelay) {
@@ -167,11 +179,11 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
                 decayLevel *= decayCoef;
             }
             gateLevel = env;
-            if (p.sustain <= 0 && i >= attackLen && env < kSilent) break;
+            if (p.sustain <= 0 && i >= attackLen && env * amp < kSilent) break;
         } else {
             env = gateLevel * releaseLevel;
             releaseLevel *= releaseCoef;
-            if (env < kSilent) break;
+            if (env * amp < kSilent) break;
         }
 
         double x;
@@ -201,15 +213,28 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
             x = hpOut;
         }
         if (p.drive > 0) x = std::tanh((1.0 + p.drive) * x) * driveNorm;
-        x *= amp * env;
-
-        const size_t at = static_cast<size_t>(start + i);
-        bus.left[at] += static_cast<float>(x * panL);
-        bus.right[at] += static_cast<float>(x * panR);
-        if (p.reverb > 0) bus.reverbSend[at] += static_cast<float>(x * p.reverb);
-        if (p.echo > 0) bus.echoSend[at] += static_cast<float>(x * p.echo);
+        mono[static_cast<size_t>(i)] = static_cast<float>(x * amp * env);
+    }
+    const float gl = static_cast<float>(panL), gr = static_cast<float>(panR);
+    const float sendReverb = static_cast<float>(p.reverb), sendEcho = static_cast<float>(p.echo);
+    const size_t count = static_cast<size_t>(length), at = static_cast<size_t>(start);
+    float* left = bus.left.data() + at;
+    float* right = bus.right.data() + at;
+    for (size_t i = 0; i < count; ++i) {
+        left[i] += mono[i] * gl;
+        right[i] += mono[i] * gr;
+    }
+    if (sendReverb > 0) {
+        float* rev = bus.reverbSend.data() + at;
+        for (size_t i = 0; i < count; ++i) rev[i] += mono[i] * sendReverb;
+    }
+    if (sendEcho > 0) {
+        float* echo = bus.echoSend.data() + at;
+        for (size_t i = 0; i < count; ++i) echo[i] += mono[i] * sendEcho;
     }
 }
+
+
 
 // A small room: four damped combs and two all-passes per side.
 class Reverb {
