@@ -14,7 +14,7 @@ DataFileHandle DataFileOpen(const char* path, int flag);
 int DataFileClose(DataFileHandle handle);  // 0, or -1 for an invalid handle
 // Reads up to `count` bytes at the current position; the number read (0 at the end).
 size_t DataFileRead(void* buffer, size_t count, DataFileHandle handle);
-int DataFileEof(DataFileHandle handle);  // 1 at the end, else 0
+int DataFileEof(DataFileHandle handle);  // 1 at the end, 0 before it, -1 for an invalid handle
 
 // Layer services beyond the game's use, for the image and sound loaders.
 int64_t DataFileTell(DataFileHandle handle);                            // -1 invalid
