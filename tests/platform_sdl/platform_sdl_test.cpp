@@ -505,3 +505,40 @@ TEST(SdlMediaLayer, InitAndEndCycleTheBackendCleanly) {
 }
 
 }  // namespace
+
+// The game's view: the pump of ProcessMessage brings pads and key taps to
+// ReadPadState and IsKeyDown under the layer's own numbering.
+TEST(SdlMediaLayer, PadsAndKeysReachTheGameThroughThePump) {
+  SetLogOutput(0);
+  SetAllowMultipleInstances(1);
+  ChangeWindowMode(1);
+  ASSERT_EQ(MediaInit(), 0);
+  EXPECT_EQ(ReadPadState(1), 0);  // no pad yet
+
+  ASSERT_GE(PlugPad(), 0) << SDL_GetError();
+  ASSERT_EQ(ProcessMessage(), 0);
+  SDL_Joystick* pad = PadDevice(0);
+  ASSERT_NE(pad, nullptr);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+  ASSERT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(ReadPadState(1), PadBitLeft | (PadBitButton1 << 1));
+  SDL_JoystickDetachVirtual(0);
+  ASSERT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(ReadPadState(1), 0);  // unplugged mid-game: nothing held
+
+  SDL_Event tap{};
+  tap.type = SDL_KEYDOWN;
+  tap.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  SDL_PushEvent(&tap);
+  ASSERT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(IsKeyDown(KeyEscape), 1);
+  EXPECT_EQ(IsKeyDown(KeyZ), 0);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(ProcessMessage(), -1);
+  EXPECT_EQ(ProcessMessage(), -1);  // and stays so
+  EXPECT_EQ(MediaEnd(), 0);
+}

@@ -93,6 +93,9 @@ bool Startup() {
   // Alt-Tab away from the full-screen game leaves it where it is; the layer
   // holds the game still until the window has the focus again.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A pad keeps working while another window has the focus (the layer
+  // decides whether the game runs then, not SDL).
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
   // Without a display the window cannot open; WindowOpen says so. Without a
   // controller subsystem there are simply no pads.
