@@ -418,7 +418,7 @@ void Title(Canvas& c) {
   st.weight = 800;
   st.fill = pal::kAmberLight;
   st.outlineWidth = 4;
-  DrawText(cr, "Quill Marsh", 40, 8, 560, 92, st);
+  DrawText(cr, "Quill Marsh", 90, 8, 460, 92, st);
   TextStyle sub;
   sub.face = style::kFaceJa;
   sub.size = 20;
@@ -426,7 +426,8 @@ void Title(Canvas& c) {
   sub.outlineWidth = 3;
   sub.letterSpacing = 6;
   DrawText(cr, "クイル・マーシュ", 160, 96, 320, 30, sub);
-  Quill(cr, 112, 48, 60, -0.5);
+  Quill(cr, 62, 58, 58, -0.5);
+  Quill(cr, 578, 58, 58, 0.5);
   // The two runners at the corners, out of the menu's way.
   cairo_save(cr);
   cairo_translate(cr, 70, 470);

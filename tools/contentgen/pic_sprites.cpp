@@ -564,7 +564,7 @@ void PaintGolem(cairo_t* cr, double cx, double feetY, int f) {
   HostileEyes(cr, cx, feetY - 46 + b, 16, 4.5);
   // Fists.
   for (int s = -1; s <= 1; s += 2) {
-    cairo_arc(cr, cx + s * 25, feetY - 14 + (s * (f % 3 - 1)) * 2, 7, 0, 2 * M_PI);
+    cairo_arc(cr, cx + s * 22, feetY - 14 + (s * (f % 3 - 1)) * 2, 6.5, 0, 2 * M_PI);
     InkFill(cr, Shade(pal::kMud, 0.85));
   }
 }

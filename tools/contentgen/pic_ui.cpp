@@ -342,8 +342,7 @@ bool Novel(const Strings& s, char L, const std::string& path) {
   cairo_t* cr = c.cr();
   for (int k = 0; k < count; ++k) {
     TextStyle st = Body(L, 19);
-    st.face = L == 'j' ? style::kFaceJa : style::kFaceEn;
-    st.weight = L == 'j' ? 500 : 500;
+    st.weight = 500;
     st.align = Align::Left;
     st.outlineWidth = 2;
     DrawText(cr, s.Get(std::to_string(k), L), 0, 30.0 * k, 512, 30, st);
@@ -370,9 +369,12 @@ bool Roll(const std::string& contentDir, const std::string& path) {
   double total = 0;
   auto height = [](char k) { return k == '*' ? 64.0 : k == '=' ? 34.0 : k == '-' ? 26.0 : 40.0; };
   for (auto& it : items) total += height(it.first);
-  double y = std::max(40.0, (2000 - total) / 2);
+  // Spread the credits over the whole roll, so the scroll never runs empty.
+  double stretch = std::max(1.0, 1880.0 / std::max(total, 1.0));
+  double y = 60;
   for (auto& it : items) {
     double h = height(it.first);
+    double step = h * stretch;
     if (it.first == '*') {
       TextStyle st = Heading('e', 36);
       DrawText(cr, it.second, 0, y, 256, h, st);
@@ -385,7 +387,7 @@ bool Roll(const std::string& contentDir, const std::string& path) {
       st.weight = 500;
       DrawText(cr, it.second, 0, y, 256, h, st);
     }
-    y += h;
+    y += step;
   }
   Canvas sheet(512, 1000);
   cairo_set_source_surface(sheet.cr(), strip.surface(), 0, 0);
@@ -424,10 +426,28 @@ bool Splash(const std::string& path) {
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
   }
-  RoundRect(cr, 90, y0 + 30, 34, 50, 8);
+  // Lantern: handle, cap, glass body with two bars, base.
+  cairo_new_path(cr);
+  cairo_arc(cr, 107, y0 + 16, 8, M_PI, 2 * M_PI);
+  SetColor(cr, pal::kAmber);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 94, y0 + 30);
+  cairo_line_to(cr, 100, y0 + 18);
+  cairo_line_to(cr, 114, y0 + 18);
+  cairo_line_to(cr, 120, y0 + 30);
+  cairo_close_path(cr);
+  SetColor(cr, pal::kAmber);
+  cairo_fill(cr);
+  RoundRect(cr, 92, y0 + 30, 30, 46, 9);
   SetColor(cr, pal::kAmberLight);
   cairo_fill(cr);
-  cairo_rectangle(cr, 100, y0 + 18, 14, 12);
+  for (int i = 0; i < 2; ++i) {
+    cairo_rectangle(cr, 101 + i * 9, y0 + 33, 3, 40);
+    SetColor(cr, pal::kAmber);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 90, y0 + 76, 34, 7);
   SetColor(cr, pal::kAmber);
   cairo_fill(cr);
   TextStyle name = st;
@@ -480,8 +500,8 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   DrawText(cr, s.Get(which + ".title", L), 40, 30, 560, 56, Heading(L, 38));
   TextStyle body = Body(L, L == 'j' ? 18 : 18);
   body.align = Align::Left;
-  body.weight = L == 'j' ? 500 : 500;
-  body.outlineWidth = 2;
+  body.weight = 500;
+  body.outlineWidth = 0;
   DrawText(cr, s.Get(which + ".body", L), 48, 92, 544, 170, body);
   // An illustration strip: the runner on a row of tiles.
   if (which == "howto") {
