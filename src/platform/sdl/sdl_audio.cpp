@@ -5,6 +5,8 @@
 // reports it in the event queue; the pump passes that on as AudioDeviceLost
 // and the layer asks for AudioReopen, which opens whatever is the default
 // device by then, with the same callback.
+#include <dlfcn.h>
+
 #include <mutex>
 
 #include "platform/platform.h"
@@ -38,6 +40,26 @@ void SDLCALL Feed(void* userdata, Uint8* stream, int len) {
   a->callback(a->user, reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
+// ALSA writes its own complaints to stderr (a machine without a sound card
+// gets a dozen lines of them when SDL falls back to it). The game prints
+// nothing, and a failed open is already reported by AudioOpen's result, so
+// ALSA's error handler is made silent. The library is looked up at run time,
+// as SDL does, so that the game neither links nor needs it.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Kept open for good: closing it could unload the library and forget the handler.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(SilentAlsa);
+}
+
 // With a->mutex held.
 void CloseDevice(Audio& a) {
   if (a.device != 0) SDL_CloseAudioDevice(a.device);
@@ -47,6 +69,7 @@ void CloseDevice(Audio& a) {
 // With a->mutex held and a->callback set.
 bool OpenDevice(Audio& a) {
   if (!a.subsystemUp) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     a.subsystemUp = true;
   }
