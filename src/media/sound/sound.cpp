@@ -451,6 +451,7 @@ bool SoundStartup() {
   st.slots.clear();
   st.slots.resize(MaxSounds);
   st.count = st.highWater = 0;
+  st.loadMode = 0;
   st.deviceOpen = plat::AudioOpen(MixCallback, nullptr);
   st.initialised = st.deviceOpen;
   if (!st.initialised) {
