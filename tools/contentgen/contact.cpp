@@ -159,7 +159,7 @@ bool ContactSheets(const std::string& res, const std::string& outDir) {
 // brightness, a few objects with their rings, the runner and the counter.
 bool BoardMock(const std::string& res, const std::string& outPath, int theme) {
   const char* backs[8] = {"backn", "backr", "backg", "backb", "backy", "backl", "backl2", "backx"};
-  const char floorKey[8] = {'0', '2', '4', '6', '8', '0', '0', '#'};
+  const char floorKey[8] = {'0', '2', '4', '6', '8', 'm', 'k', '#'};
   const char floorKey2[8] = {'1', '3', '5', '7', '9', '1', '1', '#'};
   cairo_surface_t* back = LoadPicture(res + "/game/" + backs[theme] + ".jpg");
   cairo_surface_t* panel = LoadPicture(res + "/game/panel.png");

@@ -166,17 +166,32 @@ void BackRed(Canvas& c) {
   Glow(cr, 320, 480, 380, Hex(0xff7a2a), 0.45);
   Hills(cr, w, h, 230, 40, 21, Hex(0x2a1420));
   Hills(cr, w, h, 300, 25, 22, Hex(0x1c0e16));
-  // Lava pools and rising embers.
+  // A lava river along the bottom, glowing fissures and rising embers.
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, 430);
+  for (double x = 0; x <= w; x += 8) cairo_line_to(cr, x, 420 + Ridge(x, w, 25, 10));
+  cairo_line_to(cr, w, h);
+  cairo_line_to(cr, 0, h);
+  cairo_close_path(cr);
+  cairo_pattern_t* lava = cairo_pattern_create_linear(0, 410, 0, h);
+  cairo_pattern_add_color_stop_rgb(lava, 0, 1.0, 0.85, 0.4);
+  cairo_pattern_add_color_stop_rgb(lava, 0.4, 1.0, 0.45, 0.1);
+  cairo_pattern_add_color_stop_rgb(lava, 1, 0.6, 0.1, 0.05);
+  cairo_set_source(cr, lava);
+  cairo_fill(cr);
+  cairo_pattern_destroy(lava);
   Rng rng(23);
-  for (int i = 0; i < 6; ++i) {
-    double x = rng.Uniform(0, w), y = rng.Uniform(380, 470);
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, 3.5, 1);
-    cairo_arc(cr, 0, 0, rng.Uniform(8, 16), 0, 2 * M_PI);
-    cairo_restore(cr);
-    SetColor(cr, Hex(0xff8a3a), 0.7);
-    cairo_fill(cr);
+  for (int i = 0; i < 14; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(320, 410);
+    cairo_move_to(cr, x, y);
+    for (int k = 0; k < 4; ++k) {
+      x += rng.Uniform(-14, 14);
+      y += rng.Uniform(4, 12);
+      cairo_line_to(cr, x, y);
+    }
+    SetColor(cr, Hex(0xff8a3a), 0.8);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
   }
   for (int i = 0; i < 90; ++i) {
     double x = rng.Uniform(0, w), y = rng.Uniform(0, h);
@@ -223,7 +238,22 @@ void BackBlue(Canvas& c) {
   SetColor(cr, Hex(0xf4f8ff));
   cairo_fill(cr);
   Hills(cr, w, h, 260, 50, 42, Hex(0x6f8fc0));
-  Hills(cr, w, h, 260, 50, 42, Hex(0xffffff), 0.0);
+  // Snow on the peaks: the same ridge, clipped to its upper band.
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, h);
+  for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, 260 + Ridge(x, w, 42, 50));
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, 0);
+  for (double x = 0; x <= w; x += 4) cairo_line_to(cr, x, 262 + Ridge(x, w, 42, 50) * 0.6 - 8);
+  cairo_line_to(cr, w, 0);
+  cairo_close_path(cr);
+  SetColor(cr, Hex(0xeef4ff), 0.9);
+  cairo_fill(cr);
+  cairo_restore(cr);
   Hills(cr, w, h, 310, 20, 43, Hex(0x3f5f9a));
   Water(cr, w, 340, h, Hex(0x9fc8ea), Hex(0x3a5a9a), 44);
   Grain(c, 45, 3);

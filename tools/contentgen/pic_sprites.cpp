@@ -988,14 +988,17 @@ bool DrawStatus(const std::string& path) {
     double x = 50 * (d % 5), y = 50 * (d / 5);
     DrawText(cr, std::to_string(d), x, y, 40, 50, st);
   }
-  // The label: the quill, the thing being counted.
+  // The label, drawn after the digits: the quill, the thing being counted.
   UiPanel(cr, 0, 100, 93, 56);
-  Quill(cr, 26, 128, 38, 0.5);
-  TextStyle small = st;
-  small.size = 22;
-  small.fill = pal::kCream;
-  small.outlineWidth = 2;
-  DrawText(cr, "×", 44, 104, 44, 46, small);
+  Quill(cr, 22, 128, 36, 0.5);
+  TextStyle word;
+  word.face = style::kFaceEn;
+  word.size = 15;
+  word.weight = 800;
+  word.fill = pal::kCream;
+  word.outlineWidth = 2;
+  word.shadow = false;
+  DrawText(cr, "QUILLS", 36, 106, 54, 42, word);
   return SavePng(c, path);
 }
 
