@@ -322,6 +322,14 @@ TEST_F(SdlBackend, OtherThreadsHandOverToTheWindowsThread) {
   EXPECT_STREQ(SDL_GetWindowTitle(window), "From elsewhere");
   plat::WindowSetTitle("Here");
   EXPECT_STREQ(SDL_GetWindowTitle(window), "Here");
+
+  // A close from elsewhere (a fatal error on a worker) lets go of the window
+  // without touching it; the window's own thread then finds none.
+  std::thread closer([] { plat::WindowClose(); });
+  closer.join();
+  EXPECT_FALSE(plat::WindowExists());
+  EXPECT_FALSE(plat::Present(picture.data(), 640, 480, 640, false));
+  EXPECT_EQ(sdlb::WindowId(), 0u);
 }
 
 TEST_F(SdlBackend, SwitchesBetweenFullScreenAndAScaledCentredWindow) {

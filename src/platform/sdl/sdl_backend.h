@@ -17,15 +17,17 @@ namespace sdlb {
 bool VideoUp();
 
 // ---- window (sdl_window.cpp) ----
-// Handles one window event; returns true and sets *focus to +1 (gained) or
-// -1 (lost) when the event changes the focus, and *close when it asks to close.
+// Handles one window event: sets *focus to +1 (gained) or -1 (lost) when the
+// event changes the focus, and *close when it asks to close the window.
 void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close);
 // The renderer lost its textures or its device: rebuild before the next picture.
 void WindowRenderReset(bool deviceLost);
 // On the window's thread, after each pump: applies a title, icon or picture
 // that other threads handed over.
 void WindowApplyPending();
-// Destroys the window and renderer (Shutdown, when the layer did not).
+// Destroys the window and renderer. On another thread than the window's (a
+// fatal error there, just before the process ends) it only lets go of them:
+// SDL_Quit or the end of the process takes them down.
 void WindowDestroy();
 // The window's id for matching events, 0 when there is none.
 Uint32 WindowId();

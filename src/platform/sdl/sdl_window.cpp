@@ -26,6 +26,7 @@ struct Video {
   std::mutex mutex;  // everything other threads may touch: window, owner, pending items
   SDL_Window* window = nullptr;
   std::thread::id owner;
+  bool detached = false;  // closed from another thread: kept only to be destroyed
 
   // Owner thread only.
   SDL_Renderer* renderer = nullptr;
@@ -56,9 +57,12 @@ Video& V() {
   return video;
 }
 
+// The window exists for the callers (with v.mutex held, or on the owner thread).
+bool Live(const Video& v) { return v.window && !v.detached; }
+
 bool OnOwner(Video& v) {
   std::lock_guard<std::mutex> lock(v.mutex);
-  return v.window && v.owner == std::this_thread::get_id();
+  return Live(v) && v.owner == std::this_thread::get_id();
 }
 
 void DropTextures(Video& v) {
@@ -267,11 +271,16 @@ void WindowApplyPending() {
 void WindowDestroy() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
+  if (v.window && v.owner != std::this_thread::get_id()) {
+    v.detached = true;
+    return;
+  }
   DropTextures(v);
   if (v.renderer) SDL_DestroyRenderer(v.renderer);
   if (v.window) SDL_DestroyWindow(v.window);
   v.renderer = nullptr;
   v.window = nullptr;
+  v.detached = false;
   v.owner = std::thread::id();
   v.pending.clear();
   v.pendingDirty = false;
@@ -283,7 +292,7 @@ void WindowDestroy() {
 Uint32 WindowId() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
-  return v.window ? SDL_GetWindowID(v.window) : 0;
+  return Live(v) ? SDL_GetWindowID(v.window) : 0;
 }
 
 }  // namespace sdlb
@@ -294,12 +303,21 @@ bool WindowOpen(const WindowDesc& desc) {
   Video& v = V();
   {
     std::lock_guard<std::mutex> lock(v.mutex);
-    if (v.window) return true;
+    if (Live(v)) return true;
   }
+  sdlb::WindowDestroy();  // one let go of by another thread
   if (desc.width <= 0 || desc.height <= 0 || desc.width > MaxPictureSide || desc.height > MaxPictureSide) return false;
   if (!sdlb::VideoUp()) return false;
 
   std::lock_guard<std::mutex> lock(v.mutex);
+  if (v.window) {
+    // Still there only when another thread owns it: leave it to SDL_Quit.
+    v.window = nullptr;
+    v.renderer = nullptr;
+    v.picture = v.scaled = nullptr;
+    v.pictureW = v.pictureH = v.scaledW = v.scaledH = 0;
+    v.detached = false;
+  }
   v.picW = desc.width;
   v.picH = desc.height;
   v.fullscreen = desc.fullscreen;
@@ -336,18 +354,18 @@ void WindowClose() { sdlb::WindowDestroy(); }
 bool WindowExists() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
-  return v.window != nullptr;
+  return Live(v);
 }
 
 void WindowSetTitle(const char* title) {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
   v.title = title ? title : "";
-  if (v.window && v.owner == std::this_thread::get_id()) {
+  if (Live(v) && v.owner == std::this_thread::get_id()) {
     SDL_SetWindowTitle(v.window, v.title.c_str());
     v.titleDirty = false;
   } else {
-    v.titleDirty = v.window != nullptr;
+    v.titleDirty = Live(v);
   }
 }
 
@@ -388,10 +406,10 @@ void WindowSetIcon(const uint32_t* argb, int width, int height) {
   v.icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
   v.iconW = width;
   v.iconH = height;
-  if (v.window && v.owner == std::this_thread::get_id())
+  if (Live(v) && v.owner == std::this_thread::get_id())
     ApplyIcon(v);
   else
-    v.iconDirty = v.window != nullptr;
+    v.iconDirty = Live(v);
 }
 
 bool Present(const uint32_t* pixels, int width, int height, int pitch, bool vsync) {
@@ -400,7 +418,7 @@ bool Present(const uint32_t* pixels, int width, int height, int pitch, bool vsyn
   if (OnOwner(v)) return Show(v, pixels, width, height, pitch, vsync);
   // Another thread: the window's thread shows it at its next pump.
   std::lock_guard<std::mutex> lock(v.mutex);
-  if (!v.window) return false;
+  if (!Live(v)) return false;
   v.pending.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     memcpy(&v.pending[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
