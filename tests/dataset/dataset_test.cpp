@@ -285,7 +285,7 @@ std::vector<Rect> CellsOf(const ManifestEntry& e) {
     } else if (key == "grid" && v.size() == 6) {
       for (int j = 0; j < v[5]; ++j)
         for (int i = 0; i < v[4]; ++i) cells.push_back({v[0] + i * v[2], v[1] + j * v[3], v[2], v[3], c});
-    } else if (key == "strips") {
+    } else if (key == "strips" && v.size() >= 3) {
       std::string from = value.substr(value.rfind(',') + 1);
       long n = from == "novel" ? NovelStripCount() : MusicCount();
       EXPECT_GT(n, 0) << e.path << ": no strips counted from " << from;

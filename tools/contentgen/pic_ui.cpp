@@ -32,7 +32,7 @@ bool Fps(const std::string& path) {
   Canvas c(200, 60);
   cairo_t* cr = c.cr();
   TextStyle st;
-  st.face = "DejaVu Sans Mono";
+  st.face = style::kFaceMono;
   st.size = 22;
   st.weight = 700;
   st.fill = pal::kCream;
@@ -342,9 +342,11 @@ bool Novel(const Strings& s, char L, const std::string& path) {
   cairo_t* cr = c.cr();
   for (int k = 0; k < count; ++k) {
     TextStyle st = Body(L, 19);
-    st.weight = 500;
+    st.face = L == 'j' ? style::kFaceJaStory : style::kFaceEnStory;
+    st.weight = 600;
     st.align = Align::Left;
-    st.outlineWidth = 2;
+    // The scene draws the strips on a dark box: a shadow is enough.
+    st.outlineWidth = 0;
     DrawText(cr, s.Get(std::to_string(k), L), 0, 30.0 * k, 512, 30, st);
   }
   return SavePng(c, path);

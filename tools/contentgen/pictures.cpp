@@ -2,15 +2,44 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "pictures.h"
 #include "subcommands.h"
 
 namespace qmgen {
 
+namespace {
+
+// Every face the art direction names must be installed: pango would quietly
+// fall back to another face and the pictures would change with the machine.
+bool FacesInstalled() {
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  PangoFontFamily** families = nullptr;
+  int n = 0;
+  pango_font_map_list_families(map, &families, &n);
+  bool ok = true;
+  const char* wanted[] = {style::kFaceJa, style::kFaceJaStory, style::kFaceEn, style::kFaceEnDisplay,
+                          style::kFaceEnStory, style::kFaceMono};
+  for (const char* face : wanted) {
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) found = strcmp(pango_font_family_get_name(families[i]), face) == 0;
+    if (!found) {
+      fprintf(stderr, "qmgen pictures: the type face '%s' is not installed (Debian: fonts-noto-core, fonts-noto-cjk, fonts-dejavu-core)\n", face);
+      ok = false;
+    }
+  }
+  g_free(families);
+  return ok;
+}
+
+}  // namespace
+
 int PicturesMain(int argc, char** argv) {
   RunOptions opt;
   if (!ParseRunOptions(argc, argv, &opt)) return 2;
+  if (!FacesInstalled()) return 1;
   PictureContext ctx{opt.contentDir};
   std::vector<Job> jobs;
   AddSpriteJobs(ctx, &jobs);

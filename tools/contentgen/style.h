@@ -47,13 +47,13 @@ constexpr Rgb kRouteYellow = Hex(0xe8c547);
 namespace style {
 constexpr double kOutline = 2.0;        // ink line of figures and tiles, in pixels
 constexpr double kUiOutline = 3.0;      // text outline on menu strips
-constexpr double kLightX = -0.6;        // light from the upper left
-constexpr double kLightY = -0.8;
-// Type faces (Debian: fonts-noto-core, fonts-noto-cjk).
+// Type faces (Debian: fonts-noto-core, fonts-noto-cjk, fonts-dejavu-core).
 constexpr const char* kFaceJa = "Noto Sans CJK JP";
-constexpr const char* kFaceJaStory = "Noto Serif CJK JP";
+constexpr const char* kFaceJaStory = "Noto Serif CJK JP";  // the novel scenes' lines
 constexpr const char* kFaceEn = "Noto Sans";
 constexpr const char* kFaceEnDisplay = "Noto Serif Display";
+constexpr const char* kFaceEnStory = "Noto Serif";  // the novel scenes' lines
+constexpr const char* kFaceMono = "DejaVu Sans Mono";  // frame-rate digits
 }  // namespace style
 
 }  // namespace qmgen

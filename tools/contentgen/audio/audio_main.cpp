@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGeneratorVersion = "qm-audio 3";
+constexpr const char* kGeneratorVersion = "qm-audio 4";
 constexpr const char* kStampKey = "QMGEN_AUDIO";
 constexpr float kQuality = 0.45f;
 
@@ -215,5 +215,7 @@ int AudioMain(int argc, char** argv) {
     worker();
     for (std::thread& t : threads) t.join();
     for (const Job& job : work) failures += job.ok ? 0 : 1;
+    std::printf("audio: %zu written, %zu up to date%s\n", work.size() - static_cast<size_t>(failures),
+                outputs.size() - work.size(), failures > 0 ? ", some failed" : "");
     return failures > 0 ? 1 : 0;
 }

@@ -222,7 +222,7 @@ private:
         if (cmd == "kind") {
             if (w.size() != 2) return Fail("kind takes music or effect");
             // Ceilings leave about 1.5 dB for the encoder's overshoot.
-            if (w[1] == "music") { score_.isMusic = true; score_.rmsDb = -20; score_.peakDb = -5; }
+            if (w[1] == "music") { score_.isMusic = true; score_.rmsDb = -20; score_.peakDb = -6; }
             else if (w[1] == "effect") { score_.isMusic = false; score_.rmsDb = -15; score_.peakDb = -3; score_.tail = 0.3; }
             else return Fail("kind takes music or effect");
             return true;

@@ -93,7 +93,7 @@ struct Score {
     bool isMusic = true;
     bool loop = false;
     double rmsDb = -20.0;
-    double peakDb = -5.0;
+    double peakDb = -6.0;
     double tempo = 120.0;
     double tail = 2.0;
     double maxSeconds = 0.0;   // 0 = as long as the sound rings
