@@ -167,9 +167,11 @@ TEST(Decode, DISABLED_WriteFuzzCorpus) {
   std::filesystem::create_directories(dir);
   std::vector<FormatCase> cases = Cases();
   cases.push_back({"jpeg", imgtest::Jpeg(8, 8, Pixels(64, 0xFF3070B0u), 50), false, {}});
-  int n = 0;
   for (const FormatCase& c : cases) {
-    std::ofstream out(dir + "/seed" + std::to_string(n++), std::ios::binary);
+    std::string name = c.name;
+    for (char& ch : name)
+      if (ch == ' ') ch = '-';
+    std::ofstream out(dir + "/" + name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
   }
 }

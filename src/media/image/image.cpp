@@ -266,33 +266,43 @@ uint32_t OtherModePixel(int mode, uint32_t s, uint32_t d, uint32_t a) {
 
 bool KernelMode(int mode) { return mode == 0 || mode == 1; }
 
-// One row of source pixels onto the target under the drawing state.
-// `useAlpha`: the transparent flag is set and the image is not wholly opaque.
-void BlendSpan(const uint32_t* src, uint32_t* dst, int n, bool useAlpha) {
+// How the rows of one draw call meet the target.
+struct SpanMode {
+  bool useAlpha;  // the transparent flag is set and the image is not wholly opaque
+  bool keyOnly;   // its alpha is only ever 0 or 255 (no alpha channel, colour key baked in)
+  bool screen;    // the target is a screen buffer, whose top bytes are always 0
+};
+
+// Rows of source pixels onto the target under the drawing state.
+void BlendRows(const uint32_t* src, size_t srcPitch, uint32_t* dst, size_t dstPitch, int n, int rows,
+               const SpanMode& mode) {
   const DrawState& st = area.state;
+  const bool useAlpha = mode.useAlpha;
   if (KernelMode(st.mode)) {
     BlendParams p;
     std::copy(st.bright, st.bright + 3, p.bright);
     p.param = uint16_t(st.mode == 0 ? 255 : st.param);
     p.useAlpha = useAlpha;
+    p.keyOnly = mode.keyOnly;
     const Kernels& k = ActiveKernels();
     if (!useAlpha && p.param == 255 && p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255)
-      k.copy(src, dst, n);
+      (mode.screen ? k.copyRgb : k.copy)(src, ptrdiff_t(srcPitch), dst, ptrdiff_t(dstPitch), n, rows);
     else
-      k.blend(src, dst, n, p);
+      k.blend(src, ptrdiff_t(srcPitch), dst, ptrdiff_t(dstPitch), n, rows, p);
     return;
   }
   BlendParams scale;
   std::copy(st.bright, st.bright + 3, scale.bright);
-  for (int i = 0; i < n; ++i) {
-    uint32_t s = src[i];
-    uint32_t alpha = s >> 24;
-    if (useAlpha && alpha == 0) continue;
-    uint32_t sc = 0;
-    for (int c = 0; c < 3; ++c) sc |= Div255(((s >> (8 * c)) & 255) * scale.bright[c]) << (8 * c);
-    uint32_t a = useAlpha ? Div255(alpha * uint32_t(st.param)) : uint32_t(st.param);
-    dst[i] = OtherModePixel(st.mode, sc, dst[i], a);
-  }
+  for (int y = 0; y < rows; ++y, src += srcPitch, dst += dstPitch)
+    for (int i = 0; i < n; ++i) {
+      uint32_t s = src[i];
+      uint32_t alpha = s >> 24;
+      if (useAlpha && alpha == 0) continue;
+      uint32_t sc = 0;
+      for (int c = 0; c < 3; ++c) sc |= Div255(((s >> (8 * c)) & 255) * scale.bright[c]) << (8 * c);
+      uint32_t a = useAlpha ? Div255(alpha * uint32_t(st.param)) : uint32_t(st.param);
+      dst[i] = OtherModePixel(st.mode, sc, dst[i], a);
+    }
 }
 
 // Rounds to the nearest whole pixel, ties to even. False for values no picture
@@ -319,7 +329,8 @@ void Blit(Record& r, int x1, int y1, int x2, int y2, bool transparent) {
   if (cl >= cr || ct >= cb) return;
   if (area.state.mode == 1 && area.state.param == 0) return;  // leaves the target unchanged
 
-  const bool useAlpha = transparent && !RecordOpaque(r);
+  // Bilinear sampling mixes alpha values, so a keyed picture no longer has only 0 and 255.
+  const SpanMode spanMode{transparent && !RecordOpaque(r), !r.hasAlpha && area.state.filter != 1, t.image == nullptr};
   const Storage& st = *r.storage;
   const uint32_t* base = st.px.data() + size_t(r.offsetY) * size_t(st.width) + size_t(r.offsetX);
   size_t pitch = size_t(st.width);
@@ -337,10 +348,8 @@ void Blit(Record& r, int x1, int y1, int x2, int y2, bool transparent) {
   const bool mirrorX = x2 < x1, mirrorY = y2 < y1;
   const bool identity = dw == r.width && dh == r.height && !mirrorX && !mirrorY;
   if (identity) {
-    for (int y = ct; y < cb; ++y) {
-      const uint32_t* src = base + size_t(y - top) * pitch + size_t(cl - left);
-      BlendSpan(src, t.px + size_t(y) * size_t(t.pitch) + size_t(cl), n, useAlpha);
-    }
+    BlendRows(base + size_t(ct - top) * pitch + size_t(cl - left), pitch,
+              t.px + size_t(ct) * size_t(t.pitch) + size_t(cl), size_t(t.pitch), n, cb - ct, spanMode);
     FinishImageTarget(t, Rect{cl, ct, cr, cb});
     return;
   }
@@ -389,18 +398,19 @@ void Blit(Record& r, int x1, int y1, int x2, int y2, bool transparent) {
         out[i] = v;
       }
     }
-    BlendSpan(out, t.px + size_t(y) * size_t(t.pitch) + size_t(cl), n, useAlpha);
+    BlendRows(out, 0, t.px + size_t(y) * size_t(t.pitch) + size_t(cl), 0, n, 1, spanMode);
   }
   FinishImageTarget(t, Rect{cl, ct, cr, cb});
 }
 
-void FillSpan(uint32_t* dst, int n, uint32_t color) {
+void FillRows(uint32_t* dst, size_t pitch, int n, int rows, uint32_t color) {
   const DrawState& st = area.state;
   if (KernelMode(st.mode)) {
-    ActiveKernels().fill(dst, n, color, st.mode == 0 ? 255 : st.param);
+    ActiveKernels().fill(dst, ptrdiff_t(pitch), n, rows, color, st.mode == 0 ? 255 : st.param);
     return;
   }
-  for (int i = 0; i < n; ++i) dst[i] = OtherModePixel(st.mode, color, dst[i], uint32_t(st.param));
+  for (int y = 0; y < rows; ++y, dst += pitch)
+    for (int i = 0; i < n; ++i) dst[i] = OtherModePixel(st.mode, color, dst[i], uint32_t(st.param));
 }
 
 // Fills the part of [x1, x2) x [y1, y2) inside `clip`.
@@ -410,7 +420,7 @@ void FillClipped(const Target& t, const Rect& clip, int x1, int y1, int x2, int 
   y1 = std::max(y1, clip.top);
   y2 = std::min(y2, clip.bottom);
   if (x1 >= x2 || y1 >= y2) return;
-  for (int y = y1; y < y2; ++y) FillSpan(t.px + size_t(y) * size_t(t.pitch) + size_t(x1), x2 - x1, color);
+  FillRows(t.px + size_t(y1) * size_t(t.pitch) + size_t(x1), size_t(t.pitch), x2 - x1, y2 - y1, color);
   FinishImageTarget(t, Rect{x1, y1, x2, y2});
 }
 

@@ -41,20 +41,27 @@ struct BlendParams {
   uint16_t bright[3] = {255, 255, 255};  // B, G, R factors 0-255
   uint16_t param = 255;    // blend parameter 0-255 (255 for mode 0)
   bool useAlpha = false;   // multiply the parameter by the pixel's own alpha
+  // With useAlpha and param 255: every alpha is 0 or 255 (a colour-keyed
+  // picture), so each pixel is either written or skipped.
+  bool keyOnly = false;
 };
+// Each kernel covers `rows` rows of n pixels; pitches count pixels.
 // dst = src' * a + dst * (1 - a), src' = src * bright / 255, a = param (* alpha) / 255.
 // The target keeps its own top byte.
-using BlendRowFn = void (*)(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p);
+using BlendFn = void (*)(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n,
+                         int rows, const BlendParams& p);
 // dst = color * a / 255 + dst * (255 - a) / 255 per channel, a = 0-255.
-using FillRowFn = void (*)(uint32_t* dst, int n, uint32_t color, int alpha);
-// dst = src with the target's top byte kept.
-using CopyRowFn = void (*)(const uint32_t* src, uint32_t* dst, int n);
+using FillFn = void (*)(uint32_t* dst, ptrdiff_t dstPitch, int n, int rows, uint32_t color, int alpha);
+// dst = src with the target's top byte kept (copy), or with top byte 0
+// (copyRgb, for targets whose top byte is always 0: the screens).
+using CopyFn = void (*)(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n, int rows);
 
 enum class KernelPath { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 struct Kernels {
-  BlendRowFn blend;
-  FillRowFn fill;
-  CopyRowFn copy;
+  BlendFn blend;
+  FillFn fill;
+  CopyFn copy;
+  CopyFn copyRgb;
 };
 // The widest path this processor runs, picked once.
 const Kernels& ActiveKernels();

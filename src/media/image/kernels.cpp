@@ -32,23 +32,32 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, const BlendParams& p) {
   return out;
 }
 
-void BlendScalar(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) {
-  for (int i = 0; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], p);
+void BlendScalar(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n, int rows,
+                 const BlendParams& p) {
+  for (int y = 0; y < rows; ++y, src += srcPitch, dst += dstPitch)
+    for (int i = 0; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i], p);
 }
 
-void FillScalar(uint32_t* dst, int n, uint32_t color, int alpha) {
+void FillScalar(uint32_t* dst, ptrdiff_t dstPitch, int n, int rows, uint32_t color, int alpha) {
   uint32_t a = static_cast<uint32_t>(alpha), inv = 255 - a;
-  for (int i = 0; i < n; ++i) {
-    uint32_t d = dst[i];
-    uint32_t out = d & 0xFF000000u;
-    for (int c = 0; c < 3; ++c)
-      out |= Div255(((color >> (8 * c)) & 255) * a + ((d >> (8 * c)) & 255) * inv) << (8 * c);
-    dst[i] = out;
-  }
+  for (int y = 0; y < rows; ++y, dst += dstPitch)
+    for (int i = 0; i < n; ++i) {
+      uint32_t d = dst[i];
+      uint32_t out = d & 0xFF000000u;
+      for (int c = 0; c < 3; ++c)
+        out |= Div255(((color >> (8 * c)) & 255) * a + ((d >> (8 * c)) & 255) * inv) << (8 * c);
+      dst[i] = out;
+    }
 }
 
-void CopyScalar(const uint32_t* src, uint32_t* dst, int n) {
-  for (int i = 0; i < n; ++i) dst[i] = (src[i] & 0x00FFFFFFu) | (dst[i] & 0xFF000000u);
+void CopyScalar(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n, int rows) {
+  for (int y = 0; y < rows; ++y, src += srcPitch, dst += dstPitch)
+    for (int i = 0; i < n; ++i) dst[i] = (src[i] & 0x00FFFFFFu) | (dst[i] & 0xFF000000u);
+}
+
+void CopyRgbScalar(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n, int rows) {
+  for (int y = 0; y < rows; ++y, src += srcPitch, dst += dstPitch)
+    for (int i = 0; i < n; ++i) dst[i] = src[i] & 0x00FFFFFFu;
 }
 
 #if QM_X86
@@ -74,6 +83,17 @@ struct Sse2Ops {
   static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
   static V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7); }
   static V AlphaLanes(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
+  static V Shl8(V a) { return _mm_slli_epi16(a, 8); }
+  static V Srai32(V a) { return _mm_srai_epi32(a, 31); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+  static void AlphaWords(V, V sl, V sh, V* al, V* ah) {
+    *al = AlphaLanes(sl);
+    *ah = AlphaLanes(sh);
+  }
+  static void ScaledAlphaWords(V, V sl, V sh, V param, V* al, V* ah) {
+    *al = Div255(Mul(AlphaLanes(sl), param));
+    *ah = Div255(Mul(AlphaLanes(sh), param));
+  }
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
   static bool AllTopZero(V v) {
@@ -106,6 +126,28 @@ struct Avx2Ops {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
   }
   QM_AVX2 static V AlphaLanes(V x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
+  QM_AVX2 static V Shl8(V a) { return _mm256_slli_epi16(a, 8); }
+  QM_AVX2 static V Srai32(V a) { return _mm256_srai_epi32(a, 31); }
+  QM_AVX2 static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  // Each pixel's alpha byte spread over its four 16-bit channel lanes.
+  QM_AVX2 static void AlphaWords(V s, V, V, V* al, V* ah) {
+    const V lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
+                                  3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const V hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,
+                                  11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    *al = _mm256_shuffle_epi8(s, lo);
+    *ah = _mm256_shuffle_epi8(s, hi);
+  }
+  // alpha * param / 255 once per pixel, then spread like AlphaWords.
+  QM_AVX2 static void ScaledAlphaWords(V s, V, V, V param, V* al, V* ah) {
+    V e = Div255(Mul(_mm256_srli_epi32(s, 24), param));
+    const V lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                  0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const V hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1,
+                                  8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    *al = _mm256_shuffle_epi8(e, lo);
+    *ah = _mm256_shuffle_epi8(e, hi);
+  }
   QM_AVX2 static V And(V a, V b) { return _mm256_and_si256(a, b); }
   QM_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   QM_AVX2 static bool AllTopZero(V v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
@@ -116,6 +158,8 @@ struct Avx2Ops {
 };
 
 #define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
+// (Some intrinsics are used in their zero-masked form with a full mask: GCC 12
+// warns about the undefined pass-through of the plain forms.)
 struct Avx512Ops {
   using V = __m512i;
   static constexpr int N = 16;
@@ -135,6 +179,22 @@ struct Avx512Ops {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
   }
   QM_AVX512 static V AlphaLanes(V x) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, 0xFF), 0xFF); }
+  QM_AVX512 static V Shl8(V a) { return _mm512_slli_epi16(a, 8); }
+  QM_AVX512 static V Srai32(V a) { return _mm512_maskz_srai_epi32(0xFFFF, a, 31); }
+  QM_AVX512 static V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(0xFFFF, a, b); }
+  QM_AVX512 static void AlphaWords(V s, V, V, V* al, V* ah) {
+    const V lo = _mm512_set4_epi32(int(0xFF07FF07u), int(0xFF07FF07u), int(0xFF03FF03u), int(0xFF03FF03u));
+    const V hi = _mm512_set4_epi32(int(0xFF0FFF0Fu), int(0xFF0FFF0Fu), int(0xFF0BFF0Bu), int(0xFF0BFF0Bu));
+    *al = _mm512_shuffle_epi8(s, lo);
+    *ah = _mm512_shuffle_epi8(s, hi);
+  }
+  QM_AVX512 static void ScaledAlphaWords(V s, V, V, V param, V* al, V* ah) {
+    V e = Div255(Mul(_mm512_maskz_srli_epi32(0xFFFF, s, 24), param));
+    const V lo = _mm512_set4_epi32(int(0xFF04FF04u), int(0xFF04FF04u), int(0xFF00FF00u), int(0xFF00FF00u));
+    const V hi = _mm512_set4_epi32(int(0xFF0CFF0Cu), int(0xFF0CFF0Cu), int(0xFF08FF08u), int(0xFF08FF08u));
+    *al = _mm512_shuffle_epi8(e, lo);
+    *ah = _mm512_shuffle_epi8(e, hi);
+  }
   QM_AVX512 static V And(V a, V b) { return _mm512_and_si512(a, b); }
   QM_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
   QM_AVX512 static bool AllTopZero(V v) {
@@ -146,31 +206,63 @@ struct Avx512Ops {
   }
 };
 
-// dst = src rgb, dst top byte. Blocks of O::N pixels, then the scalar tail.
+// Every kernel works on `rows` rows of n pixels (pitches in pixels), so that
+// the per-call set-up is paid once per picture rather than once per row.
+#define QM_ROWS(...)                                                               \
+  for (int row = 0; row < rows; ++row) {                                           \
+    const uint32_t* src = QM_SRC_ROW;                                              \
+    uint32_t* dst = dstRows + ptrdiff_t(row) * dstPitch;                           \
+    (void)src;                                                                     \
+    int i = 0;                                                                     \
+    __VA_ARGS__                                                                    \
+  }
+
+#define QM_SRC_ROW srcRows + ptrdiff_t(row) * srcPitch
+
+// dst = src rgb, dst top byte.
 #define QM_COPY_BODY(O)                                             \
   const O::V rgbMask = O::Set32(0x00FFFFFFu);                       \
   const O::V topMask = O::Set32(0xFF000000u);                       \
-  int i = 0;                                                        \
-  for (; i + O::N <= n; i += O::N)                                  \
-    O::Store(dst + i, O::Or(O::And(O::Load(src + i), rgbMask),      \
-                            O::And(O::Load(dst + i), topMask)));    \
-  CopyScalar(src + i, dst + i, n - i);
+  QM_ROWS(                                                          \
+    for (; i + O::N <= n; i += O::N)                                \
+      O::Store(dst + i, O::Or(O::And(O::Load(src + i), rgbMask),    \
+                              O::And(O::Load(dst + i), topMask)));  \
+    CopyScalar(src + i, 0, dst + i, 0, n - i, 1);)
 
-// Source channels widened to 16-bit lanes, scaled by the brightness, mixed
-// with the target by the per-lane weight a and its complement.
-#define QM_BLEND_BODY(O)                                                                          \
+#define QM_COPY_RGB_BODY(O)                                         \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                       \
+  QM_ROWS(                                                          \
+    for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::And(O::Load(src + i), rgbMask)); \
+    CopyRgbScalar(src + i, 0, dst + i, 0, n - i, 1);)
+
+// Source channels widened to 16-bit lanes (two halves, lo and hi), scaled by
+// the brightness, mixed with the target by the per-lane weight a:
+// s * a + d * (255 - a) = 255 d + (s - d) a, which fits 16 bits, so the
+// wrapping 16-bit products give it exactly. Keyed pictures (keyOnly) only
+// choose per pixel between the scaled source and the target. The last pixels
+// of a row, fewer than a block, go through one block of padded copies.
+#define QM_BLEND_BODY(O, SELF)                                                                    \
   const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
   const O::V topMask = O::Set32(0xFF000000u);                                                     \
   const bool fullBright = p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255;         \
   const O::V bright = O::Set64(uint64_t(p.bright[0]) | uint64_t(p.bright[1]) << 16 |              \
                                uint64_t(p.bright[2]) << 32 | uint64_t(255) << 48);                \
   const O::V param = O::Set16(p.param);                                                           \
-  const O::V v255 = O::Set16(255);                                                                \
-  int i = 0;                                                                                      \
+  const bool keyOnly = p.useAlpha && p.keyOnly && p.param == 255;                                 \
+  QM_ROWS(                                                                                        \
   for (; i + O::N <= n; i += O::N) {                                                              \
     O::V s = O::Load(src + i);                                                                    \
     if (p.useAlpha) {                                                                             \
       if (O::AllTopZero(s)) continue;                                                             \
+      if (keyOnly) {                                                                              \
+        O::V d = O::Load(dst + i);                                                                \
+        O::V sp = s;                                                                              \
+        if (!fullBright)                                                                          \
+          sp = O::Pack(O::Div255(O::Mul(O::Lo8(s), bright)), O::Div255(O::Mul(O::Hi8(s), bright))); \
+        O::V m = O::And(O::Srai32(s), rgbMask);                                                   \
+        O::Store(dst + i, O::Or(O::And(m, sp), O::AndNot(m, d)));                                 \
+        continue;                                                                                 \
+      }                                                                                           \
       if (fullBright && p.param == 255 && O::AllTopFull(s)) {                                     \
         O::Store(dst + i, O::Or(O::And(s, rgbMask), O::And(O::Load(dst + i), topMask)));          \
         continue;                                                                                 \
@@ -179,39 +271,41 @@ struct Avx512Ops {
     O::V d = O::Load(dst + i);                                                                    \
     O::V sl = O::Lo8(s), sh = O::Hi8(s);                                                          \
     O::V al, ah;                                                                                  \
-    if (p.useAlpha) {                                                                             \
-      al = O::AlphaLanes(sl);                                                                     \
-      ah = O::AlphaLanes(sh);                                                                     \
-      if (p.param != 255) {                                                                       \
-        al = O::Div255(O::Mul(al, param));                                                        \
-        ah = O::Div255(O::Mul(ah, param));                                                        \
-      }                                                                                           \
-    } else {                                                                                      \
+    if (!p.useAlpha) {                                                                            \
       al = ah = param;                                                                            \
+    } else if (p.param == 255) {                                                                  \
+      O::AlphaWords(s, sl, sh, &al, &ah);                                                         \
+    } else {                                                                                      \
+      O::ScaledAlphaWords(s, sl, sh, param, &al, &ah);                                            \
     }                                                                                             \
     if (!fullBright) {                                                                            \
       sl = O::Div255(O::Mul(sl, bright));                                                         \
       sh = O::Div255(O::Mul(sh, bright));                                                         \
     }                                                                                             \
     O::V dl = O::Lo8(d), dh = O::Hi8(d);                                                          \
-    O::V ol = O::Div255(O::Add(O::Mul(sl, al), O::Mul(dl, O::Sub(v255, al))));                    \
-    O::V oh = O::Div255(O::Add(O::Mul(sh, ah), O::Mul(dh, O::Sub(v255, ah))));                    \
+    O::V ol = O::Div255(O::Add(O::Sub(O::Shl8(dl), dl), O::Mul(O::Sub(sl, dl), al)));             \
+    O::V oh = O::Div255(O::Add(O::Sub(O::Shl8(dh), dh), O::Mul(O::Sub(sh, dh), ah)));             \
     O::Store(dst + i, O::Or(O::And(O::Pack(ol, oh), rgbMask), O::And(d, topMask)));               \
   }                                                                                               \
-  BlendScalar(src + i, dst + i, n - i, p);
+  if (i < n) {                                                                                    \
+    uint32_t ts[O::N] = {}, td[O::N] = {};                                                        \
+    for (int k = 0; k < n - i; ++k) ts[k] = src[i + k], td[k] = dst[i + k];                       \
+    SELF(ts, 0, td, 0, O::N, 1, p);                                                               \
+    for (int k = 0; k < n - i; ++k) dst[i + k] = td[k];                                           \
+  })
 
-#define QM_FILL_BODY(O)                                                                           \
+#define QM_FILL_BODY(O, SELF)                                                                     \
   const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
   const O::V topMask = O::Set32(0xFF000000u);                                                     \
   const uint64_t a = static_cast<uint64_t>(alpha);                                                \
-  int i = 0;                                                                                      \
+  const O::V c = O::Set32(color & 0x00FFFFFFu);                                                   \
+  const O::V ca = O::Set64((color & 255) * a | ((color >> 8) & 255) * a << 16 |                   \
+                           ((color >> 16) & 255) * a << 32);                                      \
+  const O::V inv = O::Set16(static_cast<uint16_t>(255 - alpha));                                 \
+  QM_ROWS(                                                                                        \
   if (alpha == 255) {                                                                             \
-    const O::V c = O::Set32(color & 0x00FFFFFFu);                                                 \
     for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::Or(c, O::And(O::Load(dst + i), topMask))); \
   } else {                                                                                        \
-    const O::V ca = O::Set64((color & 255) * a | ((color >> 8) & 255) * a << 16 |                 \
-                             ((color >> 16) & 255) * a << 32);                                    \
-    const O::V inv = O::Set16(static_cast<uint16_t>(255 - alpha));                               \
     for (; i + O::N <= n; i += O::N) {                                                            \
       O::V d = O::Load(dst + i);                                                                  \
       O::V ol = O::Div255(O::Add(ca, O::Mul(O::Lo8(d), inv)));                                    \
@@ -219,19 +313,35 @@ struct Avx512Ops {
       O::Store(dst + i, O::Or(O::And(O::Pack(ol, oh), rgbMask), O::And(d, topMask)));             \
     }                                                                                             \
   }                                                                                               \
-  FillScalar(dst + i, n - i, color, alpha);
+  if (i < n) {                                                                                    \
+    uint32_t td[O::N] = {};                                                                       \
+    for (int k = 0; k < n - i; ++k) td[k] = dst[i + k];                                           \
+    SELF(td, 0, O::N, 1, color, alpha);                                                           \
+    for (int k = 0; k < n - i; ++k) dst[i + k] = td[k];                                           \
+  })
 
-void CopySse2(const uint32_t* src, uint32_t* dst, int n) { QM_COPY_BODY(Sse2Ops) }
-void BlendSse2(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) { QM_BLEND_BODY(Sse2Ops) }
-void FillSse2(uint32_t* dst, int n, uint32_t color, int alpha) { QM_FILL_BODY(Sse2Ops) }
+#define QM_COPY_ARGS const uint32_t* srcRows, ptrdiff_t srcPitch, uint32_t* dstRows, ptrdiff_t dstPitch, int n, int rows
+#define QM_BLEND_ARGS QM_COPY_ARGS, const BlendParams& p
+#define QM_FILL_ARGS uint32_t* dstRows, ptrdiff_t dstPitch, int n, int rows, uint32_t color, int alpha
 
-QM_AVX2 void CopyAvx2(const uint32_t* src, uint32_t* dst, int n) { QM_COPY_BODY(Avx2Ops) }
-QM_AVX2 void BlendAvx2(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) { QM_BLEND_BODY(Avx2Ops) }
-QM_AVX2 void FillAvx2(uint32_t* dst, int n, uint32_t color, int alpha) { QM_FILL_BODY(Avx2Ops) }
+void CopySse2(QM_COPY_ARGS) { QM_COPY_BODY(Sse2Ops) }
+void CopyRgbSse2(QM_COPY_ARGS) { QM_COPY_RGB_BODY(Sse2Ops) }
+void BlendSse2(QM_BLEND_ARGS) { QM_BLEND_BODY(Sse2Ops, BlendSse2) }
 
-QM_AVX512 void CopyAvx512(const uint32_t* src, uint32_t* dst, int n) { QM_COPY_BODY(Avx512Ops) }
-QM_AVX512 void BlendAvx512(const uint32_t* src, uint32_t* dst, int n, const BlendParams& p) { QM_BLEND_BODY(Avx512Ops) }
-QM_AVX512 void FillAvx512(uint32_t* dst, int n, uint32_t color, int alpha) { QM_FILL_BODY(Avx512Ops) }
+QM_AVX2 void CopyAvx2(QM_COPY_ARGS) { QM_COPY_BODY(Avx2Ops) }
+QM_AVX2 void CopyRgbAvx2(QM_COPY_ARGS) { QM_COPY_RGB_BODY(Avx2Ops) }
+QM_AVX2 void BlendAvx2(QM_BLEND_ARGS) { QM_BLEND_BODY(Avx2Ops, BlendAvx2) }
+
+QM_AVX512 void CopyAvx512(QM_COPY_ARGS) { QM_COPY_BODY(Avx512Ops) }
+QM_AVX512 void CopyRgbAvx512(QM_COPY_ARGS) { QM_COPY_RGB_BODY(Avx512Ops) }
+QM_AVX512 void BlendAvx512(QM_BLEND_ARGS) { QM_BLEND_BODY(Avx512Ops, BlendAvx512) }
+
+// Fill has no source rows.
+#undef QM_SRC_ROW
+#define QM_SRC_ROW nullptr
+void FillSse2(QM_FILL_ARGS) { QM_FILL_BODY(Sse2Ops, FillSse2) }
+QM_AVX2 void FillAvx2(QM_FILL_ARGS) { QM_FILL_BODY(Avx2Ops, FillAvx2) }
+QM_AVX512 void FillAvx512(QM_FILL_ARGS) { QM_FILL_BODY(Avx512Ops, FillAvx512) }
 
 #endif  // QM_X86
 
@@ -257,14 +367,14 @@ Kernels MakeKernels(KernelPath path) {
   switch (path) {
 #if QM_X86
     case KernelPath::Sse2:
-      return {BlendSse2, FillSse2, CopySse2};
+      return {BlendSse2, FillSse2, CopySse2, CopyRgbSse2};
     case KernelPath::Avx2:
-      return {BlendAvx2, FillAvx2, CopyAvx2};
+      return {BlendAvx2, FillAvx2, CopyAvx2, CopyRgbAvx2};
     case KernelPath::Avx512:
-      return {BlendAvx512, FillAvx512, CopyAvx512};
+      return {BlendAvx512, FillAvx512, CopyAvx512, CopyRgbAvx512};
 #endif
     default:
-      return {BlendScalar, FillScalar, CopyScalar};
+      return {BlendScalar, FillScalar, CopyScalar, CopyRgbScalar};
   }
 }
 
