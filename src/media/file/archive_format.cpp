@@ -268,42 +268,31 @@ bool Reader::FindMember(const std::string& path, Entry* entry) const {
 }
 
 bool Reader::Walk(uint32_t dirOffset, const std::string& prefix, int depth,
-                  const std::function<void(const std::string&, const Entry&)>& visit) const {
-  (void)depth;
+                  const std::function<void(const std::string&, const Entry&)>& visit,
+                  std::unordered_set<uint32_t>* seen) const {
   // Each directory record is listed once, so a damaged table with cycles ends.
-  std::unordered_set<uint32_t> seen;
-  struct Pending {
-    uint32_t offset;
-    std::string prefix;
-    int depth;
-  };
-  std::vector<Pending> stack{{dirOffset, prefix, 0}};
+  if (depth > MaxDepth || !seen->insert(dirOffset).second) return false;
+  DirRecord dir;
+  if (!ReadDir(dirOffset, &dir)) return false;
   size_t size = EntrySize(header_.version);
-  while (!stack.empty()) {
-    Pending cur = std::move(stack.back());
-    stack.pop_back();
-    if (!seen.insert(cur.offset).second || cur.depth > MaxDepth) return false;
-    DirRecord dir;
-    if (!ReadDir(cur.offset, &dir)) return false;
-    std::vector<Pending> subdirs;
-    for (uint64_t i = 0; i < dir.count; ++i) {
-      Entry e;
-      std::string name;
-      if (!ReadEntry(dir.firstEntry + i * size, &e) || !StoredName(e.nameOffset, &name)) return false;
-      std::string path = cur.prefix.empty() ? name : cur.prefix + "/" + name;
-      if (e.IsDirectory())
-        subdirs.push_back({e.offset, path, cur.depth + 1});
-      else
-        visit(path, e);
+  for (uint64_t i = 0; i < dir.count; ++i) {
+    Entry e;
+    std::string name;
+    if (!ReadEntry(dir.firstEntry + i * size, &e) || !StoredName(e.nameOffset, &name)) return false;
+    std::string path = prefix.empty() ? name : prefix + "/" + name;
+    if (e.IsDirectory()) {
+      if (!Walk(e.offset, path, depth + 1, visit, seen)) return false;
+    } else {
+      visit(path, e);
     }
-    for (auto it = subdirs.rbegin(); it != subdirs.rend(); ++it) stack.push_back(std::move(*it));
   }
   return true;
 }
 
 bool Reader::ForEachFile(const std::function<void(const std::string&, const Entry&)>& visit) const {
   if (block_.empty()) return false;
-  return Walk(0, "", 0, visit);
+  std::unordered_set<uint32_t> seen;
+  return Walk(0, "", 0, visit, &seen);
 }
 
 bool Reader::MemberInRange(const Entry& entry) {

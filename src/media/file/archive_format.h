@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace media::archive {
@@ -166,7 +167,8 @@ class Reader {
  private:
   bool FindIn(const DirRecord& dir, const SearchName& name, bool wantDirectory, Entry* entry) const;
   bool Walk(uint32_t dirOffset, const std::string& prefix, int depth,
-            const std::function<void(const std::string&, const Entry&)>& visit) const;
+            const std::function<void(const std::string&, const Entry&)>& visit,
+            std::unordered_set<uint32_t>* seen) const;
 
   Source* source_ = nullptr;
   Header header_;

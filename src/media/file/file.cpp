@@ -478,12 +478,12 @@ int CommonSeek(DataFileHandle handle, int64_t offset, int origin) {
   return 0;
 }
 
-size_t CommonRead(void* buffer, size_t size, size_t count, DataFileHandle handle) {
+size_t CommonRead(void* buffer, size_t count, size_t size, DataFileHandle handle) {
   DataFile* f = Lookup(handle);
-  if (!f || !buffer || size == 0) return 0;
-  if (count != 0 && size > SIZE_MAX / count) return 0;
-  size_t want = size * count;
-  if (f->plain) return PlainReadFile(f->plain, buffer, want) / size;
+  if (!f || !buffer || size == 0 || count == 0) return 0;
+  if (count > SIZE_MAX / size) return 0;
+  size_t want = count * size;
+  if (f->plain) return PlainReadFile(f->plain, buffer, want);
   uint64_t left = f->entry.size - std::min<uint64_t>(f->position, f->entry.size);
   if (want > left) want = static_cast<size_t>(left);
   if (want == 0) {
@@ -496,7 +496,7 @@ size_t CommonRead(void* buffer, size_t size, size_t count, DataFileHandle handle
     return 0;
   }
   f->position += want;
-  return want / size;
+  return want;
 }
 
 int CommonEof(DataFileHandle handle) {

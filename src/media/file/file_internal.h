@@ -18,7 +18,8 @@ struct FileAccessTable {
   int (*close)(DataFileHandle handle);
   int64_t (*tell)(DataFileHandle handle);
   int (*seek)(DataFileHandle handle, int64_t offset, int origin);
-  size_t (*read)(void* buffer, size_t size, size_t count, DataFileHandle handle);
+  // Reads count x size bytes at most; returns the number of bytes read.
+  size_t (*read)(void* buffer, size_t count, size_t size, DataFileHandle handle);
   int (*eof)(DataFileHandle handle);
   int (*idleWait)(DataFileHandle handle);
   int (*setCurrentDir)(const char* path);
