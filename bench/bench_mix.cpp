@@ -9,6 +9,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr int OutputMs = 10000;
+
+double ProcessCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // 12 seconds of stereo "music": a few tones with a little noise.
 const std::vector<uint8_t>& Music() {
@@ -63,7 +70,9 @@ void BM_Mix8EffectsAnd1OggStream(benchmark::State& state) {
   if (music < 0 || effects.back() < 0) state.SkipWithError("load failed");
   for (int e : effects) SetSoundVolume(9375, e);
 
+  double cpuSeconds = 0;
   for (auto _ : state) {
+    double before = ProcessCpuSeconds();
     StartSound(music, 3, 1);
     for (int e : effects) StartSound(e, 3, 1);
     for (int ms = 0; ms < OutputMs; ms += 32) {
@@ -71,10 +80,10 @@ void BM_Mix8EffectsAnd1OggStream(benchmark::State& state) {
       ProcessMessage();
     }
     for (int e : effects) StopSound(e);
+    cpuSeconds += ProcessCpuSeconds() - before;
   }
   // Share of one core the mix takes while it plays (the budget is 1 %).
-  state.counters["core_percent"] = benchmark::Counter(static_cast<double>(state.iterations()) * OutputMs / 100000.0,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["core_percent"] = 100.0 * cpuSeconds / (static_cast<double>(state.iterations()) * OutputMs / 1000.0);
   MediaEnd();
 }
 BENCHMARK(BM_Mix8EffectsAnd1OggStream)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -1,12 +1,25 @@
-// Sound decoding from untrusted bytes: the whole-sound decode used by effects
-// and the chunked, rewinding reads used by streams.
+// Sound decoding from untrusted bytes: the whole-sound decode used by effects,
+// the chunked, rewinding reads used by streams, and a short play of whatever
+// loads (as an effect and as a stream) through the refill and the mixer.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "media/media.h"
 #include "media/sound/sound_internal.h"
+#include "platform/headless/headless.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+bool StartLayer() {
+  headless::Reset(1000);
+  SetLogOutput(0);
+  ChangeWindowMode(1);
+  SetAllowMultipleInstances(1);
+  return MediaInit() == 0;
+}
+
+void Decode(const uint8_t* data, size_t size) {
   using namespace media::sound;
   {
     auto source = MemoryViewSource(data, size);
@@ -15,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto source = MemoryViewSource(data, size);
   std::unique_ptr<Decoder> decoder = OpenDecoder(source.get());
-  if (!decoder) return 0;
+  if (!decoder) return;
   int chunk = decoder->rate / 8 > 0 ? decoder->rate / 8 : 1;
   std::vector<int16_t> buffer(static_cast<size_t>(chunk) * decoder->channels);
   for (int pass = 0; pass < 2; ++pass) {
@@ -23,5 +36,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     decoder->Rewind();
   }
+}
+
+void Play(const uint8_t* data, size_t size) {
+  static const bool up = StartLayer();
+  if (!up) return;
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    int handle = media::LoadSoundFromMemory(data, size, 2);
+    if (handle < 0) continue;
+    StartSound(handle, 3, 1);
+    StartSound(handle, 1, 0);
+    for (int frame = 0; frame < 4; ++frame) {
+      headless::AdvanceMs(32);
+      ProcessMessage();
+    }
+    FreeSound(handle, 0);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Decode(data, size);
+  Play(data, size);
   return 0;
 }

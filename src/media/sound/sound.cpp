@@ -253,7 +253,9 @@ void DecodeChunk(Sound& s) {
 // The refill step: when the ring has room for a chunk, decode one and write
 // it at the write position. With `fill` it goes on until the ring is full.
 void Refill(Sound& s, bool fill) {
-  for (;;) {
+  // A converter that keeps taking input without giving any back must not
+  // hold the layer here for ever.
+  for (int emptyPasses = 0; emptyPasses < 64;) {
     uint64_t used;
     {
       std::lock_guard<std::mutex> lock(mixLock);
@@ -276,6 +278,7 @@ void Refill(Sound& s, bool fill) {
     }
     if (s.endPos != NoEnd || !fill) return;
     if (got == 0 && s.sourceEnded) return;
+    emptyPasses = got == 0 ? emptyPasses + 1 : 0;
   }
 }
 
