@@ -167,7 +167,12 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
   bool side = (dir == 0 || dir == 2);
   double fx = dir == 0 ? -1 : dir == 2 ? 1 : 0;  // facing on x
   cairo_save(cr);
-  GroundShadow(cr, cx, feetY - 1, 22, 6, 0.0);  // (the base image holds the shadow)
+  if (side) {
+    // Running figures lean into their way, pivoting on the feet.
+    cairo_translate(cr, cx, feetY);
+    cairo_rotate(cr, fx * 0.09);
+    cairo_translate(cr, -cx, -feetY);
+  }
 
   Rgb legDark = Shade(o.legs, 0.75), coatDark = Shade(o.coat, 0.75);
   // Scarf tail behind the figure.
