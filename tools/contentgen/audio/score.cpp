@@ -330,6 +330,11 @@ private:
         }
         if (!Steps(SplitWords(raw.substr(colon + 1)), t.tokens)) return false;
         if (t.tokens.empty()) return Fail("track has no steps");
+        if (current_->beats > 0 && t.stepBeats * static_cast<double>(t.tokens.size()) > current_->beats + 1e-9) {
+            std::ostringstream msg;
+            msg << "track runs past its pattern's " << current_->beats << " beats";
+            return Fail(msg.str());
+        }
         // Check every token now so errors point at the right line.
         for (const std::string& tok : t.tokens) {
             std::vector<double> pitches;
@@ -460,7 +465,11 @@ private:
         if (score_.lengthBeats + length > kMaxBeats) return Fail("piece too long");
         const double base = score_.lengthBeats;
         for (const Track& t : pat.tracks) {
-            const size_t steps = static_cast<size_t>(std::floor(length / t.stepBeats + 1e-9));
+            size_t steps = static_cast<size_t>(std::floor(length / t.stepBeats + 1e-9));
+            // Only a track of several steps that fits its pattern a whole
+            // number of times repeats; any other plays once, then rests.
+            const size_t n = t.tokens.size();
+            if (n == 1 || steps % n != 0) steps = std::min(steps, n);
             for (size_t s = 0; s < steps; ++s) {
                 const std::string& tok = t.tokens[s % t.tokens.size()];
                 if (tok == "-" || tok == ".") continue;
@@ -474,8 +483,8 @@ private:
                 const double len = held * t.stepBeats;
                 const bool isChordSymbol = std::isupper(static_cast<unsigned char>(tok[0])) && tok != "X";
                 if (t.arpBeats > 0 && isChordSymbol) {
-                    const size_t n = static_cast<size_t>(std::floor(len / t.arpBeats + 1e-9));
-                    for (size_t k = 0; k < n; ++k)
+                    const size_t arpNotes = static_cast<size_t>(std::floor(len / t.arpBeats + 1e-9));
+                    for (size_t k = 0; k < arpNotes; ++k)
                         if (!Add(at + k * t.arpBeats, t.arpBeats, pitches[k % pitches.size()] + 12.0 * static_cast<double>((k / pitches.size()) % 2), vel, t, transpose, isHit)) return false;
                 } else {
                     for (double p : pitches)

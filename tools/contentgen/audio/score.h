@@ -27,7 +27,9 @@
 // A suffix "!" accents a note and "~" softens it. A token made only of
 // x X o . - characters ("x..x..o.") is read one character per step (X accent,
 // o ghost). "TOKEN*N" repeats a token and "[ a b c ]*N" a group of them.
-// A track shorter than its pattern repeats to fill it.
+// A track of several steps that fits its pattern a whole number of times
+// repeats to fill it (drum loops); any other shorter track plays once and
+// rests. A track longer than the pattern's beats= length is an error.
 // Track options: o=OCT (octave of chord symbols), root (chord symbols play
 // their root only), arp=DIV (chord symbols arpeggiate upward in DIV steps),
 // v=SCALE (velocity), t=SEMITONES (transpose).
