@@ -6,14 +6,6 @@ file(MAKE_DIRECTORY ${STAGE_DIR})
 file(COPY ${RES_DIR} DESTINATION ${STAGE_DIR})
 execute_process(COMMAND ${QMTOOL} zq pack ${STAGE_DIR} ${ARCHIVE}.new
                 RESULT_VARIABLE result ERROR_VARIABLE err)
-if(NOT result EQUAL 0 AND err MATCHES "unknown command")
-  # A qmtool without the archive command: leave no stale archive behind,
-  # so the game reads the plain tree.
-  file(REMOVE ${ARCHIVE}.new ${ARCHIVE})
-  file(REMOVE_RECURSE ${STAGE_DIR})
-  message(WARNING "qmtool has no 'zq pack' command yet: data.zq not written; the game reads data/res/ as plain files")
-  return()
-endif()
 if(NOT result EQUAL 0)
   file(REMOVE ${ARCHIVE}.new)
   message(FATAL_ERROR "qmtool zq pack failed: ${err}")

@@ -19,12 +19,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("media/file/archive_format.h")
 #include "media/file/archive_format.h"
-#define QM_HAVE_ARCHIVE_FORMAT 1
-#else
-#define QM_HAVE_ARCHIVE_FORMAT 0
-#endif
 #include "media/media.h"
 #include "support/test_support.h"
 
@@ -539,9 +534,6 @@ TEST(DataSetText, PatternsScriptsListsAndRollTiming) {
 
 TEST(DataSetArchive, ListsExactlyTheBuiltTree) {
   REQUIRE_DATA_SET();
-#if !QM_HAVE_ARCHIVE_FORMAT
-  GTEST_SKIP() << "this tree has no archive reader yet";
-#else
   std::string bytes = Slurp(kRun + "/data.zq");
   ASSERT_FALSE(bytes.empty()) << "data.zq was not packed";
   media::archive::MemorySource source(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -552,7 +544,6 @@ TEST(DataSetArchive, ListsExactlyTheBuiltTree) {
   ASSERT_TRUE(reader.ForEachFile(
       [&](const std::string& path, const media::archive::Entry&) { members.insert("data/" + path); }));
   EXPECT_EQ(members, BuiltTree());
-#endif
 }
 
 // The game's own loaders, reading through data.zq as the game does.
