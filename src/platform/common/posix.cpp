@@ -53,7 +53,7 @@ static std::string RuntimeFolder() {
 int InstanceLockAcquire(const char* name) {
   // The lock file is named after the window title; anything that is not a
   // plain letter or digit becomes '_' so any title makes a valid file name.
-  std::string file = "quillmarsh-";
+  std::string file = posix::InstanceLockPrefix();
   for (const char* p = name ? name : ""; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     file += (isalnum(c) || c >= 0x80) ? static_cast<char>(c) : '_';

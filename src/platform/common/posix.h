@@ -6,4 +6,7 @@ namespace posix {
 // lets only the other threads move time.
 void MarkWorkerThread();
 bool IsWorkerThread();
+// Each backend names its own lock files, so that a test or tool on the
+// headless machine never looks like a second copy of the game.
+const char* InstanceLockPrefix();
 }  // namespace posix

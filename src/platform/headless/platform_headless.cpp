@@ -96,6 +96,10 @@ void Advance(uint64_t ms) {
 
 }  // namespace
 
+namespace posix {
+const char* InstanceLockPrefix() { return "quillmarsh-headless-"; }
+}  // namespace posix
+
 namespace plat {
 
 bool Startup() { return true; }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/common/posix.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -81,6 +82,10 @@ void LatchTap(SDL_Scancode code) {
 }
 
 }  // namespace
+
+namespace posix {
+const char* InstanceLockPrefix() { return "quillmarsh-"; }
+}  // namespace posix
 
 namespace plat {
 
