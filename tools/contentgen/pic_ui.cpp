@@ -368,15 +368,20 @@ bool Roll(const std::string& contentDir, const std::string& path) {
     std::string text = line.size() > 2 ? line.substr(2) : "";
     items.push_back({kind, text});
   }
-  double total = 0;
   auto height = [](char k) { return k == '*' ? 64.0 : k == '=' ? 34.0 : k == '-' ? 26.0 : 40.0; };
-  for (auto& it : items) total += height(it.first);
-  // Spread the credits over the whole roll, so the scroll never runs empty.
-  double stretch = std::max(1.0, 1880.0 / std::max(total, 1.0));
+  // Spread the credits over the whole roll, so the scroll never runs empty:
+  // lines keep their spacing, the blank gaps between groups take the rest.
+  double fixed = 0;
+  int gaps = 0;
+  for (auto& it : items) {
+    if (it.first == '~') ++gaps;
+    else fixed += height(it.first);
+  }
+  double gap = gaps ? std::max(40.0, (1880.0 - fixed) / gaps) : 0;
   double y = 60;
   for (auto& it : items) {
     double h = height(it.first);
-    double step = h * stretch;
+    double step = it.first == '~' ? gap : h;
     if (it.first == '*') {
       TextStyle st = Heading('e', 36);
       DrawText(cr, it.second, 0, y, 256, h, st);
