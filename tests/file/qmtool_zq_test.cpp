@@ -58,7 +58,8 @@ TEST_F(ZqTool, PackListCatExtractRoundTrip) {
   for (const char* options : {"", " --store", " --version 1", " --key other"}) {
     SCOPED_TRACE(options);
     std::string key = std::string(options) == " --key other" ? " --key other" : "";
-    ASSERT_EQ(Tool("pack src/data data.zq" + std::string(options), dir).status, 0);
+    ToolRun pack = Tool("pack src/data data.zq" + std::string(options), dir);
+    ASSERT_EQ(pack.status, 0) << pack.err;
     ToolRun list = Tool("list data.zq" + key, dir);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "res/Title.PNG 18\nres/empty.txt 0\nres/game/ss.txt " + std::to_string(BigText().size()) +
@@ -74,7 +75,8 @@ TEST_F(ZqTool, PackListCatExtractRoundTrip) {
 }
 
 TEST_F(ZqTool, PackingIsDeterministicAndCompresses) {
-  ASSERT_EQ(Tool("pack src/data a.zq", dir).status, 0);
+  ToolRun pack = Tool("pack src/data a.zq", dir);
+  ASSERT_EQ(pack.status, 0) << pack.err;
   ASSERT_EQ(Tool("pack src/data b.zq", dir).status, 0);
   ASSERT_EQ(Tool("pack src/data s.zq --store", dir).status, 0);
   qmtest::Bytes a = qmtest::ReadFileBytes(dir / "a.zq");

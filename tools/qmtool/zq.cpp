@@ -100,6 +100,7 @@ struct Packer {
   std::string error;
 
   bool Write(const uint8_t* data, size_t size, uint64_t fileOffset) {
+    if (size == 0) return true;
     std::vector<uint8_t> scrambled(data, data + size);
     ar::Scramble(scrambled.data(), scrambled.size(), fileOffset, key);
     return fwrite(scrambled.data(), 1, scrambled.size(), out) == scrambled.size();
@@ -257,7 +258,7 @@ int Extract(const Options& o) {
     fs::path target = dest / path;
     fs::create_directories(target.parent_path(), ec);
     FILE* f = fopen(target.string().c_str(), "wb");
-    bool ok = f && fwrite(data.data(), 1, data.size(), f) == data.size();
+    bool ok = f && (data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size());
     if (f) ok = fclose(f) == 0 && ok;
     if (!ok) return Fail(archive, "cannot write " + target.string());
   }
@@ -274,7 +275,7 @@ int Cat(const Options& o) {
   if (!reader.FindMember(o.args[1], &entry)) return Fail(archive, "no member " + o.args[1]);
   std::vector<uint8_t> data;
   if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + o.args[1]);
-  if (fwrite(data.data(), 1, data.size(), stdout) != data.size()) return Fail(archive, "write failed");
+  if (!data.empty() && fwrite(data.data(), 1, data.size(), stdout) != data.size()) return Fail(archive, "write failed");
   return 0;
 }
 

@@ -64,7 +64,7 @@ bool LzDecode(const uint8_t* src, size_t size, uint8_t* out, size_t outSize) {
     const uint8_t* mark = static_cast<const uint8_t*>(memchr(ip, esc, static_cast<size_t>(iend - ip)));
     size_t run = static_cast<size_t>((mark ? mark : iend) - ip);
     if (run > static_cast<size_t>(oend - op)) return false;
-    memcpy(op, ip, run);
+    if (run) memcpy(op, ip, run);
     op += run;
     ip += run;
     if (!mark) break;
@@ -149,7 +149,10 @@ class Encoder {
       while (window < size_ && window < MaxDistance) window <<= 1;
       windowMask_ = window - 1;
       prev_.assign(window, 0);
-      head_.assign(HashSize, NoPos);
+      // A small input gets a small head table: clearing it costs more than
+      // matching on it otherwise.
+      while (hashBits_ < MaxHashBits && (size_t(1) << hashBits_) < size_) ++hashBits_;
+      head_.assign(size_t(1) << hashBits_, NoPos);
       Parse();
     } else {
       for (size_t i = 0; i < size_; ++i) EmitLiteral(src_[i]);
@@ -162,14 +165,13 @@ class Encoder {
   }
 
  private:
-  static constexpr int HashBits = 18;
-  static constexpr size_t HashSize = size_t(1) << HashBits;
+  static constexpr int MaxHashBits = 18;
   static constexpr uint32_t NoPos = 0xFFFFFFFF;
   static constexpr size_t Segment = size_t(1) << 16;  // positions per cost search
   static constexpr uint32_t NiceLength = 256;         // a match this long is taken at once
   static constexpr int ChainDepth = 128;
 
-  static uint32_t Hash(uint32_t v) { return (v * 2654435761u) >> (32 - HashBits); }
+  uint32_t Hash(uint32_t v) const { return (v * 2654435761u) >> (32 - hashBits_); }
 
   void Insert(size_t pos) {
     if (pos + MinMatch > size_) return;
@@ -260,9 +262,10 @@ class Encoder {
   }
 
   void Parse() {
-    cost_.resize(Segment + 1);
-    length_.resize(Segment + 1);
-    distance_.resize(Segment + 1);
+    size_t longest = std::min(Segment, size_) + 1;
+    cost_.resize(longest);
+    length_.resize(longest);
+    distance_.resize(longest);
     size_t start = 0;
     while (start < size_) {
       size_t segment = std::min(Segment, size_ - start);
@@ -314,6 +317,7 @@ class Encoder {
   size_t size_;
   uint8_t esc_ = 0;
   size_t windowMask_ = 0;
+  int hashBits_ = 10;
   std::vector<uint32_t> prev_, head_;
   std::vector<uint32_t> cost_, length_, distance_, path_;
   std::vector<uint8_t> out_;
