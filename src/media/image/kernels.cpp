@@ -208,16 +208,25 @@ struct Avx512Ops {
 
 // Every kernel works on `rows` rows of n pixels (pitches in pixels), so that
 // the per-call set-up is paid once per picture rather than once per row.
+// Sprites are short rows far apart, too short for the hardware to see a
+// stream in: the next row's first lines are fetched ahead.
 #define QM_ROWS(...)                                                               \
   for (int row = 0; row < rows; ++row) {                                           \
     const uint32_t* src = QM_SRC_ROW;                                              \
     uint32_t* dst = dstRows + ptrdiff_t(row) * dstPitch;                           \
     (void)src;                                                                     \
+    if (row + 1 < rows) {                                                          \
+      for (int k = 0; k < n && k < 128; k += 16) {                                 \
+        if (src) __builtin_prefetch(src + srcPitchOf + k);                         \
+        __builtin_prefetch(dst + dstPitch + k, 1);                                 \
+      }                                                                            \
+    }                                                                              \
     int i = 0;                                                                     \
     __VA_ARGS__                                                                    \
   }
 
 #define QM_SRC_ROW srcRows + ptrdiff_t(row) * srcPitch
+#define srcPitchOf srcPitch
 
 // dst = src rgb, dst top byte.
 #define QM_COPY_BODY(O)                                             \
@@ -338,7 +347,9 @@ QM_AVX512 void BlendAvx512(QM_BLEND_ARGS) { QM_BLEND_BODY(Avx512Ops, BlendAvx512
 
 // Fill has no source rows.
 #undef QM_SRC_ROW
+#undef srcPitchOf
 #define QM_SRC_ROW nullptr
+#define srcPitchOf 0
 void FillSse2(QM_FILL_ARGS) { QM_FILL_BODY(Sse2Ops, FillSse2) }
 QM_AVX2 void FillAvx2(QM_FILL_ARGS) { QM_FILL_BODY(Avx2Ops, FillAvx2) }
 QM_AVX512 void FillAvx512(QM_FILL_ARGS) { QM_FILL_BODY(Avx512Ops, FillAvx512) }
