@@ -240,6 +240,122 @@ bool BoardMock(const std::string& res, const std::string& outPath, int theme) {
   return SavePng(c, outPath);
 }
 
+void Box(cairo_t* cr, double x1, double y1, double x2, double y2, double alpha) {
+  cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+  cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+  cairo_fill(cr);
+}
+
+// Front-end screens composed as their scenes draw them (positions from the
+// scenes), in one language.
+bool ScreenMocks(const std::string& res, const std::string& out, char L) {
+  std::string l(1, L);
+  int li = L == 'j' ? 0 : 1;
+  cairo_surface_t* sys = LoadPicture(res + "/system/back.jpg");
+  cairo_surface_t* title = LoadPicture(res + "/title/title.jpg");
+  cairo_surface_t* menu = LoadPicture(res + "/title/menu.png");
+  cairo_surface_t* pause = LoadPicture(res + "/pause/pause" + l + ".png");
+  cairo_surface_t* lang = LoadPicture(res + "/lang/lang.png");
+  cairo_surface_t* cfgBack = LoadPicture(res + "/config/back.jpg");
+  cairo_surface_t* cfg = LoadPicture(res + "/config/config" + l + ".png");
+  cairo_surface_t* score = LoadPicture(res + "/score/score.png");
+  cairo_surface_t* modesel = LoadPicture(res + "/game/modesel" + l + ".png");
+  cairo_surface_t* mode = LoadPicture(res + "/game/mode.png");
+  cairo_surface_t* lisBack = LoadPicture(res + "/listen/back.jpg");
+  cairo_surface_t* lis = LoadPicture(res + "/listen/listen.png");
+  cairo_surface_t* nvBack = LoadPicture(res + "/novel/nvdusk.jpg");
+  cairo_surface_t* nv = LoadPicture(res + "/novel/novel" + l + ".png");
+  cairo_surface_t* fps = LoadPicture(res + "/fps/fps.png");
+  cairo_surface_t* replay = LoadPicture(res + "/replay/replay.png");
+  cairo_surface_t* all[] = {sys, title, menu, pause, lang, cfgBack, cfg, score, modesel, mode, lisBack, lis, nvBack, nv, fps, replay};
+  for (cairo_surface_t* s : all)
+    if (!s) return false;
+  Canvas c(1280, 1920);
+  cairo_t* cr = c.cr();
+  auto at = [&](int k) {
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, 640.0 * (k % 2), 480.0 * (k / 2));
+    cairo_rectangle(cr, 0, 0, 640, 480);
+    cairo_clip(cr);
+  };
+  // Title menu.
+  at(0);
+  DrawCell(cr, title, 0, 0, 640, 480, 0, 0, 640, 480);
+  Box(cr, 175, 128, 465, 352, 150 / 255.0);
+  DrawCell(cr, menu, 220 * li, 80, 220, 220, 245, 130, 220, 220);
+  DrawCell(cr, menu, 0, 480, 22, 25, 215, 43 * 1 + 142, 22, 25);
+  DrawCell(cr, menu, 0, 40 * li, 480, 40, 80, 400, 480, 40);
+  DrawCell(cr, fps, 0, 32, 45, 28, 520, 6, 45, 28, 1.0, 200 / 255.0);
+  for (int k = 0; k < 3; ++k) DrawCell(cr, fps, 20 * (k == 0 ? 0 : 9), 0, 20, 28, 563 + 15 * k, 6, 20, 28, 1.0, 200 / 255.0);
+  DrawCell(cr, fps, 60, 32, 23, 28, 608, 7, 23, 28, 1.0, 200 / 255.0);
+  cairo_reset_clip(cr);
+  // Pause menu.
+  at(1);
+  DrawCell(cr, sys, 0, 0, 640, 480, 0, 0, 640, 480);
+  DrawCell(cr, pause, 0, 0, 389, 57, 125.5, 90, 389, 57);
+  DrawCell(cr, pause, 0, 60, 230, 160, 278, 245, 230, 160);
+  DrawCell(cr, pause, 0, 240, 30, 33, 232, 58 * 2 + 249, 30, 33);
+  cairo_reset_clip(cr);
+  // Language select.
+  at(2);
+  DrawCell(cr, sys, 0, 0, 640, 480, 0, 0, 640, 480);
+  DrawCell(cr, lang, 0, 0, 324, 72, 158, 90, 324, 72);
+  DrawCell(cr, lang, 0, 80, 264, 79, 208, 302, 264, 79);
+  DrawCell(cr, lang, 0, 160, 22, 25, 157, 44 * li + 304, 22, 25);
+  cairo_reset_clip(cr);
+  // Settings, Ok question.
+  at(3);
+  DrawCell(cr, cfgBack, 0, 0, 640, 480, 0, 0, 640, 480);
+  DrawCell(cr, cfg, 0, 0, 232, 45, 204, 40, 232, 45);
+  const int rows[3] = {0, L == 'j' ? 2 : 1, 3};
+  const int ys[3] = {128, 156, 214};
+  for (int k = 0; k < 3; ++k) DrawCell(cr, cfg, 0, 50 + 25 * rows[k], 491, 23, 74.5, ys[k], 491, 23);
+  cairo_reset_clip(cr);
+  // Score browser.
+  at(4);
+  DrawCell(cr, sys, 0, 0, 640, 480, 0, 0, 640, 480);
+  DrawCell(cr, score, 0, 40 * li, 375, 40, 132.5, 50, 375, 40);
+  DrawCell(cr, score, 0, li ? 170 : 140, 498, 26, 71, 400, 498, 26);
+  DrawCell(cr, score, 275, 80, 17, 25, 160, 35 * 0 + 140, 17, 25);
+  for (int k = 0; k < 5; ++k) {
+    DrawCell(cr, score, 55 * k, 80, 55, 25, 180, 35 * k + 140, 55, 25);
+    const char* text = k == 0 ? "       42" : k == 1 ? "       17" : "        0";
+    for (int j = 0; j < 9; ++j)
+      if (text[j] != ' ') DrawCell(cr, score, 20 * (text[j] - '0'), 110, 17, 23, 280 + 20 * j, 35 * k + 140, 17, 23);
+  }
+  DrawCell(cr, score, 0, li ? 270 : 200, 379, 63, 130.5, 350, 379, 63);
+  cairo_reset_clip(cr);
+  // Mode select menu and its announcement.
+  at(5);
+  DrawCell(cr, sys, 0, 0, 640, 480, 0, 0, 640, 480);
+  {
+    int hw = L == 'j' ? 255 : 322, hh = L == 'j' ? 21 : 18;
+    DrawCell(cr, modesel, 0, 0, hw, hh, 320 - hw / 2, 120, hw, hh);
+  }
+  for (int m = 0; m < 4; ++m) DrawCell(cr, mode, 180 * (m == 2 ? 1 : 0), 36 * m, 180, 36, 250, 210 + 40 * m, 180, 36);
+  DrawCell(cr, mode, 0, 144, 31, 28, 204, 214 + 40 * 1, 31, 28);
+  cairo_reset_clip(cr);
+  // Music room.
+  at(6);
+  DrawCell(cr, lisBack, 0, 0, 640, 480, 0, 0, 640, 480);
+  int n = cairo_image_surface_get_height(lis) / 30;
+  for (int j = -2; j <= 2; ++j) {
+    int k = ((3 + j) % n + n) % n;
+    double alpha = j == 0 ? 1.0 : std::abs(j) == 1 ? 170 / 255.0 : 85 / 255.0;
+    DrawCell(cr, lis, 0, 30 * k, 256, 28, 192, 168 + 30 * (j + 2), 256, 28, 1.0, alpha);
+  }
+  cairo_reset_clip(cr);
+  // Novel scene with its text box, and the replay label over it.
+  at(7);
+  DrawCell(cr, nvBack, 0, 0, 640, 480, 0, 0, 640, 480);
+  Box(cr, 40, 400, 600, 460, 200 / 255.0);
+  DrawCell(cr, nv, 0, 30 * 2, 512, 30, 60, 415, 512, 30);
+  DrawCell(cr, replay, 0, 200 * li, 505, 173, 67.5, 153.5, 505, 173, 1.0, 0.5);
+  cairo_reset_clip(cr);
+  for (cairo_surface_t* s : all) cairo_surface_destroy(s);
+  return SavePng(c, out);
+}
+
 }  // namespace
 
 int ContactMain(int argc, char** argv) {
@@ -252,6 +368,8 @@ int ContactMain(int argc, char** argv) {
   fs::create_directories(out, ec);
   bool ok = ContactSheets(res, out);
   for (int t = 0; t < 8; ++t) ok = BoardMock(res, out + "/board-" + std::to_string(t) + ".png", t) && ok;
+  ok = ScreenMocks(res, out + "/screens-j.png", 'j') && ok;
+  ok = ScreenMocks(res, out + "/screens-e.png", 'e') && ok;
   return ok ? 0 : 1;
 }
 

@@ -143,9 +143,9 @@ bool Score(const Strings& s, const std::string& path) {
   for (int d = 0; d < 10; ++d) {
     TextStyle dg;
     dg.face = style::kFaceEn;
-    dg.size = 20;
-    dg.weight = 700;
-    dg.outlineWidth = 2.5;
+    dg.size = 28;
+    dg.weight = 800;
+    dg.outlineWidth = 2;
     dg.shadow = false;
     DrawText(cr, std::to_string(d), 20.0 * d, 110, 17, 23, dg);
   }
