@@ -2,6 +2,7 @@
 // read back from the presented headless frame.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -201,6 +202,11 @@ TEST_F(DrawTest, RectangleCornersExtentAndOutline) {
   DrawRectangle(4, 4, 4, 9, red, 1);
   DrawRectangle(4, 4, 9, 4, red, 0);
   for (uint32_t p : Show()) ASSERT_EQ(p, 0u);
+  // Corners at the ends of int: the outline lies off screen, the fill covers it.
+  DrawRectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX, red, 0);
+  for (uint32_t p : Show()) ASSERT_EQ(p, 0u);
+  DrawRectangle(INT_MAX, INT_MAX, INT_MIN, INT_MIN, red, 1);
+  for (uint32_t p : Show()) ASSERT_EQ(p, red);
   // Outline of 5 x 4 at half alpha: each border pixel blended once, corners too.
   Clear(0);
   SetBlendMode(1, 128);

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -31,11 +32,16 @@ bool SizeAllowed(int64_t w, int64_t h) {
   return pixelLimit == 0 || uint64_t(w) * uint64_t(h) <= pixelLimit;
 }
 
+// False when there is no memory for the picture.
 bool Allocate(DecodedImage* out, int w, int h, bool alpha) {
   out->width = w;
   out->height = h;
   out->hasAlpha = alpha;
-  out->pixels.assign(size_t(w) * size_t(h), 0xFF000000u);
+  try {
+    out->pixels.assign(size_t(w) * size_t(h), 0xFF000000u);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -64,7 +70,7 @@ bool DecodeBmp(const uint8_t* d, size_t size, DecodedImage* out) {
   }
   uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
   if (offBits > size || stride * uint64_t(h) > size - offBits) return false;
-  Allocate(out, int(w), int(h), false);
+  if (!Allocate(out, int(w), int(h), false)) return false;
   const uint32_t bpp = bits / 8;
   for (int64_t y = 0; y < h; ++y) {
     const uint8_t* row = d + offBits + stride * uint64_t(topDown ? y : h - 1 - y);
@@ -112,7 +118,10 @@ bool DecodeJpeg(const uint8_t* d, size_t size, DecodedImage* out) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  Allocate(out, int(cinfo.output_width), int(cinfo.output_height), false);
+  if (!Allocate(out, int(cinfo.output_width), int(cinfo.output_height), false)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(&out->pixels[size_t(cinfo.output_scanline) * cinfo.output_width]);
     jpeg_read_scanlines(&cinfo, &row, 1);
@@ -173,7 +182,7 @@ bool DecodePngRows(const uint8_t* d, size_t size, DecodedImage* out, std::vector
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "layout");
-  Allocate(out, int(w), int(h), alpha);
+  if (!Allocate(out, int(w), int(h), alpha)) png_error(png, "memory");
   rows->resize(h);
   for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(&out->pixels[size_t(y) * w]);
   png_read_image(png, rows->data());
@@ -196,7 +205,7 @@ bool DecodeRaw(const uint8_t* d, size_t size, DecodedImage* out) {
   if (!channelBytes) return false;
   int64_t w = int32_t(Le32(d + 8)), h = int32_t(Le32(d + 12));
   if (!SizeAllowed(w, h) || uint64_t(w) * uint64_t(h) * 4 * channelBytes > size - 16) return false;
-  Allocate(out, int(w), int(h), true);
+  if (!Allocate(out, int(w), int(h), true)) return false;
   const uint8_t* p = d + 16;
   // Of a 16-bit channel (little-endian) only the high byte is kept.
   const size_t hi = channelBytes - 1;
@@ -224,7 +233,7 @@ bool DecodeTga(const uint8_t* d, size_t size, DecodedImage* out) {
   // A packet (1 header byte and at least one pixel) gives at most 128 pixels.
   if (type == 2 ? count * bpp > end - pos : count > (end - pos) / (1 + bpp) * 128) return false;
   const bool alpha = bits == 32 && (descriptor & 15) != 0;
-  Allocate(out, int(w), int(h), alpha);
+  if (!Allocate(out, int(w), int(h), alpha)) return false;
   auto pixelAt = [&](const uint8_t* p) { return Bgra(p[0], p[1], p[2], alpha ? p[3] : 255); };
   std::vector<uint32_t>& px = out->pixels;
   if (type == 2) {
@@ -279,7 +288,7 @@ bool DecodeDds(const uint8_t* d, size_t size, DecodedImage* out) {
   const uint32_t bpp = bits / 8;
   if (uint64_t(w) * uint64_t(h) * bpp > size - 128) return false;
   const bool alpha = (pfFlags & AlphaPixels) && aMask;
-  Allocate(out, int(w), int(h), alpha);
+  if (!Allocate(out, int(w), int(h), alpha)) return false;
   const uint8_t* p = d + 128;
   for (uint32_t& px : out->pixels) {
     uint32_t v = bpp == 4 ? Le32(p) : Le16(p) | uint32_t(p[2]) << 16;

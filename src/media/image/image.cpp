@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -414,14 +415,12 @@ void FillRows(uint32_t* dst, size_t pitch, int n, int rows, uint32_t color) {
 }
 
 // Fills the part of [x1, x2) x [y1, y2) inside `clip`.
-void FillClipped(const Target& t, const Rect& clip, int x1, int y1, int x2, int y2, uint32_t color) {
-  x1 = std::max(x1, clip.left);
-  x2 = std::min(x2, clip.right);
-  y1 = std::max(y1, clip.top);
-  y2 = std::min(y2, clip.bottom);
-  if (x1 >= x2 || y1 >= y2) return;
-  FillRows(t.px + size_t(y1) * size_t(t.pitch) + size_t(x1), size_t(t.pitch), x2 - x1, y2 - y1, color);
-  FinishImageTarget(t, Rect{x1, y1, x2, y2});
+void FillClipped(const Target& t, const Rect& clip, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color) {
+  const int l = int(std::max<int64_t>(x1, clip.left)), r = int(std::min<int64_t>(x2, clip.right));
+  const int top = int(std::max<int64_t>(y1, clip.top)), bottom = int(std::min<int64_t>(y2, clip.bottom));
+  if (l >= r || top >= bottom) return;
+  FillRows(t.px + size_t(top) * size_t(t.pitch) + size_t(l), size_t(t.pitch), r - l, bottom - top, color);
+  FinishImageTarget(t, Rect{l, top, r, bottom});
 }
 
 int DrawImageWorker(Record* r, int handle, bool stretched, float x1, float y1, float x2, float y2, int transparent) {
@@ -439,10 +438,15 @@ int DrawImageWorker(Record* r, int handle, bool stretched, float x1, float y1, f
   return 0;
 }
 
-// A blank image, black before the colour key is applied.
+// A blank image, black before the colour key is applied; -1 when it is too
+// large or there is no memory for it.
 int MakeBlank(int width, int height, const std::string& name) {
   if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide) return -1;
-  return MakeImage(std::vector<uint32_t>(size_t(width) * size_t(height), 0), width, height, false, name);
+  try {
+    return MakeImage(std::vector<uint32_t>(size_t(width) * size_t(height), 0), width, height, false, name);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 // Freeing the image that is the draw target moves drawing to the back buffer.
@@ -513,12 +517,18 @@ const uint32_t* ImagePresentPixels(int* width, int* height, int* pitch) {
 }
 
 int LoadImageFromMemory(const uint8_t* data, size_t size, const char* name) {
+  const std::string fileName = name ? name : "";
   DecodedImage image;
   if (!DecodeImage(data, size, &image)) {
-    LogWrite((std::string("右記のグラフィックファイルのロードに失敗しました：") + (name ? name : "") + " \n").c_str());
+    LogWrite(("右記のグラフィックファイルのロードに失敗しました：" + fileName + " \n").c_str());
     return -1;
   }
-  return MakeImage(std::move(image.pixels), image.width, image.height, image.hasAlpha, name ? name : "");
+  try {
+    return MakeImage(std::move(image.pixels), image.width, image.height, image.hasAlpha, fileName);
+  } catch (const std::bad_alloc&) {
+    LogPrintf("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s", fileName.c_str());
+    return -1;
+  }
 }
 
 bool ImageSize(int handle, int* width, int* height) {
@@ -551,15 +561,19 @@ int LoadImage(const char* path, int noTexture) {
     LogPrintf("グラフィックファイル %s がありません", path);
     return -1;
   }
+  // Read straight into a buffer of the stated size, then keep reading in case
+  // the file is longer than it said.
   std::vector<uint8_t> bytes;
   int64_t size = DataFileSize(file);
-  if (size > 0) bytes.reserve(size_t(std::min<int64_t>(size, int64_t(1) << 30)));
-  uint8_t chunk[65536];
+  size_t have = 0;
+  bytes.resize(size > 0 ? size_t(std::min<int64_t>(size, int64_t(1) << 30)) : 65536);
   for (;;) {
-    size_t got = DataFileRead(chunk, sizeof chunk, file);
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    size_t got = DataFileRead(bytes.data() + have, bytes.size() - have, file);
     if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    have += got;
   }
+  bytes.resize(have);
   DataFileClose(file);
   return LoadImageFromMemory(bytes.data(), bytes.size(), path);
 }
@@ -612,22 +626,23 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t color, int fill) {
   if (!rasterizing) return 0;
   Target t = CurrentTarget();
   if (!t.px) return 0;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  if (x1 == x2 || y1 == y2) return 0;
+  // 64-bit corners: the border arithmetic must not overflow at the ends of int.
+  int64_t left = std::min(x1, x2), right = std::max(x1, x2);
+  int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+  if (left == right || top == bottom) return 0;
   if (area.state.mode == 1 && area.state.param == 0) return 0;
   color &= 0x00FFFFFFu;
   Rect clip = ClipFor(t);
   if (fill) {
-    FillClipped(t, clip, x1, y1, x2, y2, color);
+    FillClipped(t, clip, left, top, right, bottom, color);
     return 0;
   }
   // The border, each pixel once, so that blending does not double up corners.
-  FillClipped(t, clip, x1, y1, x2, y1 + 1, color);
-  if (y2 - y1 > 1) FillClipped(t, clip, x1, y2 - 1, x2, y2, color);
-  if (y2 - y1 > 2) {
-    FillClipped(t, clip, x1, y1 + 1, x1 + 1, y2 - 1, color);
-    if (x2 - x1 > 1) FillClipped(t, clip, x2 - 1, y1 + 1, x2, y2 - 1, color);
+  FillClipped(t, clip, left, top, right, top + 1, color);
+  if (bottom - top > 1) FillClipped(t, clip, left, bottom - 1, right, bottom, color);
+  if (bottom - top > 2) {
+    FillClipped(t, clip, left, top + 1, left + 1, bottom - 1, color);
+    if (right - left > 1) FillClipped(t, clip, right - 1, top + 1, right, bottom - 1, color);
   }
   return 0;
 }
