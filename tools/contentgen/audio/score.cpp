@@ -14,6 +14,7 @@ namespace {
 constexpr double kMaxBeats = 4000.0;
 constexpr int kMaxRepeat = 64;
 constexpr size_t kMaxNotes = 200000;
+constexpr double kMaxSeconds = 600.0;
 
 struct Track {
     int patch = 0;
@@ -194,6 +195,10 @@ public:
         if (current_) { error = "pattern '" + currentName_ + "' has no end"; return false; }
         if (score_.out.empty()) { error = "no 'out' line"; return false; }
         if (score_.notes.empty()) { error = "no notes are played"; return false; }
+        if (score_.lengthBeats * 60.0 / score_.tempo > kMaxSeconds) {
+            error = "piece longer than " + std::to_string(static_cast<int>(kMaxSeconds)) + " s";
+            return false;
+        }
         return true;
     }
 

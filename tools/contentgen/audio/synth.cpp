@@ -334,13 +334,19 @@ Stereo Render(const Score& score) {
     for (const Patch& p : score.patches) { anyReverb |= p.reverb > 0; anyEcho |= p.echo > 0; }
     double effectTail = 0;
     if (anyReverb) effectTail = std::max(effectTail, 0.5 + 3.0 * score.reverbSize);
-    if (anyEcho) effectTail = std::max(effectTail, score.echoBeats * spb * 6.0);
+    if (anyEcho) effectTail = std::max(effectTail, std::min(30.0, score.echoBeats * spb * 6.0));
 
     const int64_t loopFrames = frameOf(score.lengthBeats);
     const int64_t total = std::max<int64_t>(
         1, static_cast<int64_t>(std::ceil((lastEnd + effectTail + (score.loop ? 0 : score.tail)) * kSr)));
     Buses bus(static_cast<size_t>(std::max(total, loopFrames)));
-    for (size_t i = 0; i < score.notes.size(); ++i) {
+    // In time order, so that consecutive voices work on the same stretch of
+    // the buses while it is still in cache.
+    std::vector<size_t> byTime(score.notes.size());
+    for (size_t i = 0; i < byTime.size(); ++i) byTime[i] = i;
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [&](size_t a, size_t b) { return score.notes[a].beat < score.notes[b].beat; });
+    for (size_t i : byTime) {
         const Note& n = score.notes[i];
         RenderVoice(score.patches[static_cast<size_t>(n.patch)], n, spb, frameOf(n.beat), cut[i],
                     static_cast<uint32_t>(i * 2654435761u + 12345u), bus);

@@ -117,6 +117,7 @@ TEST(ScoreParse, RejectsMalformedSourcesWithTheLine) {
         {"out t/t.ogg\nvolume 3\n", "unknown command 'volume'"},
         {"out t/t.ogg\ninst p\npattern A\np/4: .\nend\nplay A\n", "no notes"},
         {"out t/t.ogg\ninst p\npattern A beats=4000\np/4: c4\nend\nplay A*2\n", "too long"},
+        {"out t/t.ogg\ntempo 10\ninst p\npattern A beats=200\np/4: c4\nend\nplay A\n", "longer than 600 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
