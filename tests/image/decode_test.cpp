@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "file/archive_fixture.h"
 #include "image/image_files.h"
 #include "media/image/image_internal.h"
 #include "media/layer.h"
@@ -142,22 +143,34 @@ TEST_F(LoadTest, KeyFromLoadTimeAndFailureLeavesNoImage) {
   EXPECT_EQ(media::ImageCount(), before);
 }
 
-// Through the data-file operations; active once they open plain files.
-TEST_F(LoadTest, LoadImageReadsPlainFiles) {
-  qmtest::ScratchDir dir;
-  dir.Write("pic.tga", imgtest::Tga(3, 2, 32, kSample, true));
-  DataFileHandle probe = DataFileOpen((dir / "pic.tga").c_str(), 0);
-  if (!probe) GTEST_SKIP() << "the data-file operations open no plain files yet";
-  DataFileClose(probe);
-  int h = LoadImage((dir / "pic.tga").c_str(), 0);
-  ASSERT_GE(h, 0);
-  int w = 0, ht = 0;
-  ASSERT_TRUE(media::ImageSize(h, &w, &ht));
-  EXPECT_EQ(w, 3);
-  EXPECT_EQ(ht, 2);
-  EXPECT_EQ(LoadImage((dir / "missing.png").c_str(), 0), -1);
-  dir.Write("bad.png", Bytes(40, 0x89));
-  EXPECT_EQ(LoadImage((dir / "bad.png").c_str(), 0), -1);
+// Through the data-file operations: a plain file and an archive member of
+// the same picture load alike; missing and undecodable files give -1.
+TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
+  qmtest::ScratchDir dir(true);
+  SetArchiveExtension("zq");
+  SetArchiveKey(media::archive::GameKey);
+  const Bytes png = imgtest::Png(3, 2, kSample, true);
+  dir.Write("plain/pic.png", png);
+  qmtest::ArchiveSpec spec;
+  spec.files = {{"res/pic.png", png}, {"res/bad.png", Bytes(40, 0x89)}};
+  dir.Write("data.zq", qmtest::BuildArchive(spec));
+  for (const char* path : {"plain/pic.png", "data/res/pic.png"}) {
+    SCOPED_TRACE(path);
+    int h = LoadImage(path, 0);
+    ASSERT_GE(h, 0);
+    int w = 0, ht = 0;
+    ASSERT_TRUE(media::ImageSize(h, &w, &ht));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(ht, 2);
+    EXPECT_EQ(FreeImage(h, 1), 0);
+  }
+  int before = media::ImageCount();
+  EXPECT_EQ(LoadImage("plain/missing.png", 0), -1);
+  EXPECT_EQ(LoadImage("data/res/bad.png", 0), -1);
+  EXPECT_EQ(LoadImage(nullptr, 0), -1);
+  EXPECT_EQ(media::ImageCount(), before);
+  SetArchiveExtension(nullptr);
+  SetArchiveKey(nullptr);
 }
 
 // Writes the fuzzer's seed corpus: run with --gtest_also_run_disabled_tests
