@@ -507,7 +507,9 @@ TEST(DataSetText, PatternsScriptsListsAndRollTiming) {
       if (c == 'b') {
         std::string p = r.Token();
         EXPECT_LE(p.size(), 31u) << p;
-        if (p[0] != '0') EXPECT_TRUE(fs::exists(ResPath(p))) << "background " << p;
+        if (p[0] != '0') {
+          EXPECT_TRUE(fs::exists(ResPath(p))) << "background " << p;
+        }
       } else if (c == 'm') {
         long s = r.Number();
         EXPECT_TRUE(s >= 0 && s < l) << "strip " << s;
