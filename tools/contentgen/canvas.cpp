@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
-#include <functional>
 #include <vector>
 
 #include "files.h"

@@ -1,11 +1,11 @@
 #include "files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -127,7 +127,6 @@ int RunJobs(const RunOptions& opt, std::vector<Job> jobs) {
       Hasher h;
       h.Add(GeneratorFingerprint());
       h.Add(job.name);
-      h.Add(job.extraKey);
       bool sourcesOk = true;
       for (const std::string& src : job.sources) {
         std::string bytes;

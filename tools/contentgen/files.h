@@ -40,13 +40,12 @@ const std::string& GeneratorFingerprint();
 
 // One unit of output: the files it writes (relative to the output root), the
 // content files it reads (relative to the content root), and the routine that
-// writes them. A job is skipped when its stamp (generator, name, sources and
-// any extra key) is unchanged and all of its outputs exist.
+// writes them. A job is skipped when its stamp (generator, name and sources)
+// is unchanged and all of its outputs exist.
 struct Job {
   std::string name;
   std::vector<std::string> outputs;
   std::vector<std::string> sources;
-  std::string extraKey;  // e.g. the resolved texts that the job draws
   std::function<bool(const std::string& outRoot)> run;
 };
 

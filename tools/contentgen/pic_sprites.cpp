@@ -3,7 +3,6 @@
 // counter's digits.
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <sstream>
 
 #include "pictures.h"
@@ -46,7 +45,7 @@ void HostileEyes(cairo_t* cr, double cx, double cy, double spacing, double r) {
     double ex = cx + s * spacing / 2;
     cairo_new_path(cr);
     // Eye: a half-moon cut by a slanted lid.
-    cairo_move_to(cr, ex - r, cy - r * 0.1 - s * 0 + (s < 0 ? -r * 0.45 : r * 0.25));
+    cairo_move_to(cr, ex - r, cy + (s < 0 ? -r * 0.45 : r * 0.25));
     cairo_line_to(cr, ex + r, cy + (s < 0 ? r * 0.25 : -r * 0.45));
     cairo_curve_to(cr, ex + r, cy + r * 1.2, ex - r, cy + r * 1.2, ex - r, cy + (s < 0 ? -r * 0.45 : r * 0.25));
     cairo_close_path(cr);
