@@ -563,7 +563,7 @@ void NovelNight(Canvas& c) {
 
 bool Save(Canvas& c, const std::string& path, bool jpeg) { return jpeg ? SaveJpeg(c, path, 90) : SavePng(c, path); }
 
-struct LayerSpec {
+struct LayerPicture {
   const char* path;
   int w, h;
   bool jpeg;
@@ -576,7 +576,7 @@ void MenuBackListen(Canvas& c) { MenuBack(c, Hex(0xd58ad9), 221); }
 void EndingBest(Canvas& c) { Ending(c, true); }
 void EndingOther(Canvas& c) { Ending(c, false); }
 
-const LayerSpec kLayers[] = {
+const LayerPicture kLayers[] = {
     {"game/backn.jpg", 640, 480, true, BackHub},
     {"game/backr.jpg", 640, 480, true, BackRed},
     {"game/backg.jpg", 640, 480, true, BackGreen},
@@ -605,13 +605,13 @@ const LayerSpec kLayers[] = {
 
 void AddLayerJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   (void)ctx;
-  for (const LayerSpec& spec : kLayers) {
+  for (const LayerPicture& layer : kLayers) {
     Job j;
-    j.name = std::string("pic-") + spec.path;
+    j.name = std::string("pic-") + layer.path;
     for (char& ch : j.name)
       if (ch == '/') ch = '_';
-    j.outputs = {spec.path};
-    const LayerSpec* s = &spec;
+    j.outputs = {layer.path};
+    const LayerPicture* s = &layer;
     j.run = [s](const std::string& out) {
       Canvas c(s->w, s->h);
       s->paint(c);
