@@ -413,6 +413,26 @@ void StarTile(cairo_t* cr, int frame) {
 // Crumble frames 0..5: the tile cracks, breaks apart and drops away.
 void Crumble(cairo_t* cr, int n) {
   Rgb face = Hex(0xb9b2c9), edge = Hex(0x6c6688);
+  if (n == 0) {
+    // Just left by a runner: whole, with fresh cracks.
+    TileBody(cr, Shade(face, 0.95), edge);
+    cairo_save(cr);
+    FaceClip(cr);
+    cairo_move_to(cr, 17, kFaceTop);
+    cairo_line_to(cr, 14, kFaceTop + 20);
+    cairo_line_to(cr, 19, kFaceTop + kFaceH);
+    cairo_move_to(cr, 33, kFaceTop);
+    cairo_line_to(cr, 30, kFaceTop + 26);
+    cairo_line_to(cr, 34, kFaceTop + kFaceH);
+    cairo_move_to(cr, 48, kFaceTop);
+    cairo_line_to(cr, 50, kFaceTop + 18);
+    cairo_line_to(cr, 46, kFaceTop + kFaceH);
+    SetColor(cr, pal::kInk, 0.7);
+    cairo_set_line_width(cr, 1.3);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return;
+  }
   double fall = n <= 2 ? 0 : (n - 2) * 9.0;
   double alpha = n <= 3 ? 1.0 : 1.0 - (n - 3) * 0.3;
   const int kPieces = 4;
