@@ -11,12 +11,14 @@
 #include "qmtool/zq.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/file/archive_format.h"
@@ -106,8 +108,9 @@ struct Packer {
     return fwrite(scrambled.data(), 1, scrambled.size(), out) == scrambled.size();
   }
 
-  // Builds the node of directory `dir`, writing every file's data on the way.
-  bool AddDirectory(const fs::path& dir, ar::PackNode* node) {
+  // Builds the node of directory `dir`; its files are listed in `sources` in
+  // the order a depth-first walk of the finished tree meets them.
+  bool AddDirectory(const fs::path& dir, ar::PackNode* node, std::vector<fs::path>* sources) {
     std::error_code ec;
     std::vector<fs::directory_entry> items;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
@@ -123,9 +126,9 @@ struct Packer {
       child.name = item.path().filename().string();
       if (item.is_directory(ec) && !item.is_symlink(ec)) {
         child.directory = true;
-        if (!AddDirectory(item.path(), &child)) return false;
+        if (!AddDirectory(item.path(), &child, sources)) return false;
       } else if (item.is_regular_file(ec)) {
-        if (!AddFile(item.path(), &child)) return false;
+        sources->push_back(item.path());
       } else {
         continue;
       }
@@ -134,29 +137,77 @@ struct Packer {
     return true;
   }
 
-  bool AddFile(const fs::path& path, ar::PackNode* node) {
-    std::ifstream in(path, std::ios::binary);
+  static void CollectFiles(ar::PackNode* node, std::vector<ar::PackNode*>* files) {
+    for (ar::PackNode& child : node->children) {
+      if (child.directory)
+        CollectFiles(&child, files);
+      else
+        files->push_back(&child);
+    }
+  }
+
+  struct Job {
+    fs::path source;
+    ar::PackNode* node;
+    std::vector<uint8_t> member;
+    std::string error;
+  };
+
+  void Encode(Job* job) const {
+    std::ifstream in(job->source, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-      error = path.string() + ": cannot read";
-      return false;
+      job->error = job->source.string() + ": cannot read";
+      return;
     }
     if (data.size() > ar::MaxDecodedSize) {
-      error = path.string() + ": larger than 256 MiB";
-      return false;
+      job->error = job->source.string() + ": larger than 256 MiB";
+      return;
     }
-    std::vector<uint8_t> member = ar::EncodeMember(data.data(), data.size(), version, store, &node->storedSize);
-    if (written + member.size() > 0xFFFFFFFFull - ar::HeaderSize) {
-      error = "the data exceeds 4 GiB";
-      return false;
+    job->node->size = static_cast<uint32_t>(data.size());
+    job->member = ar::EncodeMember(data.data(), data.size(), version, store, &job->node->storedSize);
+  }
+
+  // Encodes the files on a few threads, a batch at a time, and writes the
+  // members in tree order.
+  bool WriteFiles(const std::vector<fs::path>& sources, const std::vector<ar::PackNode*>& nodes) {
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    constexpr uint64_t BatchBytes = 64u << 20;
+    size_t next = 0;
+    while (next < sources.size()) {
+      std::vector<Job> batch;
+      uint64_t bytes = 0;
+      while (next < sources.size() && (batch.empty() || (bytes < BatchBytes && batch.size() < 1024))) {
+        std::error_code ec;
+        bytes += fs::file_size(sources[next], ec);
+        batch.push_back({sources[next], nodes[next], {}, {}});
+        ++next;
+      }
+      std::atomic<size_t> take{0};
+      auto work = [&] {
+        for (size_t i; (i = take.fetch_add(1)) < batch.size();) Encode(&batch[i]);
+      };
+      std::vector<std::thread> pool;
+      for (size_t t = 1; t < std::min(threads, batch.size()); ++t) pool.emplace_back(work);
+      work();
+      for (std::thread& t : pool) t.join();
+      for (Job& job : batch) {
+        if (!job.error.empty()) {
+          error = job.error;
+          return false;
+        }
+        if (written + job.member.size() > 0xFFFFFFFFull - ar::HeaderSize) {
+          error = "the data exceeds 4 GiB";
+          return false;
+        }
+        job.node->offset = static_cast<uint32_t>(written);
+        if (!Write(job.member.data(), job.member.size(), ar::HeaderSize + written)) {
+          error = "write failed";
+          return false;
+        }
+        written += job.member.size();
+      }
     }
-    node->offset = static_cast<uint32_t>(written);
-    node->size = static_cast<uint32_t>(data.size());
-    if (!Write(member.data(), member.size(), ar::HeaderSize + written)) {
-      error = "write failed";
-      return false;
-    }
-    written += member.size();
     return true;
   }
 };
@@ -180,7 +231,11 @@ int Pack(const Options& o) {
   bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
   ar::PackNode root;
   root.directory = true;
-  ok = ok && p.AddDirectory(src, &root);
+  std::vector<fs::path> sources;
+  std::vector<ar::PackNode*> nodes;
+  ok = ok && p.AddDirectory(src, &root, &sources);
+  if (ok) Packer::CollectFiles(&root, &nodes);
+  ok = ok && p.WriteFiles(sources, nodes);
   if (ok) {
     ar::Header header;
     header.version = p.version;

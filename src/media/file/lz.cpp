@@ -169,7 +169,7 @@ class Encoder {
   static constexpr uint32_t NoPos = 0xFFFFFFFF;
   static constexpr size_t Segment = size_t(1) << 16;  // positions per cost search
   static constexpr uint32_t NiceLength = 256;         // a match this long is taken at once
-  static constexpr int ChainDepth = 128;
+  static constexpr int ChainDepth = 64;
 
   uint32_t Hash(uint32_t v) const { return (v * 2654435761u) >> (32 - hashBits_); }
 
