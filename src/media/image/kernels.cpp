@@ -65,37 +65,38 @@ void CopyRgbScalar(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdi
 // Each Ops struct wraps one vector width with the same member names, so that
 // the kernel bodies below (macros, expanded inside functions carrying the
 // matching target attribute) read the same for every width.
+//
+// Channels are worked on in pairs, two 16-bit lanes per pixel: blue and red
+// (the pixel AND 0x00FF00FF) and green and alpha (the pixel shifted right by 8
+// within each 16-bit lane), so no unpacking or packing is needed.
 
 struct Sse2Ops {
   using V = __m128i;
   static constexpr int N = 4;
   static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
   static void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-  static V Zero() { return _mm_setzero_si128(); }
   static V Set32(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
   static V Set16(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
-  static V Set64(uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
-  static V Lo8(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
-  static V Hi8(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
-  static V Pack(V a, V b) { return _mm_packus_epi16(a, b); }
   static V Mul(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Add(V a, V b) { return _mm_add_epi16(a, b); }
   static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
   static V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7); }
-  static V AlphaLanes(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
   static V Shl8(V a) { return _mm_slli_epi16(a, 8); }
+  static V Shr8(V a) { return _mm_srli_epi16(a, 8); }
   static V Srai32(V a) { return _mm_srai_epi32(a, 31); }
-  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
-  static void AlphaWords(V, V sl, V sh, V* al, V* ah) {
-    *al = AlphaLanes(sl);
-    *ah = AlphaLanes(sh);
-  }
-  static void ScaledAlphaWords(V, V sl, V sh, V param, V* al, V* ah) {
-    *al = Div255(Mul(AlphaLanes(sl), param));
-    *ah = Div255(Mul(AlphaLanes(sh), param));
-  }
   static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  // Each pixel's alpha in both of its 16-bit lanes.
+  static V AlphaPair(V s) {
+    V ga = _mm_srli_epi16(s, 8);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, 0xF5), 0xF5);
+  }
+  // alpha * param / 255 in both lanes.
+  static V ScaledAlphaPair(V s, V param) {
+    V e = Div255(Mul(_mm_srli_epi32(s, 24), param));
+    return _mm_or_si128(e, _mm_slli_epi32(e, 16));
+  }
   static bool AllTopZero(V v) {
     V t = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_setzero_si128())) == 0xFFFF;
@@ -112,49 +113,31 @@ struct Avx2Ops {
   static constexpr int N = 8;
   QM_AVX2 static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
   QM_AVX2 static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-  QM_AVX2 static V Zero() { return _mm256_setzero_si256(); }
   QM_AVX2 static V Set32(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
   QM_AVX2 static V Set16(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-  QM_AVX2 static V Set64(uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
-  QM_AVX2 static V Lo8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
-  QM_AVX2 static V Hi8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
-  QM_AVX2 static V Pack(V a, V b) { return _mm256_packus_epi16(a, b); }
   QM_AVX2 static V Mul(V a, V b) { return _mm256_mullo_epi16(a, b); }
   QM_AVX2 static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
   QM_AVX2 static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
   QM_AVX2 static V Div255(V x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
   }
-  QM_AVX2 static V AlphaLanes(V x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
   QM_AVX2 static V Shl8(V a) { return _mm256_slli_epi16(a, 8); }
+  QM_AVX2 static V Shr8(V a) { return _mm256_srli_epi16(a, 8); }
   QM_AVX2 static V Srai32(V a) { return _mm256_srai_epi32(a, 31); }
-  QM_AVX2 static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
-  // Each pixel's alpha byte spread over its four 16-bit channel lanes.
-  QM_AVX2 static void AlphaWords(V s, V, V, V* al, V* ah) {
-    const V lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
-                                  3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    const V hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,
-                                  11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
-    *al = _mm256_shuffle_epi8(s, lo);
-    *ah = _mm256_shuffle_epi8(s, hi);
-  }
-  // alpha * param / 255 once per pixel, then spread like AlphaWords.
-  QM_AVX2 static void ScaledAlphaWords(V s, V, V, V param, V* al, V* ah) {
-    V e = Div255(Mul(_mm256_srli_epi32(s, 24), param));
-    const V lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
-                                  0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
-    const V hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1,
-                                  8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
-    *al = _mm256_shuffle_epi8(e, lo);
-    *ah = _mm256_shuffle_epi8(e, hi);
-  }
   QM_AVX2 static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  QM_AVX2 static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   QM_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-  QM_AVX2 static bool AllTopZero(V v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
-  QM_AVX2 static bool AllTopFull(V v) {
-    V m = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm256_testc_si256(v, m);
+  QM_AVX2 static V AlphaPair(V s) {
+    const V spread = _mm256_setr_epi32(int(0xFF03FF03u), int(0xFF07FF07u), int(0xFF0BFF0Bu), int(0xFF0FFF0Fu),
+                                       int(0xFF03FF03u), int(0xFF07FF07u), int(0xFF0BFF0Bu), int(0xFF0FFF0Fu));
+    return _mm256_shuffle_epi8(s, spread);
   }
+  QM_AVX2 static V ScaledAlphaPair(V s, V param) {
+    V e = Div255(Mul(_mm256_srli_epi32(s, 24), param));
+    return _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
+  }
+  QM_AVX2 static bool AllTopZero(V v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
+  QM_AVX2 static bool AllTopFull(V v) { return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
 };
 
 #define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
@@ -165,38 +148,28 @@ struct Avx512Ops {
   static constexpr int N = 16;
   QM_AVX512 static V Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
   QM_AVX512 static void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
-  QM_AVX512 static V Zero() { return _mm512_setzero_si512(); }
   QM_AVX512 static V Set32(uint32_t x) { return _mm512_set1_epi32(static_cast<int>(x)); }
   QM_AVX512 static V Set16(uint16_t x) { return _mm512_set1_epi16(static_cast<short>(x)); }
-  QM_AVX512 static V Set64(uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
-  QM_AVX512 static V Lo8(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
-  QM_AVX512 static V Hi8(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
-  QM_AVX512 static V Pack(V a, V b) { return _mm512_packus_epi16(a, b); }
   QM_AVX512 static V Mul(V a, V b) { return _mm512_mullo_epi16(a, b); }
   QM_AVX512 static V Add(V a, V b) { return _mm512_add_epi16(a, b); }
   QM_AVX512 static V Sub(V a, V b) { return _mm512_sub_epi16(a, b); }
   QM_AVX512 static V Div255(V x) {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
   }
-  QM_AVX512 static V AlphaLanes(V x) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, 0xFF), 0xFF); }
   QM_AVX512 static V Shl8(V a) { return _mm512_slli_epi16(a, 8); }
+  QM_AVX512 static V Shr8(V a) { return _mm512_srli_epi16(a, 8); }
   QM_AVX512 static V Srai32(V a) { return _mm512_maskz_srai_epi32(0xFFFF, a, 31); }
-  QM_AVX512 static V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(0xFFFF, a, b); }
-  QM_AVX512 static void AlphaWords(V s, V, V, V* al, V* ah) {
-    const V lo = _mm512_set4_epi32(int(0xFF07FF07u), int(0xFF07FF07u), int(0xFF03FF03u), int(0xFF03FF03u));
-    const V hi = _mm512_set4_epi32(int(0xFF0FFF0Fu), int(0xFF0FFF0Fu), int(0xFF0BFF0Bu), int(0xFF0BFF0Bu));
-    *al = _mm512_shuffle_epi8(s, lo);
-    *ah = _mm512_shuffle_epi8(s, hi);
-  }
-  QM_AVX512 static void ScaledAlphaWords(V s, V, V, V param, V* al, V* ah) {
-    V e = Div255(Mul(_mm512_maskz_srli_epi32(0xFFFF, s, 24), param));
-    const V lo = _mm512_set4_epi32(int(0xFF04FF04u), int(0xFF04FF04u), int(0xFF00FF00u), int(0xFF00FF00u));
-    const V hi = _mm512_set4_epi32(int(0xFF0CFF0Cu), int(0xFF0CFF0Cu), int(0xFF08FF08u), int(0xFF08FF08u));
-    *al = _mm512_shuffle_epi8(e, lo);
-    *ah = _mm512_shuffle_epi8(e, hi);
-  }
   QM_AVX512 static V And(V a, V b) { return _mm512_and_si512(a, b); }
+  QM_AVX512 static V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(0xFFFF, a, b); }
   QM_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  QM_AVX512 static V AlphaPair(V s) {
+    const V spread = _mm512_set4_epi32(int(0xFF0FFF0Fu), int(0xFF0BFF0Bu), int(0xFF07FF07u), int(0xFF03FF03u));
+    return _mm512_shuffle_epi8(s, spread);
+  }
+  QM_AVX512 static V ScaledAlphaPair(V s, V param) {
+    V e = Div255(Mul(_mm512_maskz_srli_epi32(0xFFFF, s, 24), param));
+    return _mm512_or_si512(e, _mm512_maskz_slli_epi32(0xFFFF, e, 16));
+  }
   QM_AVX512 static bool AllTopZero(V v) {
     return _mm512_test_epi32_mask(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u))) == 0;
   }
@@ -244,18 +217,19 @@ struct Avx512Ops {
     for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::And(O::Load(src + i), rgbMask)); \
     CopyRgbScalar(src + i, 0, dst + i, 0, n - i, 1);)
 
-// Source channels widened to 16-bit lanes (two halves, lo and hi), scaled by
-// the brightness, mixed with the target by the per-lane weight a:
-// s * a + d * (255 - a) = 255 d + (s - d) a, which fits 16 bits, so the
-// wrapping 16-bit products give it exactly. Keyed pictures (keyOnly) only
-// choose per pixel between the scaled source and the target. The last pixels
-// of a row, fewer than a block, go through one block of padded copies.
+// Each channel pair is scaled by the brightness and mixed with the target by
+// the weight a: s * a + d * (255 - a) = 255 d + (s - d) a, which fits 16
+// bits, so the wrapping 16-bit products give it exactly. Keyed pictures
+// (keyOnly) only choose per pixel between the scaled source and the target.
+// The last pixels of a row, fewer than a block, go through one block of
+// padded copies.
 #define QM_BLEND_BODY(O, SELF)                                                                    \
   const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
   const O::V topMask = O::Set32(0xFF000000u);                                                     \
+  const O::V pairMask = O::Set32(0x00FF00FFu);                                                    \
   const bool fullBright = p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255;         \
-  const O::V bright = O::Set64(uint64_t(p.bright[0]) | uint64_t(p.bright[1]) << 16 |              \
-                               uint64_t(p.bright[2]) << 32 | uint64_t(255) << 48);                \
+  const O::V brightBR = O::Set32(uint32_t(p.bright[0]) | uint32_t(p.bright[2]) << 16);            \
+  const O::V brightGA = O::Set32(uint32_t(p.bright[1]) | uint32_t(255) << 16);                    \
   const O::V param = O::Set16(p.param);                                                           \
   const bool keyOnly = p.useAlpha && p.keyOnly && p.param == 255;                                 \
   QM_ROWS(                                                                                        \
@@ -267,7 +241,8 @@ struct Avx512Ops {
         O::V d = O::Load(dst + i);                                                                \
         O::V sp = s;                                                                              \
         if (!fullBright)                                                                          \
-          sp = O::Pack(O::Div255(O::Mul(O::Lo8(s), bright)), O::Div255(O::Mul(O::Hi8(s), bright))); \
+          sp = O::Or(O::Div255(O::Mul(O::And(s, pairMask), brightBR)),                            \
+                     O::Shl8(O::Div255(O::Mul(O::Shr8(s), brightGA))));                           \
         O::V m = O::And(O::Srai32(s), rgbMask);                                                   \
         O::Store(dst + i, O::Or(O::And(m, sp), O::AndNot(m, d)));                                 \
         continue;                                                                                 \
@@ -278,23 +253,16 @@ struct Avx512Ops {
       }                                                                                           \
     }                                                                                             \
     O::V d = O::Load(dst + i);                                                                    \
-    O::V sl = O::Lo8(s), sh = O::Hi8(s);                                                          \
-    O::V al, ah;                                                                                  \
-    if (!p.useAlpha) {                                                                            \
-      al = ah = param;                                                                            \
-    } else if (p.param == 255) {                                                                  \
-      O::AlphaWords(s, sl, sh, &al, &ah);                                                         \
-    } else {                                                                                      \
-      O::ScaledAlphaWords(s, sl, sh, param, &al, &ah);                                            \
-    }                                                                                             \
+    O::V a = !p.useAlpha ? param : p.param == 255 ? O::AlphaPair(s) : O::ScaledAlphaPair(s, param); \
+    O::V sbr = O::And(s, pairMask), sga = O::Shr8(s);                                             \
     if (!fullBright) {                                                                            \
-      sl = O::Div255(O::Mul(sl, bright));                                                         \
-      sh = O::Div255(O::Mul(sh, bright));                                                         \
+      sbr = O::Div255(O::Mul(sbr, brightBR));                                                     \
+      sga = O::Div255(O::Mul(sga, brightGA));                                                     \
     }                                                                                             \
-    O::V dl = O::Lo8(d), dh = O::Hi8(d);                                                          \
-    O::V ol = O::Div255(O::Add(O::Sub(O::Shl8(dl), dl), O::Mul(O::Sub(sl, dl), al)));             \
-    O::V oh = O::Div255(O::Add(O::Sub(O::Shl8(dh), dh), O::Mul(O::Sub(sh, dh), ah)));             \
-    O::Store(dst + i, O::Or(O::And(O::Pack(ol, oh), rgbMask), O::And(d, topMask)));               \
+    O::V dbr = O::And(d, pairMask), dga = O::Shr8(d);                                             \
+    O::V obr = O::Div255(O::Add(O::Sub(O::Shl8(dbr), dbr), O::Mul(O::Sub(sbr, dbr), a)));         \
+    O::V oga = O::Div255(O::Add(O::Sub(O::Shl8(dga), dga), O::Mul(O::Sub(sga, dga), a)));         \
+    O::Store(dst + i, O::Or(O::And(O::Or(obr, O::Shl8(oga)), rgbMask), O::And(d, topMask)));      \
   }                                                                                               \
   if (i < n) {                                                                                    \
     uint32_t ts[O::N] = {}, td[O::N] = {};                                                        \
@@ -306,10 +274,11 @@ struct Avx512Ops {
 #define QM_FILL_BODY(O, SELF)                                                                     \
   const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
   const O::V topMask = O::Set32(0xFF000000u);                                                     \
-  const uint64_t a = static_cast<uint64_t>(alpha);                                                \
+  const O::V pairMask = O::Set32(0x00FF00FFu);                                                    \
+  const uint32_t a = static_cast<uint32_t>(alpha);                                                \
   const O::V c = O::Set32(color & 0x00FFFFFFu);                                                   \
-  const O::V ca = O::Set64((color & 255) * a | ((color >> 8) & 255) * a << 16 |                   \
-                           ((color >> 16) & 255) * a << 32);                                      \
+  const O::V caBR = O::Set32((color & 255) * a | ((color >> 16) & 255) * a << 16);                \
+  const O::V caGA = O::Set32(((color >> 8) & 255) * a);                                           \
   const O::V inv = O::Set16(static_cast<uint16_t>(255 - alpha));                                 \
   QM_ROWS(                                                                                        \
   if (alpha == 255) {                                                                             \
@@ -317,9 +286,9 @@ struct Avx512Ops {
   } else {                                                                                        \
     for (; i + O::N <= n; i += O::N) {                                                            \
       O::V d = O::Load(dst + i);                                                                  \
-      O::V ol = O::Div255(O::Add(ca, O::Mul(O::Lo8(d), inv)));                                    \
-      O::V oh = O::Div255(O::Add(ca, O::Mul(O::Hi8(d), inv)));                                    \
-      O::Store(dst + i, O::Or(O::And(O::Pack(ol, oh), rgbMask), O::And(d, topMask)));             \
+      O::V obr = O::Div255(O::Add(caBR, O::Mul(O::And(d, pairMask), inv)));                       \
+      O::V oga = O::Div255(O::Add(caGA, O::Mul(O::Shr8(d), inv)));                                \
+      O::Store(dst + i, O::Or(O::And(O::Or(obr, O::Shl8(oga)), rgbMask), O::And(d, topMask)));    \
     }                                                                                             \
   }                                                                                               \
   if (i < n) {                                                                                    \
