@@ -292,7 +292,7 @@ BENCHMARK(BM_ZlibDeflate9)->Unit(benchmark::kMillisecond)->Iterations(1);
 // An archive of 300 members (a few KiB each) in a scratch folder, entered.
 struct ArchiveFixture {
   std::string dir, previous;
-  ArchiveFixture() {
+  explicit ArchiveFixture(bool store) {
     char tmpl[] = "/tmp/qm-bench-XXXXXX";
     dir = mkdtemp(tmpl);
     previous = fs::current_path().string();
@@ -311,7 +311,7 @@ struct ArchiveFixture {
         Bytes file = Text(2000 + (rng() % 4000), rng);
         ar::PackNode node;
         node.name = "file" + std::to_string(i) + ".txt";
-        Bytes member = ar::EncodeMember(file.data(), file.size(), 2, false, &node.storedSize);
+        Bytes member = ar::EncodeMember(file.data(), file.size(), 2, store, &node.storedSize);
         node.offset = static_cast<uint32_t>(data.size());
         node.size = static_cast<uint32_t>(file.size());
         data.insert(data.end(), member.begin(), member.end());
@@ -343,8 +343,9 @@ struct ArchiveFixture {
   }
 };
 
+// Open, read 64 bytes, close; Arg 0 = LZ members (decoded whole at open), 1 = stored.
 void BM_DataFileOpenMember(benchmark::State& state) {
-  ArchiveFixture fixture;
+  ArchiveFixture fixture(state.range(0) != 0);
   char path[64];
   int i = 0;
   uint8_t buffer[64];
@@ -357,7 +358,7 @@ void BM_DataFileOpenMember(benchmark::State& state) {
     ++i;
   }
 }
-BENCHMARK(BM_DataFileOpenMember)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataFileOpenMember)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
