@@ -81,6 +81,9 @@ TEST_F(ZqTool, PackingIsDeterministicAndCompresses) {
   ASSERT_EQ(Tool("pack src/data s.zq --store", dir).status, 0);
   qmtest::Bytes a = qmtest::ReadFileBytes(dir / "a.zq");
   EXPECT_EQ(a, qmtest::ReadFileBytes(dir / "b.zq"));
+  // Packing into the tree itself leaves the archive (and its partial copy) out.
+  ASSERT_EQ(Tool("pack src/data src/data/self.zq", dir).status, 0);
+  EXPECT_EQ(qmtest::ReadFileBytes(dir / "src/data/self.zq"), a);
   EXPECT_LT(a.size() * 4, qmtest::ReadFileBytes(dir / "s.zq").size());
 }
 

@@ -100,6 +100,7 @@ struct Packer {
   bool store = false;
   uint64_t written = 0;  // bytes in the data area so far
   std::string error;
+  std::vector<fs::path> skip;  // the archive being written, when it lies inside the tree
 
   bool Write(const uint8_t* data, size_t size, uint64_t fileOffset) {
     if (size == 0) return true;
@@ -122,6 +123,7 @@ struct Packer {
       return a.path().filename().string() < b.path().filename().string();
     });
     for (const fs::directory_entry& item : items) {
+      if (std::find(skip.begin(), skip.end(), fs::weakly_canonical(item.path(), ec)) != skip.end()) continue;
       ar::PackNode child;
       child.name = item.path().filename().string();
       if (item.is_directory(ec) && !item.is_symlink(ec)) {
@@ -227,6 +229,7 @@ int Pack(const Options& o) {
   p.key = KeyOf(o);
   p.version = static_cast<uint16_t>(o.version);
   p.store = o.store;
+  p.skip = {fs::weakly_canonical(temp, ec), fs::weakly_canonical(outPath, ec)};
   uint8_t raw[ar::HeaderSize] = {};
   bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
   ar::PackNode root;
