@@ -1,6 +1,10 @@
 // Images and drawing into the current draw target (normally the back buffer),
 // in 640 x 480 32-bit colour, on the software path.
 //
+// PresentFrame shows the back buffer, or the front buffer while that is the
+// draw target, and leaves it as it is: the next frame may draw over the
+// previous picture. Drawing to the front buffer shows at the next present.
+//
 // Handles are positive ints; -1 is the failure value. Invalid handles are
 // refused with -1 and change nothing.
 #pragma once
