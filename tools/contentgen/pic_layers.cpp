@@ -205,21 +205,48 @@ void BackRed(Canvas& c) {
 void BackGreen(Canvas& c) {
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
-  Sky(cr, w, h, Hex(0x0f1f1a), Hex(0x1f3d2c), Hex(0x2d4d2a));
+  Sky(cr, w, h, Hex(0x0b1714), Hex(0x17302a), Hex(0x24402a));
+  // Pale light falling through the canopy.
+  for (int i = 0; i < 5; ++i) {
+    double x = 60 + i * 130;
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x + 40, 0);
+    cairo_line_to(cr, x + 160, h);
+    cairo_line_to(cr, x + 90, h);
+    cairo_close_path(cr);
+    SetColor(cr, Hex(0xc8ffb0), 0.05);
+    cairo_fill(cr);
+  }
   Rng rng(31);
+  const Rgb trunk[3] = {Hex(0x1f3a2c), Hex(0x142a20), Hex(0x0a1712)};
+  const Rgb leaves[3] = {Hex(0x2c5a36), Hex(0x21472b), Hex(0x15321e)};
   for (int layer = 0; layer < 3; ++layer) {
-    Rgb col = Mix(Hex(0x0a1410), Hex(0x2a4a30), 0.3 * (2 - layer));
-    for (int i = 0; i < 9; ++i) {
-      double x = rng.Uniform(0, w), tw = rng.Uniform(14, 34) * (1 + layer * 0.3);
+    for (int i = 0; i < 8; ++i) {
+      double x = rng.Uniform(0, w), tw = rng.Uniform(12, 26) * (1 + layer * 0.45);
       cairo_rectangle(cr, x - tw / 2, 0, tw, h);
-      SetColor(cr, col);
+      cairo_pattern_t* g = cairo_pattern_create_linear(x - tw / 2, 0, x + tw / 2, 0);
+      Rgb lit = Mix(trunk[layer], Hex(0x3f6a45), 0.45);
+      cairo_pattern_add_color_stop_rgb(g, 0, lit.r, lit.g, lit.b);
+      cairo_pattern_add_color_stop_rgb(g, 1, trunk[layer].r * 0.7, trunk[layer].g * 0.7, trunk[layer].b * 0.7);
+      cairo_set_source(cr, g);
       cairo_fill(cr);
-      for (int k = 0; k < 3; ++k) {
-        cairo_arc(cr, x + rng.Uniform(-60, 60), rng.Uniform(0, 160), rng.Uniform(40, 80), 0, 2 * M_PI);
-        SetColor(cr, Shade(col, 1.2), 0.9);
-        cairo_fill(cr);
-      }
+      cairo_pattern_destroy(g);
     }
+    for (int k = 0; k < 14; ++k) {
+      double x = rng.Uniform(-40, w + 40), y = rng.Uniform(-30, 120 - layer * 20), r = rng.Uniform(40, 75);
+      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+      SetColor(cr, leaves[layer]);
+      cairo_fill(cr);
+    }
+  }
+  // Ferns along the ground.
+  for (int i = 0; i < 60; ++i) {
+    double x = rng.Uniform(0, w), len = rng.Uniform(30, 70), lean = rng.Uniform(-0.8, 0.8);
+    cairo_move_to(cr, x, h);
+    cairo_curve_to(cr, x + lean * len * 0.3, h - len * 0.6, x + lean * len, h - len * 0.9, x + lean * len * 1.3, h - len);
+    SetColor(cr, Hex(0x0c1d14));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
   }
   for (int i = 0; i < 40; ++i) {  // fireflies
     double x = rng.Uniform(0, w), y = rng.Uniform(60, 460);
