@@ -181,18 +181,14 @@ void BackRed(Canvas& c) {
   cairo_fill(cr);
   cairo_pattern_destroy(lava);
   Rng rng(23);
-  for (int i = 0; i < 14; ++i) {
-    double x = rng.Uniform(0, w), y = rng.Uniform(320, 410);
-    cairo_move_to(cr, x, y);
-    for (int k = 0; k < 4; ++k) {
-      x += rng.Uniform(-14, 14);
-      y += rng.Uniform(4, 12);
-      cairo_line_to(cr, x, y);
-    }
-    SetColor(cr, Hex(0xff8a3a), 0.8);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
-  }
+  // The lava lights the haze above it.
+  cairo_rectangle(cr, 0, 330, w, 100);
+  cairo_pattern_t* haze = cairo_pattern_create_linear(0, 330, 0, 430);
+  cairo_pattern_add_color_stop_rgba(haze, 0, 1, 0.45, 0.15, 0);
+  cairo_pattern_add_color_stop_rgba(haze, 1, 1, 0.55, 0.2, 0.45);
+  cairo_set_source(cr, haze);
+  cairo_fill(cr);
+  cairo_pattern_destroy(haze);
   for (int i = 0; i < 90; ++i) {
     double x = rng.Uniform(0, w), y = rng.Uniform(0, h);
     cairo_arc(cr, x, y, rng.Uniform(0.8, 2.2), 0, 2 * M_PI);
