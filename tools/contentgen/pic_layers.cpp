@@ -300,22 +300,22 @@ void BackTrial(Canvas& c) {
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
   Sky(cr, w, h, Hex(0x120f2a), Hex(0x2a2458), Hex(0x3b3a78));
-  // A floating checkerboard in perspective: the training ground.
-  for (int j = 0; j < 10; ++j)
-    for (int i = -12; i < 12; ++i) {
-      double z0 = 1 + j * 0.35, z1 = 1 + (j + 1) * 0.35;
-      double y0 = 480 - 160 / z0, y1 = 480 - 160 / z1;
-      double x00 = 320 + i * 90 / z0, x01 = 320 + (i + 1) * 90 / z0;
-      double x10 = 320 + i * 90 / z1, x11 = 320 + (i + 1) * 90 / z1;
-      cairo_move_to(cr, x00, y0);
-      cairo_line_to(cr, x01, y0);
-      cairo_line_to(cr, x11, y1);
-      cairo_line_to(cr, x10, y1);
+  // A checkerboard plain running to the horizon: the training ground.
+  Stars(cr, w, 300, 61, 120);
+  Glow(cr, 320, 320, 260, Hex(0x8f7fe0), 0.35);
+  for (int j = 0; j < 24; ++j)
+    for (int i = -16; i < 16; ++i) {
+      double z0 = 1 + j * 0.45, z1 = 1 + (j + 1) * 0.45;
+      double y0 = 320 + 160 / z0, y1 = 320 + 160 / z1;
+      cairo_move_to(cr, 320 + i * 110 / z0, y0);
+      cairo_line_to(cr, 320 + (i + 1) * 110 / z0, y0);
+      cairo_line_to(cr, 320 + (i + 1) * 110 / z1, y1);
+      cairo_line_to(cr, 320 + i * 110 / z1, y1);
       cairo_close_path(cr);
-      SetColor(cr, ((i + j) % 2) ? Hex(0x4a4690) : Hex(0x2a2660), 0.9);
+      Rgb c0 = ((i + j) % 2) ? Hex(0x4a4690) : Hex(0x2a2660);
+      SetColor(cr, Mix(c0, Hex(0x5a4f9a), std::min(1.0, j / 24.0)));
       cairo_fill(cr);
     }
-  Stars(cr, w, 300, 61, 120);
   Grain(c, 62, 3);
 }
 
