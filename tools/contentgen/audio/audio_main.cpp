@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGeneratorVersion = "qm-audio 6";
+constexpr const char* kGeneratorVersion = "qm-audio 7";
 constexpr const char* kStampKey = "QMGEN_AUDIO";
 constexpr float kQuality = 0.45f;
 

@@ -233,6 +233,12 @@ private:
             return true;
         }
         if (cmd == "loop") { score_.loop = true; return true; }
+        if (cmd == "swing") {
+            double v = 0;
+            if (w.size() != 2 || !ParseNumber(w[1], v) || v < 0 || v > 0.5) return Fail("swing takes 0 to 0.5");
+            score_.swing = v;
+            return true;
+        }
         if (cmd == "length") {
             double v = 0;
             if (w.size() != 2 || !ParseNumber(w[1], v) || v < 0.05 || v > 600) return Fail("length takes seconds");
@@ -505,10 +511,21 @@ private:
         if (score_.notes.size() >= kMaxNotes) return Fail("too many notes");
         Note n;
         n.beat = beat;
+        // Music breathes with the metre: the bar's first beat strongest, then
+        // the other beats, the off-beats and the sixteenths. Swing delays the
+        // off-beat eighths.
+        const double inBar = std::fmod(beat, 4.0);
+        const double inBeat = inBar - std::floor(inBar);
+        double metre = 1.0;
+        if (score_.isMusic) {
+            if (inBeat > 1e-6) metre = std::fabs(inBeat - 0.5) < 1e-6 ? 0.88 : 0.82;
+            else if (inBar > 1e-6) metre = 0.94;
+        }
+        if (std::fabs(inBeat - 0.5) < 1e-6) n.beat += score_.swing * 0.5;
         n.beats = beats;
         // Hits keep their patch's pitch; transposing a drum would detune it.
         n.pitch = isHit ? pitch : pitch + t.transpose + transpose;
-        n.velocity = std::min(1.5, vel * t.velocity);
+        n.velocity = std::min(1.5, vel * t.velocity * metre);
         n.patch = t.patch;
         score_.notes.push_back(n);
         return true;

@@ -10,6 +10,9 @@
 //   level rms=-20 peak=-4.5        override the mastering targets (dBFS)
 //   loop                           the piece loops seamlessly (else plays once)
 //   tempo 132                      beats per minute (fractions allowed)
+//   swing 0.3                      off-beat eighths come this much of half a
+//                                  beat late (0 straight, 0.33 triplet feel);
+//                                  like kind, it applies to later play lines
 //   tail 2.5                       seconds rendered after the last note (once)
 //   length 3.5                     a once-sound is cut there with a 0.3 s fade
 //   reverb size=0.7 damp=0.4       shared room for the instruments' sends
@@ -32,7 +35,8 @@
 // rests. A track longer than the pattern's beats= length is an error.
 // Track options: o=OCT (octave of chord symbols), root (chord symbols play
 // their root only), arp=DIV (chord symbols arpeggiate upward in DIV steps),
-// v=SCALE (velocity), t=SEMITONES (transpose).
+// v=SCALE (velocity), t=SEMITONES (transpose). In music the metre shades
+// velocities: the bar's first beat strongest, sixteenths softest.
 #pragma once
 
 #include <string>
@@ -97,6 +101,7 @@ struct Score {
     double rmsDb = -20.0;
     double peakDb = -6.0;
     double tempo = 120.0;
+    double swing = 0.0;
     double tail = 2.0;
     double maxSeconds = 0.0;   // 0 = as long as the sound rings
     double reverbSize = 0.6;

@@ -22,8 +22,8 @@ struct Buses {
     explicit Buses(size_t frames) : left(frames), right(frames), reverbSend(frames), echoSend(frames) {}
 };
 
-// Sine of 2*pi*phase for phase in [0, 1), from a table: std::sin per sample
-// per voice was most of the rendering time.
+// Sine of 2*pi*phase for phase in [0, 1), interpolated from a table: several
+// times cheaper than std::sin, which every voice would call per sample.
 class SineTable {
 public:
     SineTable() {

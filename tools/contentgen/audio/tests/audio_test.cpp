@@ -90,6 +90,31 @@ TEST(ScoreParse, HitsKeepTheirPitchAndCarryAccents) {
     EXPECT_DOUBLE_EQ(score.lengthBeats, 3);
 }
 
+TEST(ScoreParse, MusicFollowsTheMetreAndSwingButEffectsDoNot) {
+    const std::string track = "pattern A beats=2\np/16: c4 . c4 . c4 c4 . .\nend\nplay A\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        std::vector<double> beats, velocities;
+    };
+    const std::vector<Case> cases = {
+        {"music, straight", "kind music\n", {0, 0.5, 1, 1.25}, {0.8, 0.8 * 0.88, 0.8 * 0.94, 0.8 * 0.82}},
+        {"music, swung", "kind music\nswing 0.2\n", {0, 0.6, 1, 1.25}, {0.8, 0.8 * 0.88, 0.8 * 0.94, 0.8 * 0.82}},
+        {"effect", "kind effect\n", {0, 0.5, 1, 1.25}, {0.8, 0.8, 0.8, 0.8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio::Score score;
+        std::string error;
+        ASSERT_TRUE(audio::ParseScore("out t/t.ogg\n" + c.head + "inst p\n" + track, score, error)) << error;
+        ASSERT_EQ(score.notes.size(), c.beats.size());
+        for (size_t i = 0; i < c.beats.size(); ++i) {
+            EXPECT_DOUBLE_EQ(score.notes[i].beat, c.beats[i]) << "note " << i;
+            EXPECT_NEAR(score.notes[i].velocity, c.velocities[i], 1e-12) << "note " << i;
+        }
+    }
+}
+
 TEST(ScoreParse, RejectsMalformedSourcesWithTheLine) {
     struct Case {
         std::string source;
@@ -114,6 +139,7 @@ TEST(ScoreParse, RejectsMalformedSourcesWithTheLine) {
         {"out t/t.ogg\ninst p\ninst p\n", "defined twice"},
         {"out t/t.ogg\ninst p\npattern A\np/4: c4\n", "has no end"},
         {"out t/t.ogg\ntempo fast\n", "tempo takes a number"},
+        {"out t/t.ogg\nswing 0.9\n", "swing takes 0 to 0.5"},
         {"out t/t.ogg\nvolume 3\n", "unknown command 'volume'"},
         {"out t/t.ogg\ninst p\npattern A\np/4: .\nend\nplay A\n", "no notes"},
         {"out t/t.ogg\ninst p\npattern A beats=4000\np/4: c4\nend\nplay A*2\n", "too long"},
