@@ -382,6 +382,16 @@ TEST(DataSetPictures, TransparentPixelsAreMagentaAndOnlyThey) {
     EXPECT_EQ(badClear, 0u) << e.path << ": transparent pixels that are not magenta";
     EXPECT_EQ(badKey, 0u) << e.path << ": visible pixels in the key colour";
   }
+  // JPEG pictures are loaded with the same key: a decoded pixel that lands
+  // exactly on magenta would be a hole.
+  for (auto& e : EntriesOfKind("jpg")) {
+    Picture pic;
+    ASSERT_TRUE(DecodeJpeg(ResPath(e.path), &pic)) << e.path;
+    size_t holes = 0;
+    for (size_t i = 0; i < pic.rgba.size(); i += 4)
+      holes += pic.rgba[i] == 255 && pic.rgba[i + 1] == 0 && pic.rgba[i + 2] == 255;
+    EXPECT_EQ(holes, 0u) << e.path << ": pixels in the key colour";
+  }
 }
 
 TEST(DataSetText, MarkerHoldsTheDataVersion) {
