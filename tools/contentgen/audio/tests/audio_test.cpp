@@ -400,4 +400,64 @@ TEST_F(Driver, FailsOnBadScoresWithoutTouchingOutputs) {
     EXPECT_EQ(Run(), 1) << "no scores at all";
 }
 
+// The data set's own sounds, as the build wrote them: decoded and measured.
+// Skipped when the data set has not been built into this build's run folder.
+TEST(DataSet, EverySoundDecodesCleanlyAndEveryLoopJoins) {
+    const fs::path content = QM_AUDIO_CONTENT_DIR;
+    const fs::path res = QM_AUDIO_RES_DIR;
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(content / "audio"))
+        if (entry.path().extension() == ".qms") sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    ASSERT_FALSE(sources.empty());
+    if (!fs::exists(res / "title/title.ogg")) GTEST_SKIP() << "no data set under " << res;
+
+    for (const fs::path& source : sources) {
+        SCOPED_TRACE(source.filename().string());
+        std::ifstream in(source);
+        std::stringstream text;
+        text << in.rdbuf();
+        audio::Score score;
+        std::string error;
+        ASSERT_TRUE(audio::ParseScore(text.str(), score, error)) << error;
+        std::ifstream ogg(res / score.out, std::ios::binary);
+        ASSERT_TRUE(ogg) << "missing " << score.out;
+        std::stringstream bytes;
+        bytes << ogg.rdbuf();
+        std::vector<float> pcm;
+        int channels = 0;
+        long rate = 0;
+        ASSERT_TRUE(Decode(bytes.str(), pcm, channels, rate));
+        ASSERT_EQ(channels, 2);
+        ASSERT_EQ(rate, 44100);
+        const size_t frames = pcm.size() / 2;
+        const double seconds = static_cast<double>(frames) / 44100.0;
+
+        float peak = 0;
+        size_t gap = 0, run = 0;
+        double meanStep = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            const float l = pcm[i * 2], r = pcm[i * 2 + 1];
+            peak = std::max({peak, std::fabs(l), std::fabs(r)});
+            run = (std::fabs(l) < 1e-3f && std::fabs(r) < 1e-3f) ? run + 1 : 0;
+            gap = std::max(gap, run);
+            if (i > 0) meanStep += std::fabs(l - pcm[i * 2 - 2]);
+        }
+        meanStep /= static_cast<double>(frames);
+        // Level budget: music leaves room for an effect at the game's -6 dB.
+        EXPECT_LT(peak, score.isMusic ? 0.6f : 0.9f);
+        EXPECT_GT(peak, 0.05f) << "nearly silent";
+        if (score.isMusic) {
+            EXPECT_GT(seconds, 30.0);
+            EXPECT_LT(static_cast<double>(gap) / 44100.0, score.loop ? 0.3 : 1.0) << "a silent stretch";
+        } else {
+            EXPECT_LT(seconds, 4.0) << "effects are short";
+        }
+        if (score.loop) {
+            const double jump = std::fabs(pcm[0] - pcm[(frames - 1) * 2]);
+            EXPECT_LT(jump, 8 * meanStep) << "the loop clicks where it joins";
+        }
+    }
+}
+
 }  // namespace
