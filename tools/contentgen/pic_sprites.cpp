@@ -1018,6 +1018,15 @@ Job MakeJob(const std::string& name, std::vector<std::string> outputs, std::vect
 
 }  // namespace
 
+bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int frame) {
+  for (const EnemyKind& k : kEnemyKinds)
+    if (k.letter == letter) {
+      k.paint(cr, cx, feetY, frame);
+      return true;
+    }
+  return false;
+}
+
 void AddSpriteJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   std::string content = ctx.contentDir;
   jobs->push_back(MakeJob("pic-runner", {"game/zirid.png"}, {},

@@ -530,20 +530,47 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
     next.fill = pal::kStoneLight;
     DrawText(cr, s.Get("next", L), 40, 414, 560, 30, next);
   } else {
-    for (int i = 0; i < 5; ++i) {
+    // What the text names, each with a caption: the quill, a foe in its
+    // ring, the magnet.
+    const double xs[3] = {130, 290, 450};
+    for (int k = 0; k < 3; ++k) {
+      double cx = xs[k], feet = 336;
       cairo_save(cr);
-      Quill(cr, 150 + i * 85, 300 + (i % 2) * 12, 44, 0.35);
+      cairo_translate(cr, cx, feet);
+      cairo_scale(cr, 1.4, 1.4);
+      cairo_translate(cr, -cx, -feet);
+      if (k == 0) {
+        Quill(cr, cx, feet - 24, 34, 0.35);
+      } else if (k == 1) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, feet - 4);
+        cairo_scale(cr, 1, 0.36);
+        cairo_arc(cr, 0, 0, 34, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColor(cr, pal::kDanger, 0.3);
+        cairo_fill_preserve(cr);
+        SetColor(cr, pal::kDanger);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        DrawEnemyFigure(cr, 's', cx, feet, 0);
+      } else {
+        DrawEnemyFigure(cr, 'h', cx, feet, 0);
+      }
       cairo_restore(cr);
+      TextStyle cap = Body(L, 15);
+      cap.fill = k == 1 ? Shade(pal::kDanger, 1.3) : k == 2 ? Shade(pal::kMagnet, 1.4) : pal::kAmberLight;
+      cap.outlineWidth = 2;
+      DrawText(cr, s.Get("purpose.icon" + std::to_string(k), L), cx - 75, feet + 10, 150, 26, cap);
     }
     cairo_save(cr);
-    cairo_translate(cr, 560, 420);
+    cairo_translate(cr, 570, 420);
     cairo_scale(cr, 0.9, 0.9);
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
     DrawRunner(cr, 0, 0, 3, 1, kPlayerOutfit);
     cairo_restore(cr);
     TextStyle hint = Body(L, 22);
     hint.fill = pal::kAmberLight;
-    DrawText(cr, s.Get("purpose.hint", L), 40, 380, 480, 44, hint);
+    DrawText(cr, s.Get("purpose.hint", L), 40, 392, 480, 44, hint);
   }
   return SaveJpeg(c, path, 92);
 }

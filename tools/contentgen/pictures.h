@@ -38,6 +38,9 @@ struct Outfit {
   bool hood;   // a pointed hood with ears (the companion)
 };
 void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const Outfit& o);
+// The board figure of an enemy-table letter as on the enemy sheet (drawn in
+// a 64-pixel-wide cell whose feet line is feetY); false for an unknown letter.
+bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int frame);
 extern const Outfit kPlayerOutfit;
 extern const Outfit kCompanionOutfit;
 
