@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,23 @@ namespace ar = media::archive;
 
 namespace {
 
-const std::string& ScratchDir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/qm-fuzz-archive-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
+char scratchPath[] = "/tmp/qm-fuzz-archive-XXXXXX";
+
+// A folder of its own for the archive file, removed at exit.
+const char* ScratchDir() {
+  static bool made = [] {
+    if (!mkdtemp(scratchPath)) abort();
     SetArchiveExtension("zq");
     SetArchiveKey(ar::GameKey);
-    return std::string(tmpl);
+    atexit([] {
+      media::FileShutdown();
+      std::error_code ec;
+      std::filesystem::remove_all(scratchPath, ec);
+    });
+    return true;
   }();
-  return dir;
+  (void)made;
+  return scratchPath;
 }
 
 }  // namespace
@@ -52,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.FindMember("..\\.\\A\\..\\B", &odd);
 
   // The same image through the layer: look-up walk, member open, reads, seeks.
-  const std::string& dir = ScratchDir();
+  const std::string dir = ScratchDir();
   std::string archive = dir + "/data.zq";
   FILE* f = fopen(archive.c_str(), "wb");
   if (!f) abort();

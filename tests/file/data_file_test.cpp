@@ -134,6 +134,14 @@ TEST(DataFileLookup, ArchiveLookUpOrder) {
        {},
        ".\\data\\sd\\..\\res/./x.txt",
        "member"},
+      // 0x83 0x41 is one Shift-JIS character: its second byte is not a letter to fold.
+      {"Shift-JIS pairs match exactly", {{"game/data.zq", {{"res/\x83\x41.txt", "sjis"}}}}, {},
+       "data/res/\x83\x41.TXT", "sjis"},
+      {"Shift-JIS pairs are not case-folded", {{"game/data.zq", {{"res/\x83\x41.txt", "sjis"}}}}, {},
+       "data/res/\x83\x61.txt", "<closed>"},
+      // 0x95 0x5C: a second byte of "\\" does not split the name.
+      {"Shift-JIS pair ending in a backslash", {{"game/data.zq", {{"res/\x95\x5C.txt", "sjis"}}}}, {},
+       "data/res/\x95\x5C.txt", "sjis"},
       {"archive of another extension is ignored", {{"game/data.kwa", {{"res/x.txt", "member"}}}},
        {{"game/data/res/x.txt", "plain"}}, "data/res/x.txt", "plain"},
   };

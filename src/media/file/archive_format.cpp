@@ -106,13 +106,29 @@ std::string UpperAscii(const std::string& text) {
   std::string out = text;
   for (size_t i = 0; i < out.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(out[i]);
-    if (IsSjisLead(c) && i + 1 < out.size()) {
+    if (i + 1 < out.size() && IsSjisPair(c, static_cast<uint8_t>(out[i + 1]))) {
       ++i;
     } else if (c >= 'a' && c <= 'z') {
       out[i] = static_cast<char>(c - 'a' + 'A');
     }
   }
   return out;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(path[i]);
+    if (i + 1 < path.size() && IsSjisPair(c, static_cast<uint8_t>(path[i + 1]))) {
+      parts.back() += path[i];
+      parts.back() += path[++i];
+    } else if (c == '/' || c == '\\') {
+      parts.emplace_back();
+    } else {
+      parts.back() += path[i];
+    }
+  }
+  return parts;
 }
 
 SearchName MakeSearchName(const std::string& part) {
@@ -242,17 +258,8 @@ bool Reader::FindMember(const std::string& path, Entry* entry) const {
   if (block_.empty()) return false;
   DirRecord dir;
   if (!ReadDir(0, &dir)) return false;
-  std::vector<std::string> parts;
-  std::string part;
-  bool leading = !path.empty() && (path[0] == '\\' || path[0] == '/');
-  for (size_t i = leading ? 1 : 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += path[i];
-    }
-  }
+  std::vector<std::string> parts = SplitPath(path);
+  if (parts.size() > 1 && parts[0].empty()) parts.erase(parts.begin());  // a leading separator: the root
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string& p = parts[i];
     if (p.empty() || p == ".") continue;

@@ -86,6 +86,14 @@ struct SearchName {
 SearchName MakeSearchName(const std::string& part);
 // True for a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC).
 inline bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// True when `lead`, `trail` form one Shift-JIS character (so a trail byte of
+// "\\" is not a separator).
+inline bool IsSjisPair(uint8_t lead, uint8_t trail) {
+  return IsSjisLead(lead) && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+}
+// The parts of a path split at "/" and "\\" (outside Shift-JIS pairs). Empty
+// parts are kept, so a leading separator gives an empty first part.
+std::vector<std::string> SplitPath(const std::string& path);
 // `text` with ASCII letters upper-cased, Shift-JIS pairs left as they are.
 std::string UpperAscii(const std::string& text);
 

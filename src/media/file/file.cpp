@@ -306,28 +306,10 @@ OpenArchive* OpenArchiveFile(const std::string& name) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Splits `path` into parts, keeping a Shift-JIS pair together even when its
-// second byte is "\\".
+// Appends the non-empty parts of `path`.
 void SplitParts(const std::string& path, std::vector<std::string>* parts) {
-  std::string part;
-  for (size_t i = 0; i < path.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(path[i]);
-    if (archive::IsSjisLead(c) && i + 1 < path.size()) {
-      uint8_t t = static_cast<uint8_t>(path[i + 1]);
-      if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-        part += path[i];
-        part += path[++i];
-        continue;
-      }
-    }
-    if (IsSeparator(path[i])) {
-      if (!part.empty()) parts->push_back(part);
-      part.clear();
-    } else {
-      part += path[i];
-    }
-  }
-  if (!part.empty()) parts->push_back(part);
+  for (std::string& p : archive::SplitPath(path))
+    if (!p.empty()) parts->push_back(std::move(p));
 }
 
 // The absolute path's parts from the root, "." dropped and ".." applied.
