@@ -142,6 +142,9 @@ TEST(DataFileLookup, ArchiveLookUpOrder) {
       // 0x95 0x5C: a second byte of "\\" does not split the name.
       {"Shift-JIS pair ending in a backslash", {{"game/data.zq", {{"res/\x95\x5C.txt", "sjis"}}}}, {},
        "data/res/\x95\x5C.txt", "sjis"},
+      // UTF-8 folder names: a last byte in the Shift-JIS lead range must not swallow the separator.
+      {"UTF-8 folder name", {{"game/data.zq", {{"res/\xE3\x81\x82/x.txt", "utf8"}}}}, {},
+       "data/res/\xE3\x81\x82/x.txt", "utf8"},
       {"archive of another extension is ignored", {{"game/data.kwa", {{"res/x.txt", "member"}}}},
        {{"game/data/res/x.txt", "plain"}}, "data/res/x.txt", "plain"},
   };

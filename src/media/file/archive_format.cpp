@@ -255,10 +255,13 @@ bool Reader::FindIn(const DirRecord& dir, const SearchName& name, bool wantDirec
 }
 
 bool Reader::FindMember(const std::string& path, Entry* entry) const {
-  if (block_.empty()) return false;
+  return FindMember(SplitPath(path), entry);
+}
+
+bool Reader::FindMember(std::vector<std::string> parts, Entry* entry) const {
+  if (block_.empty() || parts.empty()) return false;
   DirRecord dir;
   if (!ReadDir(0, &dir)) return false;
-  std::vector<std::string> parts = SplitPath(path);
   if (parts.size() > 1 && parts[0].empty()) parts.erase(parts.begin());  // a leading separator: the root
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string& p = parts[i];

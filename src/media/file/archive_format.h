@@ -155,6 +155,8 @@ class Reader {
   // Finds a file member by its path, parts separated by "\\" or "/"; names
   // compare by search form, so ASCII case does not matter.
   bool FindMember(const std::string& path, Entry* entry) const;
+  // The same with the path already split into parts (an empty first part = the root).
+  bool FindMember(std::vector<std::string> parts, Entry* entry) const;
   // Calls `visit` for every file member, depth first in table order, with its
   // stored-case path ("/" between parts). False when the tables are damaged.
   bool ForEachFile(const std::function<void(const std::string&, const Entry&)>& visit) const;

@@ -170,7 +170,7 @@ struct FileState {
   std::string key;
   std::vector<std::unique_ptr<OpenArchive>> archives;
   OpenArchive* remembered = nullptr;
-  std::string rememberedPrefix;  // canonical, upper case
+  std::vector<std::string> rememberedPrefix;  // its folder's parts, upper case
   DataFile files[MaxOpenFiles];
   FileThread thread;
   bool threadFailed = false;
@@ -375,11 +375,13 @@ DataFileHandle OpenPlainRecord(const std::string& path) {
   return HandleBase + static_cast<uint32_t>(slot);
 }
 
-DataFileHandle OpenMember(OpenArchive* a, const std::string& member) {
+// Opens the member whose path inside the archive is parts[from...].
+DataFileHandle OpenMember(OpenArchive* a, const std::vector<std::string>& parts, size_t from) {
   int slot = FreeSlot();
   if (slot < 0) return 0;
+  std::string member = JoinUpper(parts, from, parts.size());
   Entry entry;
-  if (!a->reader.FindMember(member, &entry)) {
+  if (!a->reader.FindMember(std::vector<std::string>(parts.begin() + static_cast<long>(from), parts.end()), &entry)) {
     LogPrintf("アーカイブ %s にファイル %s が見つかりませんでした", a->name.c_str(), member.c_str());
     return 0;
   }
@@ -406,11 +408,12 @@ DataFileHandle ArchiveOpen(const char* path, int) {
   FileState& s = S();
   std::vector<std::string> parts = CanonicalParts(path);
   if (parts.empty()) return 0;
-  std::string canonical = JoinUpper(parts, 0, parts.size());
-  if (s.remembered && canonical.size() > s.rememberedPrefix.size() &&
-      canonical.compare(0, s.rememberedPrefix.size(), s.rememberedPrefix) == 0 &&
-      canonical[s.rememberedPrefix.size()] == '\\')
-    return OpenMember(s.remembered, canonical.substr(s.rememberedPrefix.size() + 1));
+  // The remembered archive serves every path below its folder, compared part by part.
+  if (s.remembered && parts.size() > s.rememberedPrefix.size()) {
+    size_t k = 0;
+    while (k < s.rememberedPrefix.size() && archive::UpperAscii(parts[k]) == s.rememberedPrefix[k]) ++k;
+    if (k == s.rememberedPrefix.size()) return OpenMember(s.remembered, parts, k);
+  }
 
   std::string name;
   for (size_t k = 0; k + 1 < parts.size(); ++k) {
@@ -419,8 +422,9 @@ DataFileHandle ArchiveOpen(const char* path, int) {
     OpenArchive* a = OpenArchiveFile(name + "." + s.extension);
     if (!a) continue;
     s.remembered = a;
-    s.rememberedPrefix = JoinUpper(parts, 0, k + 1);
-    DataFileHandle h = OpenMember(a, JoinUpper(parts, k + 1, parts.size()));
+    s.rememberedPrefix.clear();
+    for (size_t i = 0; i <= k; ++i) s.rememberedPrefix.push_back(archive::UpperAscii(parts[i]));
+    DataFileHandle h = OpenMember(a, parts, k + 1);
     PurgeUnreferenced();
     return h;
   }
