@@ -142,6 +142,25 @@ void Grain(Canvas& c, uint32_t seed, double amount) {
   cairo_surface_mark_dirty(c.surface());
 }
 
+// The crossroads' signpost: four boards in the four route colours.
+void Signpost(cairo_t* cr, double x, double base, double s) {
+  cairo_rectangle(cr, x - 4 * s, base - 120 * s, 8 * s, 120 * s);
+  InkFill(cr, pal::kMud, 2 * s);
+  const Rgb colors[4] = {pal::kRouteRed, pal::kRouteGreen, pal::kRouteBlue, pal::kRouteYellow};
+  for (int k = 0; k < 4; ++k) {
+    double y = base - (112 - k * 22) * s;
+    double dir = (k % 2) ? -1 : 1;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + dir * 46 * s, y);
+    cairo_line_to(cr, x + dir * 56 * s, y + 8 * s);
+    cairo_line_to(cr, x + dir * 46 * s, y + 16 * s);
+    cairo_line_to(cr, x, y + 16 * s);
+    cairo_close_path(cr);
+    InkFill(cr, Shade(colors[k], 0.9), 2 * s);
+  }
+}
+
 // ---- Stage backgrounds ------------------------------------------------------
 
 void BackHub(Canvas& c) {
@@ -154,6 +173,7 @@ void BackHub(Canvas& c) {
   Hills(cr, w, h, 300, 20, 6, Hex(0x2a2548));
   Water(cr, w, 330, h, Hex(0x3b4f7a), Hex(0x1e2340), 7);
   Reeds(cr, w, 340, 8, 60, Hex(0x1b1730), 30, 90);
+  Signpost(cr, 330, 342, 1.0);
   Lantern(cr, 80, 300, 1.0);
   Lantern(cr, 560, 310, 0.9);
   Grain(c, 9, 3);
