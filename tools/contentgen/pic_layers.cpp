@@ -343,13 +343,17 @@ void BackRival(Canvas& c) {  // 1024 wide, joins seamlessly with itself
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
   Sky(cr, w, h, Hex(0x2a1f4f), Hex(0x8a4a6a), Hex(0xf2a06a));
-  for (int i = 0; i < 8; ++i) {  // clouds
-    double x = i * 128 + 40, y = 80 + (i % 3) * 50;
+  for (int i = 0; i < 8; ++i) {  // clouds: each one shape, lit from above
+    double x = i * 128 + 30, y = 80 + (i % 3) * 50;
+    cairo_push_group(cr);
     for (int k = 0; k < 4; ++k) {
-      cairo_arc(cr, x + k * 22, y + (k % 2) * 6, 20 + (k % 2) * 6, 0, 2 * M_PI);
-      SetColor(cr, Hex(0xffd0b0), 0.35);
-      cairo_fill(cr);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x + k * 20, y - (k % 2) * 8, 16 + (k % 2) * 6, 0, 2 * M_PI);
     }
+    RoundRect(cr, x - 14, y - 6, 88, 22, 11);
+    FillVertical(cr, y - 30, y + 16, Hex(0xffe2c8), Hex(0xd88a8a));
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.45);
   }
   Hills(cr, w, h, 280, 40, 71, Hex(0x5a3058));
   Hills(cr, w, h, 330, 25, 72, Hex(0x3a1f40));

@@ -847,11 +847,15 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
       break;
     }
     case 3: {
+      cairo_push_group(cr);
       for (int i = 0; i < 3; ++i) {
+        cairo_new_sub_path(cr);
         cairo_arc(cr, cx - 5 + i * 5, cy + (i % 2) * -4, 6, 0, 2 * M_PI);
-        SetColor(cr, pal::kStone, 0.75);
-        cairo_fill(cr);
       }
+      SetColor(cr, pal::kStone);
+      cairo_fill(cr);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, 0.75);
       break;
     }
     default: {
