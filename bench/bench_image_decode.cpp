@@ -159,12 +159,12 @@ void BM_PngLibrary(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 
-BENCHMARK(BM_JpegLibrary)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_JpegFromMemory)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_JpegLoadImage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PngLibrary)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PngFromMemory)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PngLoadImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JpegLibrary)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_JpegFromMemory)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_JpegLoadImage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PngLibrary)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PngFromMemory)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PngLoadImage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

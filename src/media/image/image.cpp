@@ -125,11 +125,15 @@ void ReleaseSlot(int slot) {
 }
 
 // Alpha 0 where the colour matches the key; pictures without alpha get 255 elsewhere.
+// (Two plain loops the compiler turns into vector code.)
 void BakeKey(uint32_t* px, size_t count, uint32_t key, bool keepAlpha) {
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t rgb = px[i] & 0x00FFFFFFu;
-    uint32_t a = rgb == key ? 0 : keepAlpha ? (px[i] & 0xFF000000u) : 0xFF000000u;
-    px[i] = rgb | a;
+  if (keepAlpha) {
+    for (size_t i = 0; i < count; ++i) px[i] = (px[i] & 0x00FFFFFFu) == key ? key : px[i];
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t rgb = px[i] & 0x00FFFFFFu;
+      px[i] = rgb == key ? rgb : rgb | 0xFF000000u;
+    }
   }
 }
 
