@@ -565,19 +565,25 @@ int LoadImage(const char* path, int noTexture) {
     LogPrintf("グラフィックファイル %s がありません", path);
     return -1;
   }
-  // Read straight into a buffer of the stated size, then keep reading in case
-  // the file is longer than it said.
+  // Read straight into a buffer of the stated size (up to a bound: the size
+  // of a damaged archive member may lie), growing it only as bytes arrive.
   std::vector<uint8_t> bytes;
-  int64_t size = DataFileSize(file);
-  size_t have = 0;
-  bytes.resize(size > 0 ? size_t(std::min<int64_t>(size, int64_t(1) << 30)) : 65536);
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
-    size_t got = DataFileRead(bytes.data() + have, bytes.size() - have, file);
-    if (got == 0) break;
-    have += got;
+  try {
+    int64_t size = DataFileSize(file);
+    size_t have = 0;
+    bytes.resize(size > 0 ? size_t(std::min<int64_t>(size, int64_t(64) << 20)) : 65536);
+    for (;;) {
+      if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+      size_t got = DataFileRead(bytes.data() + have, bytes.size() - have, file);
+      if (got == 0) break;
+      have += got;
+    }
+    bytes.resize(have);
+  } catch (const std::bad_alloc&) {
+    DataFileClose(file);
+    LogWrite((std::string("右記のグラフィックファイルのロードに失敗しました：") + path + " \n").c_str());
+    return -1;
   }
-  bytes.resize(have);
   DataFileClose(file);
   return LoadImageFromMemory(bytes.data(), bytes.size(), path);
 }
