@@ -81,6 +81,23 @@ TEST_F(DrawTest, HighWaterMarkFallsPastEmptySlots) {
   EXPECT_EQ(media::ImageHighWater(), base + 1);
   FreeImage(h1, 0);
   EXPECT_EQ(media::ImageHighWater(), base);
+
+  // Once the mark reaches the end of the table, the lowest free slot is taken.
+  int src = Make(1, 1, {0});
+  std::vector<int> all;
+  while (media::ImageHighWater() < 32768) all.push_back(CreateSubImage(0, 0, 1, 1, src));
+  int victim = all[100];
+  ASSERT_EQ(FreeImage(all[300], 0), 0);
+  ASSERT_EQ(FreeImage(victim, 0), 0);
+  int reused = CreateSubImage(0, 0, 1, 1, src);
+  EXPECT_EQ(reused & 0xFFFF, victim & 0xFFFF);
+  EXPECT_EQ(DrawImage(0, 0, victim, 0), -1);
+  EXPECT_EQ(DrawImage(0, 0, reused, 0), 0);
+  EXPECT_EQ(media::ImageHighWater(), 32768);
+  for (int h : all) FreeImage(h, 0);
+  FreeImage(reused, 0);
+  FreeImage(src, 0);
+  EXPECT_EQ(media::ImageHighWater(), base);
 }
 
 TEST_F(DrawTest, SubImagesClipAtRightAndBottomAndShareStorage) {
