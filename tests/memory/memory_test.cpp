@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -93,6 +94,31 @@ TEST(Log, OffLeavesLogFilesAlone) {
   EXPECT_NE(log.find("\r\n"), std::string::npos);
   EXPECT_EQ(log.find("\n\n"), std::string::npos) << "line feeds must be written as CR LF";
   EXPECT_NE(log.find("Alloc memory dump"), std::string::npos);
+}
+
+TEST(Log, DatedNameCarriesTheLocalTime) {
+  qmtest::ScratchDir dir(true);
+  headless::Reset();
+  SetLogOutput(1);
+  ChangeWindowMode(1);
+  SetAllowMultipleInstances(1);
+  media::logDatedName = true;
+  ASSERT_EQ(MediaInit(), 0);
+  MediaEnd();
+  media::logDatedName = false;
+  SetLogOutput(0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  // "Log" + year_month_day_hour_minute_ + second + ".txt"
+  int year, month, day, hour, minute, second;
+  char tail[8] = {};
+  ASSERT_EQ(sscanf(names[0].c_str(), "Log%d_%d_%d_%d_%d_%d%7s", &year, &month, &day, &hour, &minute, &second, tail), 7)
+      << names[0];
+  EXPECT_STREQ(tail, ".txt");
+  EXPECT_GE(year, 2000);
+  EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && second < 61);
 }
 
 }  // namespace
