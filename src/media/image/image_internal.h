@@ -34,7 +34,7 @@ bool ImageSize(int handle, int* width, int* height);  // false for an invalid ha
 int ImageCount();      // slots in use
 int ImageHighWater();  // one past the highest slot handed out and still relevant
 
-// ---- row kernels (kernels.cpp) ----
+// ---- pixel kernels (kernels.cpp) ----
 // How one row of source pixels meets the target. Every channel result is
 // exact integer arithmetic (x / 255 truncated), identical on every code path.
 struct BlendParams {

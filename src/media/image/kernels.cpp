@@ -1,4 +1,5 @@
-// Per-row pixel kernels: a scalar reference and SSE2, AVX2 and AVX-512 paths.
+// Pixel kernels over rows of pixels: a scalar reference and SSE2, AVX2 and
+// AVX-512 paths.
 //
 // The vector paths are compiled into the portable binary with per-function
 // target attributes and picked at run time from what the processor reports,
@@ -190,7 +191,7 @@ struct Avx512Ops {
     (void)src;                                                                     \
     if (row + 1 < rows) {                                                          \
       for (int k = 0; k < n && k < 128; k += 16) {                                 \
-        if (src) __builtin_prefetch(src + srcPitchOf + k);                         \
+        if (src) __builtin_prefetch(src + QM_SRC_PITCH + k);                         \
         __builtin_prefetch(dst + dstPitch + k, 1);                                 \
       }                                                                            \
     }                                                                              \
@@ -199,7 +200,7 @@ struct Avx512Ops {
   }
 
 #define QM_SRC_ROW srcRows + ptrdiff_t(row) * srcPitch
-#define srcPitchOf srcPitch
+#define QM_SRC_PITCH srcPitch
 
 // dst = src rgb, dst top byte.
 #define QM_COPY_BODY(O)                                             \
@@ -316,9 +317,9 @@ QM_AVX512 void BlendAvx512(QM_BLEND_ARGS) { QM_BLEND_BODY(Avx512Ops, BlendAvx512
 
 // Fill has no source rows.
 #undef QM_SRC_ROW
-#undef srcPitchOf
+#undef QM_SRC_PITCH
 #define QM_SRC_ROW nullptr
-#define srcPitchOf 0
+#define QM_SRC_PITCH 0
 void FillSse2(QM_FILL_ARGS) { QM_FILL_BODY(Sse2Ops, FillSse2) }
 QM_AVX2 void FillAvx2(QM_FILL_ARGS) { QM_FILL_BODY(Avx2Ops, FillAvx2) }
 QM_AVX512 void FillAvx512(QM_FILL_ARGS) { QM_FILL_BODY(Avx512Ops, FillAvx512) }
