@@ -35,7 +35,7 @@ int ImageCount();      // slots in use
 int ImageHighWater();  // one past the highest slot handed out and still relevant
 
 // ---- pixel kernels (kernels.cpp) ----
-// How one row of source pixels meets the target. Every channel result is
+// How source pixels meet the target. Every channel result is
 // exact integer arithmetic (x / 255 truncated), identical on every code path.
 struct BlendParams {
   uint16_t bright[3] = {255, 255, 255};  // B, G, R factors 0-255
