@@ -94,9 +94,11 @@ struct Sse2Ops {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, 0xF5), 0xF5);
   }
   // alpha * param / 255 in both lanes.
-  static V ScaledAlphaPair(V s, V param) {
-    V e = Div255(Mul(_mm_srli_epi32(s, 24), param));
-    return _mm_or_si128(e, _mm_slli_epi32(e, 16));
+  static V ScaledAlphaPair(V s, V param) { return Div255(Mul(AlphaPair(s), param)); }
+  // Div255 of each lane, moved up into the lane's high byte.
+  static V Div255Hi(V x) {
+    return _mm_and_si128(_mm_slli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 1),
+                         _mm_set1_epi16(static_cast<short>(0xFF00)));
   }
   static bool AllTopZero(V v) {
     V t = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
@@ -133,9 +135,10 @@ struct Avx2Ops {
                                        int(0xFF03FF03u), int(0xFF07FF07u), int(0xFF0BFF0Bu), int(0xFF0FFF0Fu));
     return _mm256_shuffle_epi8(s, spread);
   }
-  QM_AVX2 static V ScaledAlphaPair(V s, V param) {
-    V e = Div255(Mul(_mm256_srli_epi32(s, 24), param));
-    return _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
+  QM_AVX2 static V ScaledAlphaPair(V s, V param) { return Div255(Mul(AlphaPair(s), param)); }
+  QM_AVX2 static V Div255Hi(V x) {
+    return _mm256_and_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 1),
+                            _mm256_set1_epi16(static_cast<short>(0xFF00)));
   }
   QM_AVX2 static bool AllTopZero(V v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
   QM_AVX2 static bool AllTopFull(V v) { return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
@@ -167,9 +170,10 @@ struct Avx512Ops {
     const V spread = _mm512_set4_epi32(int(0xFF0FFF0Fu), int(0xFF0BFF0Bu), int(0xFF07FF07u), int(0xFF03FF03u));
     return _mm512_shuffle_epi8(s, spread);
   }
-  QM_AVX512 static V ScaledAlphaPair(V s, V param) {
-    V e = Div255(Mul(_mm512_maskz_srli_epi32(0xFFFF, s, 24), param));
-    return _mm512_or_si512(e, _mm512_maskz_slli_epi32(0xFFFF, e, 16));
+  QM_AVX512 static V ScaledAlphaPair(V s, V param) { return Div255(Mul(AlphaPair(s), param)); }
+  QM_AVX512 static V Div255Hi(V x) {
+    return _mm512_and_si512(_mm512_slli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 1),
+                            _mm512_set1_epi16(static_cast<short>(0xFF00)));
   }
   QM_AVX512 static bool AllTopZero(V v) {
     return _mm512_test_epi32_mask(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u))) == 0;
@@ -243,7 +247,7 @@ struct Avx512Ops {
         O::V sp = s;                                                                              \
         if (!fullBright)                                                                          \
           sp = O::Or(O::Div255(O::Mul(O::And(s, pairMask), brightBR)),                            \
-                     O::Shl8(O::Div255(O::Mul(O::Shr8(s), brightGA))));                           \
+                     O::Div255Hi(O::Mul(O::Shr8(s), brightGA)));                                  \
         O::V m = O::And(O::Srai32(s), rgbMask);                                                   \
         O::Store(dst + i, O::Or(O::And(m, sp), O::AndNot(m, d)));                                 \
         continue;                                                                                 \
@@ -262,8 +266,8 @@ struct Avx512Ops {
     }                                                                                             \
     O::V dbr = O::And(d, pairMask), dga = O::Shr8(d);                                             \
     O::V obr = O::Div255(O::Add(O::Sub(O::Shl8(dbr), dbr), O::Mul(O::Sub(sbr, dbr), a)));         \
-    O::V oga = O::Div255(O::Add(O::Sub(O::Shl8(dga), dga), O::Mul(O::Sub(sga, dga), a)));         \
-    O::Store(dst + i, O::Or(O::And(O::Or(obr, O::Shl8(oga)), rgbMask), O::And(d, topMask)));      \
+    O::V oga = O::Div255Hi(O::Add(O::Sub(O::Shl8(dga), dga), O::Mul(O::Sub(sga, dga), a)));       \
+    O::Store(dst + i, O::Or(O::And(O::Or(obr, oga), rgbMask), O::And(d, topMask)));               \
   }                                                                                               \
   if (i < n) {                                                                                    \
     uint32_t ts[O::N] = {}, td[O::N] = {};                                                        \
@@ -288,8 +292,8 @@ struct Avx512Ops {
     for (; i + O::N <= n; i += O::N) {                                                            \
       O::V d = O::Load(dst + i);                                                                  \
       O::V obr = O::Div255(O::Add(caBR, O::Mul(O::And(d, pairMask), inv)));                       \
-      O::V oga = O::Div255(O::Add(caGA, O::Mul(O::Shr8(d), inv)));                                \
-      O::Store(dst + i, O::Or(O::And(O::Or(obr, O::Shl8(oga)), rgbMask), O::And(d, topMask)));    \
+      O::V oga = O::Div255Hi(O::Add(caGA, O::Mul(O::Shr8(d), inv)));                              \
+      O::Store(dst + i, O::Or(O::And(O::Or(obr, oga), rgbMask), O::And(d, topMask)));             \
     }                                                                                             \
   }                                                                                               \
   if (i < n) {                                                                                    \
