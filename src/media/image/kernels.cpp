@@ -236,11 +236,13 @@ struct Avx512Ops {
   const O::V brightBR = O::Set32(uint32_t(p.bright[0]) | uint32_t(p.bright[2]) << 16);            \
   const O::V brightGA = O::Set32(uint32_t(p.bright[1]) | uint32_t(255) << 16);                    \
   const O::V param = O::Set16(p.param);                                                           \
-  const bool keyOnly = p.useAlpha && p.keyOnly && p.param == 255;                                 \
+  const bool useAlpha = p.useAlpha, fullParam = p.param == 255;                                   \
+  const bool keyOnly = useAlpha && p.keyOnly && fullParam;                                        \
+  const bool opaqueCopy = fullBright && fullParam;                                                \
   QM_ROWS(                                                                                        \
   for (; i + O::N <= n; i += O::N) {                                                              \
     O::V s = O::Load(src + i);                                                                    \
-    if (p.useAlpha) {                                                                             \
+    if (useAlpha) {                                                                               \
       if (O::AllTopZero(s)) continue;                                                             \
       if (keyOnly) {                                                                              \
         O::V d = O::Load(dst + i);                                                                \
@@ -252,13 +254,13 @@ struct Avx512Ops {
         O::Store(dst + i, O::Or(O::And(m, sp), O::AndNot(m, d)));                                 \
         continue;                                                                                 \
       }                                                                                           \
-      if (fullBright && p.param == 255 && O::AllTopFull(s)) {                                     \
+      if (opaqueCopy && O::AllTopFull(s)) {                                                       \
         O::Store(dst + i, O::Or(O::And(s, rgbMask), O::And(O::Load(dst + i), topMask)));          \
         continue;                                                                                 \
       }                                                                                           \
     }                                                                                             \
     O::V d = O::Load(dst + i);                                                                    \
-    O::V a = !p.useAlpha ? param : p.param == 255 ? O::AlphaPair(s) : O::ScaledAlphaPair(s, param); \
+    O::V a = !useAlpha ? param : fullParam ? O::AlphaPair(s) : O::ScaledAlphaPair(s, param);     \
     O::V sbr = O::And(s, pairMask), sga = O::Shr8(s);                                             \
     if (!fullBright) {                                                                            \
       sbr = O::Div255(O::Mul(sbr, brightBR));                                                     \
