@@ -151,7 +151,7 @@ class Encoder {
       prev_.assign(window, 0);
       // A small input gets a small head table: clearing it costs more than
       // matching on it otherwise.
-      while (hashBits_ < MaxHashBits && (size_t(1) << hashBits_) < size_) ++hashBits_;
+      while (hashBits_ < MaxHashBits && (size_t(1) << hashBits_) < size_ / 2) ++hashBits_;
       head_.assign(size_t(1) << hashBits_, NoPos);
       Parse();
     } else {
@@ -165,7 +165,7 @@ class Encoder {
   }
 
  private:
-  static constexpr int MaxHashBits = 18;
+  static constexpr int MaxHashBits = 22;
   static constexpr uint32_t NoPos = 0xFFFFFFFF;
   static constexpr size_t Segment = size_t(1) << 16;  // positions per cost search
   static constexpr uint32_t NiceLength = 256;         // a match this long is taken at once
