@@ -168,6 +168,40 @@ TEST(Lz, RoundTrips) {
   EXPECT_LT(ar::LzEncode(run.data(), run.size()).size(), 40u);
 }
 
+// Long stretches without matches (noise, loud sampled sound) are searched
+// sparsely; what follows them, or repeats them at any alignment, must still
+// be found.
+TEST(Lz, FindsMatchesAfterAndInsideNoise) {
+  struct Case {
+    const char* name;
+    size_t repeatFrom;  // a 20000-byte stretch of the noise copied to offset 150000...
+    size_t textAt;      // ...or, when nonzero, 20000 bytes of text written here instead
+  } cases[] = {
+      {"repeat at an even offset", 50000, 0},   {"repeat at offset +1", 50001, 0},
+      {"repeat at offset +3", 50003, 0},        {"repeat at offset +5", 50005, 0},
+      {"repeat at offset +7", 50007, 0},        {"text after noise", 0, 150000},
+  };
+  for (const Case& c : cases) {
+    Bytes input = Pattern(200000, 6, 0);
+    size_t saving = 19000;
+    if (c.textAt) {
+      Bytes text = Pattern(20000, 7, 2);
+      std::copy(text.begin(), text.end(), input.begin() + static_cast<long>(c.textAt));
+      // Nearly what the stretch saves on its own.
+      saving = (text.size() - ar::LzEncode(text.data(), text.size()).size()) * 9 / 10;
+    } else {
+      std::copy_n(input.begin() + static_cast<long>(c.repeatFrom), 20000, input.begin() + 150000);
+    }
+    Bytes packed = ar::LzEncode(input.data(), input.size());
+    Bytes out;
+    ASSERT_TRUE(ar::LzDecode(packed.data(), packed.size(), &out)) << c.name;
+    EXPECT_EQ(out, input) << c.name;
+    // Noise costs a little over its size (escaped escape bytes), so the
+    // saving must come from the stretch.
+    EXPECT_LT(packed.size(), input.size() - saving) << c.name;
+  }
+}
+
 TEST(Lz, EncodingIsDeterministic) {
   Bytes input = Pattern(70000, 5, 2);
   EXPECT_EQ(ar::LzEncode(input.data(), input.size()), ar::LzEncode(input.data(), input.size()));

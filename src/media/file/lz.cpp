@@ -10,7 +10,10 @@
 // The encoder picks the least frequent byte as the escape and parses with a
 // forward cost search over hash-chain matches: every position keeps the
 // cheapest way to reach it, which matters because a match costs 3 to 6 bytes
-// depending on its distance and length and there is no entropy coder.
+// depending on its distance and length and there is no entropy coder. The
+// search is bounded so that poorly compressible input (sampled sound, noise)
+// packs about as fast as zlib: chains are cut at a fixed depth, a long match is
+// taken at once, and long literal stretches are searched shallower and sparser.
 #include <algorithm>
 #include <cstring>
 
@@ -170,6 +173,22 @@ class Encoder {
   static constexpr size_t Segment = size_t(1) << 16;  // positions per cost search
   static constexpr uint32_t NiceLength = 256;         // a match this long is taken at once
   static constexpr int ChainDepth = 64;
+  // Literal stretches: after this many searched positions in a row without a
+  // match that saves bytes, the search gets shallower and starts stepping over
+  // positions (one more per StepGrowth further misses, up to MaxStep; up to
+  // MaxBlindStep once BlindRun positions in a row had no 4-byte match at all,
+  // as in noise). Found matches reset both. Stepped-over positions are still
+  // entered in the chains, so a later repeat of a noisy stretch is found
+  // whatever positions were searched in it.
+  static constexpr size_t LiteralRun = 64;
+  static constexpr size_t StepGrowth = 64;
+  static constexpr size_t MaxStep = 2;
+  static constexpr size_t BlindRun = 256;
+  static constexpr size_t MaxBlindStep = 8;
+  static constexpr int LiteralChainDepth = 2;
+  // Positions ahead whose head slot is fetched early; the head table of a
+  // large input is far bigger than the caches.
+  static constexpr size_t PrefetchAhead = 16;
 
   uint32_t Hash(uint32_t v) const { return (v * 2654435761u) >> (32 - hashBits_); }
 
@@ -193,7 +212,7 @@ class Encoder {
 
   // Inserts `pos` and collects, for each distance size, the longest match
   // that is longer than every match with a cheaper distance. Returns how many.
-  int FindMatches(size_t pos, size_t limit, Candidate* found) {
+  int FindMatches(size_t pos, size_t limit, int chainDepth, Candidate* found) {
     int n = 0;
     if (pos + MinMatch > size_) return 0;
     uint32_t h = Hash(Load32(src_ + pos));
@@ -202,7 +221,7 @@ class Encoder {
     head_[h] = static_cast<uint32_t>(pos);
     if (limit < MinMatch) return 0;
     size_t best = MinMatch - 1;
-    for (int depth = 0; depth < ChainDepth && cand != NoPos; ++depth) {
+    for (int depth = 0; depth < chainDepth && cand != NoPos; ++depth) {
       if (cand >= pos) break;
       size_t distance = pos - cand;
       if (distance > MaxDistance || distance > windowMask_) break;
@@ -272,7 +291,7 @@ class Encoder {
       std::fill(cost_.begin(), cost_.begin() + static_cast<long>(segment) + 1, UINT32_MAX);
       cost_[0] = 0;
       size_t next = start + segment;
-      size_t r = 0;
+      size_t r = 0, searchAt = 0;
       for (; r < segment; ++r) {
         size_t pos = start + r;
         uint32_t here = cost_[r];
@@ -281,9 +300,25 @@ class Encoder {
           cost_[r + 1] = lit;
           length_[r + 1] = 1;
         }
+        if (pos + PrefetchAhead + MinMatch <= size_)
+          __builtin_prefetch(&head_[Hash(Load32(src_ + pos + PrefetchAhead))]);
+        if (r < searchAt) {
+          Insert(pos);
+          continue;
+        }
         Candidate found[3];
         size_t limit = std::min(MaxMatch, segment - r);
-        int n = FindMatches(pos, limit, found);
+        bool literalStretch = misses_ >= LiteralRun;
+        int n = FindMatches(pos, limit, literalStretch ? LiteralChainDepth : ChainDepth, found);
+        bool gain = false;
+        for (int k = 0; k < n; ++k) gain |= found[k].length > MatchCost(found[k].length, found[k].distance);
+        blind_ = n ? 0 : blind_ + 1;
+        if (gain) {
+          misses_ = 0;
+        } else if (++misses_ >= LiteralRun) {
+          size_t step = 1 + (misses_ - LiteralRun) / StepGrowth;
+          searchAt = r + std::min(step, blind_ >= BlindRun ? MaxBlindStep : MaxStep);
+        }
         if (n == 0) continue;
         if (found[n - 1].length >= NiceLength) {
           // Long match: settle the path up to here, take it, skip past it.
@@ -318,6 +353,8 @@ class Encoder {
   uint8_t esc_ = 0;
   size_t windowMask_ = 0;
   int hashBits_ = 10;
+  size_t misses_ = 0;  // searched positions in a row without a saving match
+  size_t blind_ = 0;   // searched positions in a row without any match
   std::vector<uint32_t> prev_, head_;
   std::vector<uint32_t> cost_, length_, distance_, path_;
   std::vector<uint8_t> out_;
