@@ -3,11 +3,19 @@
 //   - LZ decoding against zlib inflate of the same members packed at level 6;
 //   - LZ packing, with the packed size against zlib level 9 as counters;
 //   - opening a member of an open archive of a few hundred members.
-// The corpus is synthesised: rendered pictures as 32-bit pixels, PCM sound
-// effects and music notes, and stage/script text, split into file-sized members
-// as a data set would be.
+// The synthetic corpus: rendered pictures as 32-bit pixels, PCM sound effects
+// and music notes, and stage/script text, split into file-sized members as a
+// data set would be.
+//
+// When the data set has been built (the folder in QM_BENCH_RES, else
+// QM_RUN_DIR/data/res), the same measurements also run on its renderings: its
+// pictures decoded to 32-bit BMP bytes and its Ogg sounds to 16-bit PCM WAV
+// bytes, a share of each kind by decoded size up to QM_BENCH_RES_MIB MiB
+// (default 32; 0 = all), plus its own small members (text, stages, tables) as
+// they are.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,12 +24,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "media/file/archive_format.h"
 #include "media/file/file.h"
+#include "media/image/image_internal.h"
 
 namespace ar = media::archive;
 namespace fs = std::filesystem;
@@ -289,6 +299,248 @@ void BM_ZlibDeflate9(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibDeflate9)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---- renderings of the built data set ----
+
+void PutLe(Bytes* b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A bottom-up 32-bit BMP of the decoded picture, as an image tool would save it.
+Bytes BmpBytes(const media::DecodedImage& img) {
+  const uint32_t pixelBytes = static_cast<uint32_t>(img.pixels.size() * 4);
+  Bytes b{'B', 'M'};
+  PutLe(&b, 54 + pixelBytes, 4);
+  PutLe(&b, 0, 4);
+  PutLe(&b, 54, 4);
+  PutLe(&b, 40, 4);
+  PutLe(&b, static_cast<uint32_t>(img.width), 4);
+  PutLe(&b, static_cast<uint32_t>(img.height), 4);
+  PutLe(&b, 1, 2);
+  PutLe(&b, 32, 2);
+  for (int i = 0; i < 6; ++i) PutLe(&b, 0, 4);
+  for (int y = img.height - 1; y >= 0; --y)
+    for (int x = 0; x < img.width; ++x) PutLe(&b, img.pixels[static_cast<size_t>(y) * img.width + x], 4);
+  return b;
+}
+
+// The whole Ogg Vorbis file as a 16-bit PCM WAV file; empty when it does not decode.
+Bytes WavBytes(const std::string& path) {
+  OggVorbis_File vf;
+  if (ov_fopen(path.c_str(), &vf) != 0) return {};
+  vorbis_info* info = ov_info(&vf, -1);
+  Bytes pcm;
+  char buffer[65536];
+  int section = 0;
+  for (;;) {
+    long got = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section);
+    if (got <= 0) break;
+    pcm.insert(pcm.end(), buffer, buffer + got);
+  }
+  const uint32_t channels = info ? static_cast<uint32_t>(info->channels) : 2;
+  const uint32_t rate = info ? static_cast<uint32_t>(info->rate) : 44100;
+  ov_clear(&vf);
+  Bytes b{'R', 'I', 'F', 'F'};
+  PutLe(&b, static_cast<uint32_t>(36 + pcm.size()), 4);
+  for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
+  PutLe(&b, 16, 4);
+  PutLe(&b, 1, 2);
+  PutLe(&b, channels, 2);
+  PutLe(&b, rate, 4);
+  PutLe(&b, rate * channels * 2, 4);
+  PutLe(&b, channels * 2, 2);
+  PutLe(&b, 16, 2);
+  for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
+  PutLe(&b, static_cast<uint32_t>(pcm.size()), 4);
+  b.insert(b.end(), pcm.begin(), pcm.end());
+  return b;
+}
+
+std::string ResDir() {
+  const char* env = getenv("QM_BENCH_RES");
+#ifdef QM_RUN_DIR
+  if (!env || !*env) return std::string(QM_RUN_DIR) + "/data/res";
+#endif
+  return env ? env : "";
+}
+
+bool HaveRes() {
+  std::error_code ec;
+  std::string dir = ResDir();
+  return !dir.empty() && fs::is_directory(dir, ec);
+}
+
+enum ResKind { ResPictures, ResSounds, ResOwn, ResKindCount };
+const char* const ResKindNames[ResKindCount] = {"pictures", "sounds", "own"};
+
+struct ResCorpus {
+  std::vector<Bytes> rendered;  // pictures then sounds, each in path order
+  std::vector<ResKind> kinds;
+  std::vector<Bytes> own;       // the data set's other members as they are
+  size_t renderedBytes = 0;
+};
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const ResCorpus& Res() {
+  static ResCorpus corpus = [] {
+    ResCorpus c;
+    std::vector<fs::path> pictures, sounds, own;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(ResDir(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      std::string ext = it->path().extension().string();
+      for (char& ch : ext) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+      (ext == ".png" || ext == ".jpg" || ext == ".jpeg" ? pictures : ext == ".ogg" ? sounds : own).push_back(it->path());
+    }
+    for (auto* list : {&pictures, &sounds, &own}) std::sort(list->begin(), list->end());
+    // Each kind gets the share of the budget that it has of the whole data
+    // set, by decoded size; members are taken whole.
+    std::vector<Bytes> renderedPictures;
+    size_t pictureBytes = 0, soundBytes = 0;
+    for (const fs::path& p : pictures) {
+      Bytes file = ReadAll(p);
+      media::DecodedImage img;
+      if (!media::DecodeImage(file.data(), file.size(), &img)) continue;
+      renderedPictures.push_back(BmpBytes(img));
+      pictureBytes += renderedPictures.back().size();
+    }
+    std::vector<uint64_t> soundSizes;
+    for (const fs::path& p : sounds) {
+      OggVorbis_File vf;
+      uint64_t bytes = 0;
+      if (ov_fopen(p.c_str(), &vf) == 0) {
+        vorbis_info* info = ov_info(&vf, -1);
+        ogg_int64_t frames = ov_pcm_total(&vf, -1);
+        if (info && frames > 0) bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(info->channels) * 2 + 44;
+        ov_clear(&vf);
+      }
+      soundSizes.push_back(bytes);
+      soundBytes += bytes;
+    }
+    const char* mibText = getenv("QM_BENCH_RES_MIB");
+    const double mib = mibText && *mibText ? atof(mibText) : 32.0;
+    const double total = static_cast<double>(pictureBytes + soundBytes);
+    const double budget = mib > 0 ? mib * (1 << 20) : total;
+    const double pictureShare = total > 0 ? budget * pictureBytes / total : 0;
+    size_t taken = 0;
+    for (Bytes& b : renderedPictures) {
+      if (taken > 0 && taken + b.size() > pictureShare) break;
+      taken += b.size();
+      c.rendered.push_back(std::move(b));
+      c.kinds.push_back(ResPictures);
+    }
+    const double soundShare = budget - pictureShare;
+    taken = 0;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+      if (soundSizes[i] == 0) continue;
+      if (taken > 0 && taken + soundSizes[i] > soundShare) continue;  // a smaller one may still fit
+      Bytes wav = WavBytes(sounds[i].string());
+      if (wav.empty()) continue;
+      taken += wav.size();
+      c.rendered.push_back(std::move(wav));
+      c.kinds.push_back(ResSounds);
+    }
+    for (const fs::path& p : own) c.own.push_back(ReadAll(p));
+    for (const Bytes& b : c.rendered) c.renderedBytes += b.size();
+    return c;
+  }();
+  return corpus;
+}
+
+std::vector<Bytes> ZlibAll(const std::vector<Bytes>& members, int level) {
+  std::vector<Bytes> out;
+  for (const Bytes& b : members) {
+    uLongf size = compressBound(b.size());
+    Bytes z(size);
+    compress2(z.data(), &size, b.data(), b.size(), level);
+    z.resize(size);
+    out.push_back(std::move(z));
+  }
+  return out;
+}
+
+// Packed size of a member as an archive stores it: LZ when that is smaller.
+size_t MemberSize(const Bytes& b) {
+  uint32_t storedSize = 0;
+  return ar::EncodeMember(b.data(), b.size(), 2, false, &storedSize).size();
+}
+
+void BM_LzDecodeRendered(benchmark::State& state) {
+  const ResCorpus& res = Res();
+  static const std::vector<Bytes> packed = [&] {
+    std::vector<Bytes> out;
+    for (const Bytes& b : res.rendered) out.push_back(ar::LzEncode(b.data(), b.size()));
+    return out;
+  }();
+  Bytes out;
+  for (auto _ : state) {
+    for (const Bytes& p : packed) {
+      if (!ar::LzDecode(p.data(), p.size(), &out)) state.SkipWithError("decode failed");
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * res.renderedBytes));
+  state.counters["corpus_MiB"] = static_cast<double>(res.renderedBytes) / (1 << 20);
+}
+
+// The anchor: zlib inflate of the same renderings packed at level 6.
+void BM_ZlibInflateRendered(benchmark::State& state) {
+  const ResCorpus& res = Res();
+  static const std::vector<Bytes> packed = ZlibAll(res.rendered, 6);
+  Bytes out;
+  for (auto _ : state) {
+    for (size_t i = 0; i < packed.size(); ++i) {
+      out.resize(res.rendered[i].size());
+      uLongf size = out.size();
+      if (uncompress(out.data(), &size, packed[i].data(), packed[i].size()) != Z_OK)
+        state.SkipWithError("inflate failed");
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * res.renderedBytes));
+}
+
+// Packing the renderings member by member as the archive tool does; the
+// counters give the packed size against zlib level 9 on the same members,
+// per kind and for the data set's own members as they are.
+void BM_LzEncodeRendered(benchmark::State& state) {
+  const ResCorpus& res = Res();
+  std::vector<size_t> sizes;
+  for (auto _ : state) {
+    sizes.clear();
+    for (const Bytes& b : res.rendered) sizes.push_back(MemberSize(b));
+  }
+  static const std::vector<Bytes> z9 = ZlibAll(res.rendered, 9);
+  double lz = 0, z = 0, lzKind[ResKindCount] = {}, zKind[ResKindCount] = {};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    lzKind[res.kinds[i]] += static_cast<double>(sizes[i]);
+    zKind[res.kinds[i]] += static_cast<double>(z9[i].size());
+  }
+  for (const Bytes& b : res.own) lzKind[ResOwn] += static_cast<double>(MemberSize(b));
+  for (const Bytes& b : ZlibAll(res.own, 9)) zKind[ResOwn] += static_cast<double>(b.size());
+  for (int k = 0; k < ResKindCount; ++k) {
+    if (k != ResOwn) lz += lzKind[k], z += zKind[k];
+    if (zKind[k] > 0) state.counters[std::string(ResKindNames[k]) + "_vs_zlib9"] = lzKind[k] / zKind[k];
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * res.renderedBytes));
+  state.counters["corpus_MiB"] = static_cast<double>(res.renderedBytes) / (1 << 20);
+  state.counters["own_KiB"] = zKind[ResOwn] > 0 ? lzKind[ResOwn] / 1024 : 0;
+  state.counters["lz_ratio"] = lz / static_cast<double>(res.renderedBytes);
+  state.counters["zlib9_ratio"] = z / static_cast<double>(res.renderedBytes);
+  state.counters["lz_vs_zlib9"] = lz / z;
+}
+
+// The anchor for packing speed: zlib level 9 on the same renderings.
+void BM_ZlibDeflate9Rendered(benchmark::State& state) {
+  const ResCorpus& res = Res();
+  for (auto _ : state) benchmark::DoNotOptimize(ZlibAll(res.rendered, 9).size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * res.renderedBytes));
+}
+
 // An archive of 300 members (a few KiB each) in a scratch folder, entered.
 struct ArchiveFixture {
   std::string dir, previous;
@@ -362,4 +614,21 @@ BENCHMARK(BM_DataFileOpenMember)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The rendered data set is read only when one of these runs.
+  if (HaveRes()) {
+    benchmark::RegisterBenchmark("BM_LzDecodeRendered", BM_LzDecodeRendered)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibInflateRendered", BM_ZlibInflateRendered)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LzEncodeRendered", BM_LzEncodeRendered)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ZlibDeflate9Rendered", BM_ZlibDeflate9Rendered)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
