@@ -12,9 +12,8 @@
 // cheapest way to reach it, which matters because a match costs 3 to 6 bytes
 // depending on its distance and length and there is no entropy coder. The
 // search is bounded so that poorly compressible input (sampled sound, noise)
-// does not make packing crawl: chains are cut at a fixed depth (shallower once
-// a good match is found), a long match is taken at once, and long literal
-// stretches are searched shallower and sparser.
+// does not make packing crawl: chains are cut at a fixed depth, a long match is
+// taken at once, and long literal stretches are searched shallower and sparser.
 #include <algorithm>
 #include <cstring>
 
@@ -175,9 +174,6 @@ class Encoder {
   static constexpr size_t Segment = size_t(1) << 16;  // positions per cost search
   static constexpr uint32_t NiceLength = 256;         // a match this long is taken at once
   static constexpr int ChainDepth = 128;
-  // Once a match this long is found, the chain walk goes at most this deep.
-  static constexpr size_t GoodLength = 32;
-  static constexpr int GoodChainDepth = 32;
   // Literal stretches: after this many searched positions in a row without a
   // match that saves bytes, the search gets shallower and starts stepping over
   // positions (one more per StepGrowth further misses, up to MaxStep; up to
@@ -234,7 +230,6 @@ class Encoder {
         size_t len = MatchLength(cand, pos, limit);
         if (len > best) {
           best = len;
-          if (len >= GoodLength) chainDepth = std::min(chainDepth, GoodChainDepth);
           Candidate c{static_cast<uint32_t>(len), static_cast<uint32_t>(distance)};
           if (n > 0 && DistanceBytes(found[n - 1].distance) == DistanceBytes(c.distance))
             found[n - 1] = c;
