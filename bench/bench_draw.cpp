@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "media/image/image_internal.h"
 #include "media/layer.h"
 #include "media/media.h"
@@ -115,19 +116,6 @@ std::vector<uint8_t> RawFile(const Picture& p) {
   return b;
 }
 
-bool StartMedia() {
-  static bool started = false;
-  if (started) return true;
-  headless::Reset(1000);
-  SetLogOutput(0);
-  ChangeWindowMode(1);
-  SetAllowMultipleInstances(1);
-  SetScreenMode(640, 480, 32, 60);
-  if (MediaInit() != 0) return false;
-  SelectDrawTarget(DrawTargetBack);
-  started = true;
-  return true;
-}
 
 OurFrame Prepare(const Scene& s) {
   OurFrame f;
@@ -160,7 +148,7 @@ void DrawOurs(const Scene& s, const OurFrame& f) {
 void BM_FrameOurs(benchmark::State& state) {
   media::KernelPath path = media::KernelPath(state.range(0));
   const media::KernelPath best = media::ActiveKernelPath();
-  if (!StartMedia() || !media::ForceKernelPath(path)) {
+  if (!qmbench::StartMedia() || !media::ForceKernelPath(path)) {
     state.SkipWithError("kernel path not available on this processor");
     return;
   }

@@ -20,6 +20,7 @@
 #include <png.h>
 
 #include "image/image_files.h"
+#include "bench_support.h"
 #include "media/file/file.h"
 #include "media/image/image_internal.h"
 #include "media/layer.h"
@@ -50,18 +51,6 @@ const imgtest::Bytes& PngFile() {
   return bytes;
 }
 
-bool StartMedia() {
-  static bool started = false;
-  if (started) return true;
-  headless::Reset(1000);
-  SetLogOutput(0);
-  ChangeWindowMode(1);
-  SetAllowMultipleInstances(1);
-  SetScreenMode(640, 480, 32, 60);
-  started = MediaInit() == 0;
-  return started;
-}
-
 std::string WriteTemp(const char* name, const imgtest::Bytes& bytes) {
   std::string path = (std::filesystem::temp_directory_path() / name).string();
   std::ofstream out(path, std::ios::binary);
@@ -70,7 +59,7 @@ std::string WriteTemp(const char* name, const imgtest::Bytes& bytes) {
 }
 
 void LoadFromFile(benchmark::State& state, const char* name, const imgtest::Bytes& bytes) {
-  if (!StartMedia()) {
+  if (!qmbench::StartMedia()) {
     state.SkipWithError("media layer did not start");
     return;
   }
@@ -87,7 +76,7 @@ void LoadFromFile(benchmark::State& state, const char* name, const imgtest::Byte
 }
 
 void LoadFromMemory(benchmark::State& state, const imgtest::Bytes& bytes) {
-  if (!StartMedia()) {
+  if (!qmbench::StartMedia()) {
     state.SkipWithError("media layer did not start");
     return;
   }
