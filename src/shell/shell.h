@@ -21,6 +21,15 @@ struct SystemResources {
 };
 extern SystemResources systemResources;
 
+// The frame-rate overlay's pictures.
+struct FpsImages {
+  int sheet = -1;
+  int digits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int label = -1;
+  int percent = -1;
+};
+extern FpsImages fpsImages;
+
 // sin(i degrees), i = 0..359; built once at start-up.
 extern float sineTable[360];
 

@@ -414,6 +414,11 @@ uint32_t GetMilliseconds(int) {
   return static_cast<uint32_t>(plat::TicksMs());
 }
 
+int WaitMilliseconds(uint32_t ms) {
+  plat::SleepMs(ms);
+  return 0;
+}
+
 int GetLocalDateTime(LocalDateTime* out) {
   FacadeGuard guard;
   if (!out) return -1;

@@ -43,3 +43,6 @@ int SelectDrawTarget(int target);
 // The argument is ignored.
 uint32_t GetMilliseconds(int unused);
 int GetLocalDateTime(LocalDateTime* out);  // 0; fills the record from the local time
+// Sleeps about `ms` milliseconds without holding the layer lock (the frame
+// pacing's wait; on the headless backend it moves the virtual clock). 0.
+int WaitMilliseconds(uint32_t ms);

@@ -41,6 +41,9 @@ void SetClockMs(uint64_t ms);
 // empty before the first Present.
 const std::vector<uint32_t>& Frame(int* width = nullptr, int* height = nullptr);
 uint64_t PresentCount();
+// Whether Present keeps a copy of each picture (default true). Runs that never
+// look at their pictures switch it off.
+void SetFrameCapture(bool on);
 // Writes the last presented picture as an RGB PNG. False on failure.
 bool WriteFramePng(const std::string& path);
 

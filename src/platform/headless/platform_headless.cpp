@@ -43,6 +43,7 @@ struct Machine {
   bool audioAvailable = true;
   bool audioOpen = false;
   plat::AudioCallback audioCallback = nullptr;
+  bool captureFrames = true;
   void* audioUser = nullptr;
   uint64_t audioFramesPulled = 0;  // frames pulled since the device opened
   uint64_t audioOpenedAtMs = 0;
@@ -184,13 +185,14 @@ bool Present(const uint32_t* pixels, int width, int height, int pitch, bool vsyn
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);
   if (!m.windowOpen) return false;
+  ++m.presents;
+  if (!m.captureFrames) return true;
   m.frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     memcpy(&m.frame[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
            static_cast<size_t>(width) * 4);
   m.frameWidth = width;
   m.frameHeight = height;
-  ++m.presents;
   (void)vsync;
   return true;
 }
@@ -263,6 +265,7 @@ void Reset(uint64_t startMs) {
   m.audioAvailable = true;
   m.capture = false;
   m.captured.clear();
+  m.captureFrames = true;
 }
 
 void SetKey(int hidUsage, bool down) {
@@ -311,6 +314,12 @@ void SetAudioAvailable(bool available) {
 }
 
 void AdvanceMs(uint64_t ms) { Advance(ms); }
+
+void SetFrameCapture(bool on) {
+  Machine& m = M();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  m.captureFrames = on;
+}
 
 void SetClockMs(uint64_t ms) {
   Machine& m = M();

@@ -1,0 +1,268 @@
+// The behaviours of the board's objects: enemies, beams, the laser column,
+// items, exits, switches, speed panels and particles.
+#include "board/behaviours.h"
+
+#include <cstdio>
+
+#include "board/draw.h"
+#include "save/save.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/shell.h"
+#include "stage/run.h"
+
+namespace {
+bool PlayerHere(const BoardObject& o) { return stageState.playerX == o.x && stageState.playerY == o.y; }
+bool InView(const BoardObject& o) { return o.x < stageState.viewLeft + 12; }
+bool IsHole(char c) { return c == '.' || c == 'x'; }
+// First run: only mark the object started.
+bool FirstRun(BoardObject& o) {
+  if (o.started) return false;
+  o.started = 1;
+  return true;
+}
+bool Falls(const BoardObject& o) {
+  BurstEnemy(o.x, o.y);
+  return true;
+}
+float Slide() { return stageState.stepProgress / 100.0f; }
+}  // namespace
+
+// ---- the stand family ----
+
+namespace {
+// Steps of the stand family at a step start: falls into a hole (a 'p' too for
+// the blocked kind), else kills a player on its cell. True when it fell.
+bool StandStep(BoardObject& o, bool fallsOnP) {
+  const char c = GetCell(board, o.x, o.y);
+  if (IsHole(c) || (fallsOnP && c == 'p')) return true;
+  if (PlayerHere(o)) KillPlayer();
+  return false;
+}
+}  // namespace
+
+bool StandEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart() && StandStep(o, false)) return Falls(o);
+  DrawObjectSprite(o.letter, AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), true);
+  return false;
+}
+
+bool BlockedStandEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart() && StandStep(o, true)) return Falls(o);
+  DrawObjectSprite('d', AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), true);
+  return false;
+}
+
+bool GunnerEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart()) {
+    if (StandStep(o, false)) return Falls(o);
+    const StageState& s = stageState;
+    if (s.playerX == o.x && s.playerY >= o.y && !s.playerDead) {
+      BoardObject beam;
+      beam.behaviour = Beam;
+      beam.x = o.x;
+      beam.y = o.y;
+      AppendObject(&objectList, beam);
+    }
+  }
+  DrawObjectSprite('b', AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), true);
+  return false;
+}
+
+bool MagnetEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart()) {
+    if (IsHole(GetCell(board, o.x, o.y))) return Falls(o);
+    StageState& s = stageState;
+    if (PlayerHere(o)) return Falls(o);
+    const int dx = s.playerX - o.x, dy = s.playerY - o.y;
+    if ((dx == 0 && (dy == 1 || dy == -1)) || (dy == 0 && (dx == 1 || dx == -1))) {
+      if (dx == 0)
+        s.playerDir = s.playerY < o.y ? DirDown : DirUp;
+      else
+        s.playerDir = o.x <= s.playerX ? DirLeft : DirRight;
+    }
+  }
+  DrawObjectSprite('h', AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), false);
+  return false;
+}
+
+// ---- movers ----
+
+bool WalkerEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart()) {
+    o.x += kDirDx[o.direction & 3];
+    o.y += kDirDy[o.direction & 3];
+    const char c = GetCell(board, o.x, o.y);
+    if (c == '<') o.direction = DirLeft;
+    if (c == '>') o.direction = DirRight;
+    if (c == '^') o.direction = DirUp;
+    if (c == 'v') o.direction = DirDown;
+    if (IsHole(c)) return Falls(o);
+    if (PlayerHere(o)) KillPlayer();
+  }
+  const float d = Slide();
+  DrawObjectSprite('c', AnimFrame(), o.x + kDirDx[o.direction & 3] * d, o.y + kDirDy[o.direction & 3] * d, true);
+  return false;
+}
+
+bool BouncerEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart()) {
+    o.y += o.direction == DirUp ? -1 : 1;
+    if (IsHole(GetCell(board, o.x, o.y))) o.direction = o.direction == DirUp ? DirDown : DirUp;
+    if (PlayerHere(o)) KillPlayer();
+  }
+  const float d = Slide();
+  DrawObjectSprite('i', static_cast<int>((shellState.frameCounter >> 2) % 4), static_cast<float>(o.x),
+                   o.direction == DirDown ? o.y + d : o.y - d, true);
+  return false;
+}
+
+bool FlyerEnemy(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart()) {
+    o.x -= 1;
+    if (PlayerHere(o)) KillPlayer();
+  }
+  DrawObjectSprite('f', AnimFrame(), o.x - Slide(), static_cast<float>(o.y), true);
+  return false;
+}
+
+// ---- beams and the laser column ----
+
+bool Beam(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (o.frameCount == 0) PlayBoardSound(boardSounds.seLaser);
+  if (o.frameCount / 3 <= 3) {
+    DrawObjectSprite('L', o.frameCount / 3, static_cast<float>(o.x), static_cast<float>(o.y), false);
+    o.frameCount += 1;
+    return false;
+  }
+  if (IsStepStart()) {
+    if (stageState.playerX == o.x && stageState.playerY >= o.y) KillPlayer();
+    return true;
+  }
+  DrawObjectSprite('L', 4, static_cast<float>(o.x), static_cast<float>(o.y), false);
+  o.frameCount += 1;
+  return false;
+}
+
+bool LaserColumn(BoardObject& o) {
+  if (!InView(o) || FirstRun(o)) return false;
+  if (IsStepStart()) {
+    o.phase += 1;
+    if (o.phase >= 7) o.phase = 0;
+    SetCell(board, o.x, o.phase, '.');
+    const int bridges = runState.playMode == 1 ? 2 : 4;
+    for (int k = 1; k <= bridges; ++k) SetCell(board, o.x, (o.phase + k) % 7, '_');
+  }
+  DrawLaserBridges(o);
+  return false;
+}
+
+// ---- one-shot kinds ----
+
+bool Item(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (IsStepStart() && PlayerHere(o)) {
+    BurstItem(o.x, o.y);
+    PlayBoardSound(boardSounds.seItem);
+    AddScorePoint();
+    if (board.theme == Hub) {
+      runState.hubItemTaken[HubItemSlot(o.x, o.y)] = true;
+      if (o.x == 13 && o.y == 3) stageState.exitCode = '.';
+    }
+    char score[16];
+    snprintf(score, sizeof score, "%u", GetCurrentScore());
+    EmitEvent(GameEvent::Item, score);
+    return true;
+  }
+  DrawObjectSprite('$', static_cast<int>((shellState.frameCounter >> 2) % 4), static_cast<float>(o.x),
+                   static_cast<float>(o.y), false);
+  return false;
+}
+
+bool ExitGate(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (IsStepStart() && PlayerHere(o)) {
+    stageState.exitCode = o.code;
+    PlayBoardSound(boardSounds.seWarp);
+    return true;
+  }
+  return false;
+}
+
+bool TriggerSwitch(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (IsStepStart() && PlayerHere(o)) {
+    if (o.which == 0) {
+      SetCell(board, 29, 3, '>');
+      SetCell(board, 29, 5, '>');
+    } else if (o.which == 1) {
+      SetCell(board, 64, 6, 'p');
+    } else {
+      SetCell(board, 65, 0, 'p');
+    }
+    PlayBoardSound(boardSounds.seEnemyDied);
+    return true;
+  }
+  return false;
+}
+
+bool SpeedPanel(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (IsStepStart() && PlayerHere(o)) {
+    stageState.scrollDivisor = o.divisor;
+    viewState.cameraTargetX = static_cast<float>((board.width + 5) * 64);
+    viewState.cameraTargetY = 0;
+    viewState.cameraSpeed = (64.0f / static_cast<float>(StepPeriod())) / static_cast<float>(o.divisor);
+    return true;
+  }
+  return false;
+}
+
+bool StarSwitch(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (IsStepStart() && PlayerHere(o)) {
+    const int total = board.width * board.height;
+    for (int i = 0; i < total; ++i)
+      if (board.cells[i] == '*') return false;
+    BoardObject item;
+    item.behaviour = Item;
+    item.x = 16;
+    item.y = 3;
+    AppendObject(&objectList, item);
+    BurstEnemy(16, 3);
+    PlayBoardSound(boardSounds.seEnemyDied);
+    return true;
+  }
+  return false;
+}
+
+bool Particle(BoardObject& o) {
+  if (FirstRun(o)) return false;
+  if (IsStepStart()) return true;
+  DrawParticle(o);
+  return false;
+}
+
+const char* BehaviourName(Behaviour behaviour) {
+  static const struct {
+    Behaviour behaviour;
+    const char* name;
+  } kNames[] = {
+      {StandEnemy, "StandEnemy"},   {BlockedStandEnemy, "BlockedStandEnemy"}, {GunnerEnemy, "GunnerEnemy"},
+      {MagnetEnemy, "MagnetEnemy"}, {WalkerEnemy, "WalkerEnemy"},             {BouncerEnemy, "BouncerEnemy"},
+      {FlyerEnemy, "FlyerEnemy"},   {Beam, "Beam"},                           {LaserColumn, "LaserColumn"},
+      {Item, "Item"},               {ExitGate, "ExitGate"},                   {TriggerSwitch, "TriggerSwitch"},
+      {SpeedPanel, "SpeedPanel"},   {StarSwitch, "StarSwitch"},               {Particle, "Particle"},
+  };
+  for (const auto& entry : kNames)
+    if (entry.behaviour == behaviour) return entry.name;
+  return "?";
+}

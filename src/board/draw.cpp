@@ -1,0 +1,250 @@
+// In-stage drawing through the board camera: layers per theme, cells shaded
+// by row, object sprites with danger rings, runners, particles and the score.
+#include "board/draw.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "media/media.h"
+#include "save/save.h"
+#include "shell/shell.h"
+#include "stage/run.h"
+
+KeyTable panelTable;
+KeyTable enemyTable;
+BoardImages boardImages;
+
+int AnimFrame() { return static_cast<int>((shellState.frameCounter >> 2) % 3); }
+
+namespace {
+// A world rectangle through the camera, image scaled into it.
+void DrawWorld(float wx, float wy, float w, float h, int image) {
+  const ViewState& v = viewState;
+  const float x = v.screenOffsetX + v.zoom * (wx - v.cameraX);
+  const float y = v.screenOffsetY + v.zoom * (wy - v.cameraY);
+  DrawImageStretched(x, y, x + v.zoom * w, y + v.zoom * h, image, 1);
+}
+
+void Brightness(int b, int alpha) {
+  SetDrawBrightness(b, b, b);
+  SetBlendMode(1, alpha);
+}
+
+int PanelImage(char key, int frame) {
+  const int index = panelTable.value[static_cast<unsigned char>(key) & 127];
+  if (index <= 0 || index >= panelTable.count || !boardImages.panelImages) return -1;
+  return boardImages.panelImages[index * 3 + frame];
+}
+
+int EnemyImage(char letter, int column) {
+  const int row = enemyTable.value[static_cast<unsigned char>(letter) & 127];
+  const int entry = 5 * row + column;
+  if (!boardImages.enemyImages || entry < 0 || entry >= boardImages.enemyImageCount) return -1;
+  return boardImages.enemyImages[entry];
+}
+
+// Floor keys per theme for 'o' and 'p'.
+char FloorKey(char cell) {
+  static const char kPlain[8] = {'0', '2', '4', '6', '8', '0', '0', '#'};
+  static const char kSecond[8] = {'1', '3', '5', '7', '9', '1', '1', '#'};
+  const int theme = board.theme & 7;
+  return cell == 'o' ? kPlain[theme] : kSecond[theme];
+}
+}  // namespace
+
+void DrawCell(int x, int y, char cell) {
+  if (cell == '.') return;
+  int image;
+  if (cell == '%') {
+    const int frame = static_cast<int>(stageState.stepProgress * 0.05882353f);
+    if (!boardImages.panelImages || frame < 0 || frame >= boardImages.panelImageCount) return;
+    image = boardImages.panelImages[frame];
+  } else {
+    const char key = (cell == 'o' || cell == 'p') ? FloorKey(cell) : cell;
+    image = PanelImage(key, AnimFrame());
+  }
+  if (image < 0) return;
+  Brightness(128 + static_cast<int>(21.166666f * y), 255);
+  DrawWorld(64.0f * x - 32, 48.0f * y - 48, 64, 96, image);
+}
+
+void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, int alpha) {
+  if (!boardDrawing) return;
+  Brightness(255, alpha);
+  DrawWorld(64 * fx - 32, 48 * fy - 72, 64, 96, EnemyImage(letter, column));
+  if (ring) {
+    Brightness(255, 255);
+    DrawWorld(64 * fx - 48, 48 * fy - 60, 96, 96, boardImages.ringImages[AnimFrame()]);
+  }
+}
+
+void DrawLaserBridges(const BoardObject& o) {
+  if (!boardDrawing) return;
+  const int count = runState.playMode == 1 ? 2 : 4;
+  float t = static_cast<float>(o.phase) + stageState.stepProgress / 100.0f;
+  if (t > 7) t -= 7;
+  for (int k = 0; k < count; ++k) {
+    DrawObjectSprite('l', AnimFrame(), static_cast<float>(o.x), t, false);
+    t += 1;
+    if (t > 7) t -= 7;
+  }
+}
+
+void DrawParticle(const BoardObject& o) {
+  if (!boardDrawing) return;
+  const float d = o.reach / 100.0f * stageState.stepProgress;
+  const int a = ((o.angle % 360) + 360) % 360;
+  const int c = (((90 - o.angle) % 360) + 360) % 360;
+  Brightness(255, 255 - static_cast<int>(stageState.stepProgress * 2.55f));
+  DrawWorld(64.0f * o.x - 16 + d * sineTable[c], 48.0f * o.y - 64 + d * sineTable[a], 64, 96,
+            EnemyImage('e', o.variant));
+}
+
+void DrawPlayer() {
+  const StageState& s = stageState;
+  if (s.playerDead) return;
+  Brightness(255, 255);
+  const float wx = 64 * s.playerDrawX - 48, wy = 48 * s.playerDrawY - 104;
+  DrawWorld(wx, wy, 96, 128, boardImages.playerBaseImage);
+  DrawWorld(wx, wy, 96, 128, boardImages.playerImages[s.wantedDir & 3][AnimFrame()]);
+}
+
+void DrawCompanion() {
+  const StageState& s = stageState;
+  const int alpha = 255 - std::abs(static_cast<int>((s.stepProgress - 50) * 5.1f));
+  Brightness(255, alpha);
+  DrawWorld(64.0f * s.companionX - 48, 48.0f * s.companionY - 104, 96, 128,
+            boardImages.companionImages[s.companionDir & 3][AnimFrame()]);
+}
+
+// ---- layers ----
+
+namespace {
+const char* const kBackFiles[8] = {"data/res/game/backn.jpg", "data/res/game/backr.jpg", "data/res/game/backg.jpg",
+                                   "data/res/game/backb.jpg", "data/res/game/backy.jpg", "data/res/game/backl.jpg",
+                                   "data/res/game/backl2.jpg", "data/res/game/backx.jpg"};
+const char* const kFrontFiles[8] = {nullptr, "data/res/game/frontr.png", "data/res/game/frontg.png",
+                                    "data/res/game/frontb.png", "data/res/game/fronty.png", nullptr,
+                                    "data/res/game/frontl2.png", nullptr};
+
+void DrawLayer(float x, float y, int image, int alpha) {
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(1, alpha);
+  DrawImage(x, y, image, 1);
+}
+}  // namespace
+
+void FreeStageLayers() {
+  if (boardImages.backLayer != -1) FreeImage(boardImages.backLayer, 0);
+  if (boardImages.frontLayer != -1) FreeImage(boardImages.frontLayer, 0);
+  boardImages.backLayer = boardImages.frontLayer = -1;
+}
+
+void LoadStageLayers() {
+  FreeStageLayers();
+  const int theme = board.theme & 7;
+  SetTransparentColor(255, 0, 255);
+  boardImages.backLayer = LoadImage(kBackFiles[theme], 0);
+  if (kFrontFiles[theme]) {
+    SetTransparentColor(255, 0, 255);
+    boardImages.frontLayer = LoadImage(kFrontFiles[theme], 0);
+  }
+  if (board.theme == BlueRoute)
+    for (int i = 0; i < 30; ++i) {
+      stageState.spriteX[i] = static_cast<float>(GetRandom(639));
+      stageState.spriteY[i] = static_cast<float>(GetRandom(479));
+    }
+  stageState.layerFrame = 0;
+}
+
+void DrawBackLayer() {
+  const int image = boardImages.backLayer;
+  if (board.theme == RivalStage) {
+    const float shift = static_cast<float>(stageState.layerFrame % 30) * 34.133335f;
+    DrawLayer(-shift, 0, image, 255);
+    DrawLayer(1024 - shift, 0, image, 255);
+  } else {
+    DrawLayer(0, 0, image, 255);
+  }
+}
+
+void DrawFrontLayer() {
+  StageState& s = stageState;
+  const int image = boardImages.frontLayer;
+  switch (board.theme) {
+    case RedRoute:
+      DrawLayer(0, 0, image, 255 - std::abs(255 - static_cast<int>((s.layerFrame % 120) * 4.25f)));
+      break;
+    case GreenRoute: {
+      const int a = (s.playerX > 40 || runState.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
+      const ViewState& v = viewState;
+      const int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * s.playerDrawX - v.cameraX) - 227);
+      const int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 227 - v.cameraY));
+      DrawLayer(static_cast<float>(X), static_cast<float>(Y), image, a);
+      SetDrawBrightness(0, 0, 0);
+      SetBlendMode(1, a);
+      DrawRectangle(0, 0, 640, Y, PackColor(0, 0, 0), 1);
+      FillScreenRect(0, Y, X, Y + 454, a, 0, 0, 0);
+      FillScreenRect(X + 454, Y, 640, Y + 454, a, 0, 0, 0);
+      SetDrawBrightness(0, 0, 0);
+      SetBlendMode(1, a);
+      DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), 1);
+      if (s.playerX == 46) {
+        viewState.zoomTarget = 1.2f;
+        viewState.zoomSpeed = 0.01f;
+      }
+      if (s.playerX >= 46) {
+        viewState.cameraTargetX = static_cast<float>((board.width + 5) * 64);
+        viewState.cameraTargetY = (s.playerDrawY - 3) * 48;
+        viewState.cameraSpeed = (64.0f / static_cast<float>(StepPeriod())) / static_cast<float>(s.scrollDivisor);
+      }
+      break;
+    }
+    case BlueRoute:
+      for (int i = 0; i < 30; ++i) {
+        float& x = s.spriteX[i];
+        float& y = s.spriteY[i];
+        x -= 2.0f;
+        y += 2.0f;
+        DrawLayer(x, y, image, 255 - std::abs(255 - static_cast<int>((static_cast<int>(y) % 120) * 4.25f)));
+        if (y > 525.0f || x < -45.0f) {
+          x = static_cast<float>(GetRandom(1024));
+          y = -45.0f;
+        }
+      }
+      break;
+    case YellowRoute: {
+      const float shift = static_cast<float>(s.layerFrame % 60) * 17.066668f;
+      DrawLayer(-shift, 0, image, 255);
+      DrawLayer(1024 - shift, 0, image, 255);
+      break;
+    }
+    case RivalStage: {
+      const float d = static_cast<float>(30 - s.layerFrame % 30) * 34.133335f;
+      DrawLayer(-d, 0, image, 255);
+      DrawLayer(1024 - d, 0, image, 255);
+      break;
+    }
+    default:
+      break;
+  }
+  s.layerFrame += 1;
+}
+
+void DrawScoreCounter() {
+  // Three digits with leading zeros; a score of 1000 or more grows the counter
+  // leftwards by one digit each, keeping the ones digit in place.
+  uint32_t v = GetCurrentScore();
+  int digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<int>(v % 10);
+    v /= 10;
+  } while (v > 0 && count < 10);
+  while (count < 3) digits[count++] = 0;
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(1, 255);
+  for (int i = 0; i < count; ++i)
+    DrawImage(static_cast<float>(490 - 35 * i), 425, boardImages.statusDigitImages[digits[i]], 1);
+  DrawImage(525, 417, boardImages.statusLabelImage, 1);
+}

@@ -1,0 +1,46 @@
+// In-stage drawing: the theme's layers, the cells shaded by row, objects with
+// their danger rings, the runners, particles and the score counter, all
+// through the camera.
+#pragma once
+
+#include "board/board.h"
+
+struct KeyTable {
+  int32_t value[128] = {};
+  int32_t count = 0;
+};
+extern KeyTable panelTable;
+extern KeyTable enemyTable;
+
+// The pictures of a game run, cut by the resource loader.
+struct BoardImages {
+  int playerSheet = -1, playerImages[4][3] = {}, playerBaseImage = -1;
+  int companionSheet = -1, companionImages[4][3] = {};
+  int panelSheet = -1;
+  int* panelImages = nullptr;  // panelTable.count * 3, [index * 3 + frame]
+  int panelImageCount = 0;
+  int enemySheet = -1;
+  int* enemyImages = nullptr;  // enemyTable.count * 5, -1 where the list names none
+  int enemyImageCount = 0;
+  int ringSheet = -1, ringImages[3] = {-1, -1, -1};
+  int statusSheet = -1, statusDigitImages[10] = {}, statusLabelImage = -1;
+  int backLayer = -1, frontLayer = -1;  // the current stage's layers
+};
+extern BoardImages boardImages;
+
+void LoadStageLayers();
+void FreeStageLayers();
+void DrawBackLayer();
+void DrawFrontLayer();
+void DrawScoreCounter();
+void DrawPlayer();
+void DrawCompanion();
+// One row of cells in view (the drawing half of ScrollAndDrawCells).
+void DrawCell(int x, int y, char cell);
+// An object's sprite from the enemy sheet at board position (fx, fy), with the
+// danger ring when `ring`.
+void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, int alpha = 255);
+void DrawLaserBridges(const BoardObject& o);
+void DrawParticle(const BoardObject& o);
+// (frameCounter >> 2) mod 3: animations advance every 4 frames.
+int AnimFrame();

@@ -1,0 +1,77 @@
+// The frame step that begins every frame of every scene, and the small pieces
+// the scenes share: the menu cursor, the music channel, the screen
+// transition, the board camera and filled rectangles.
+#pragma once
+
+#include <cstdint>
+
+// Runs one frame step: overlays, pacing, presenting, messages, music fade,
+// input, camera. True when the calling scene must end now (return to title,
+// replay stopped). May end the program.
+bool FrameStep();
+void PaceFrame();
+void EaseView();
+void DrawTransition();
+void DrawReplayIndicator();
+void DrawFpsOverlay();
+
+// ---- pacing ----
+struct PacingState {
+  bool started = false;
+  uint32_t lastFrameTime = 0;
+  uint32_t secondStart = 0;
+  int32_t tally = 0;
+  int32_t lastCarry = 0;  // the carry of the last frame (<= 0), kept for tests
+};
+extern PacingState pacingState;
+
+// ---- vertical menus ----
+struct MenuState {
+  int32_t menuCursor = 0;
+  int32_t menuItemCount = 0;
+};
+extern MenuState menuState;
+// 0 nothing chosen, 1 Ok (choose menuCursor), 2 Cancel.
+int MenuCursorStep();
+
+// ---- music channel ----
+enum class MusicPhase { Idle, Playing, FadingOut };
+struct MusicState {
+  int handle = -1;
+  char name[32] = {};  // the path playing; empty when none or fading out
+  MusicPhase phase = MusicPhase::Idle;
+  int32_t fadeCounter = 0;
+};
+extern MusicState musicState;
+void PlayMusic(const char* path);  // nothing when `path` is already playing
+void StopMusic();
+void FadeOutMusic();  // 66 frames, slow at first and steep at the end
+void MusicFadeTick();
+
+// ---- screen transition ----
+enum class TransitionKind { None, Cover, Uncover };
+struct TransitionState {
+  TransitionKind kind = TransitionKind::None;
+  int32_t step = 0;
+  int32_t steps = 33;
+  int32_t r = 0, g = 0, b = 0;
+};
+extern TransitionState transitionState;
+// Starts a black transition of 33 steps.
+void StartTransition(TransitionKind kind);
+
+// ---- board camera ----
+struct ViewState {
+  float screenOffsetX = 320, screenOffsetY = 60;
+  float cameraX = 320, cameraY = 0;
+  float cameraTargetX = 0, cameraTargetY = 0;
+  float cameraSpeed = 0;
+  float zoom = 1, zoomTarget = 1, zoomSpeed = 0;
+};
+extern ViewState viewState;
+
+// Filled rectangle in the given colour and alpha.
+void FillScreenRect(int x1, int y1, int x2, int y2, int alpha, int r, int g, int b);
+
+// Resets every record of this header to its start value (tests).
+void ResetFrameState();

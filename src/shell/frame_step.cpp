@@ -1,0 +1,254 @@
+// The frame step: overlays over the last picture, the 32 ms frame slot,
+// presenting, messages, the music fade, the buttons and the camera.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "media/media.h"
+#include "save/replay.h"
+#include "scenes/scenes.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+
+PacingState pacingState;
+MenuState menuState;
+TransitionState transitionState;
+ViewState viewState;
+InputState inputState;
+
+void ResetFrameState() {
+  pacingState = PacingState();
+  menuState = MenuState();
+  transitionState = TransitionState();
+  viewState = ViewState();
+  const int32_t ok = inputState.padBitOk, cancel = inputState.padBitCancel;
+  inputState = InputState();
+  inputState.padBitOk = ok;
+  inputState.padBitCancel = cancel;
+}
+
+bool FrameStep() {
+  if (shellState.returnToTitleRequested || shellState.replayAbortRequested) return true;
+  if (IsKeyDown(KeyEscape)) {
+    if (shellState.language == 0) Shutdown();
+    if (!shellState.pauseMenuOpen && PauseMenu()) Shutdown();
+  }
+  DrawTransition();
+  DrawReplayIndicator();
+  DrawFpsOverlay();
+  PaceFrame();
+  PresentFrame();
+  if (ProcessMessage() != 0) Shutdown();
+  MusicFadeTick();
+  RunFrameHook();
+  SampleInput();
+  if (!shellState.pauseMenuOpen) EaseView();
+  shellState.frameCounter += 1;
+  return false;
+}
+
+void PaceFrame() {
+  PacingState& p = pacingState;
+  uint32_t now = GetMilliseconds(0);
+  if (!p.started) {
+    p.started = true;
+    p.lastFrameTime = now;
+    p.secondStart = now;
+    p.tally = 0;
+  }
+  const int32_t r = static_cast<int32_t>(p.lastFrameTime - now) + 32;
+  int32_t carry = 0;
+  if (r >= 2) {
+    WaitMilliseconds(static_cast<uint32_t>(r - 1));
+  } else {
+    carry = r - 1;
+    if (carry < -32) carry = -32;
+  }
+  now = GetMilliseconds(0);
+  p.lastFrameTime = now + static_cast<uint32_t>(carry);
+  p.lastCarry = carry;
+  p.tally += 1;
+  if (static_cast<int32_t>(now - p.secondStart) > 1000) {
+    shellState.fpsCount = p.tally;
+    p.tally = 0;
+    p.secondStart = now;
+  }
+}
+
+// ---- buttons ----
+
+namespace {
+const int kButtonKeys[ButtonCount] = {KeyDown, KeyLeft, KeyRight, KeyUp, KeyZ, KeyX};
+
+int PadBitOf(int button) {
+  if (button == ButtonOk) return inputState.padBitOk;
+  if (button == ButtonCancel) return inputState.padBitCancel;
+  return button;
+}
+
+bool BitSet(int value, int bit) { return bit >= 0 && bit < 31 && (value >> bit) & 1; }
+}  // namespace
+
+void ApplyButtonMask(uint32_t mask) {
+  for (int n = 0; n < ButtonCount; ++n) {
+    if (mask & (1u << n)) {
+      if (inputState.buttonCounter[n] < 2) inputState.buttonCounter[n] += 1;
+    } else {
+      inputState.buttonCounter[n] = 0;
+    }
+  }
+  const uint32_t upDown = (1u << ButtonUp) | (1u << ButtonDown);
+  const uint32_t leftRight = (1u << ButtonLeft) | (1u << ButtonRight);
+  if ((mask & upDown) == upDown) inputState.buttonCounter[ButtonUp] = inputState.buttonCounter[ButtonDown] = 0;
+  if ((mask & leftRight) == leftRight)
+    inputState.buttonCounter[ButtonLeft] = inputState.buttonCounter[ButtonRight] = 0;
+}
+
+void SampleInput() {
+  const bool playing = replayState.playing && !shellState.pauseMenuOpen;
+  uint32_t mask = 0;
+  int pad = 0;
+  if (playing) {
+    mask = NextReplayMask() & 0x3Fu;
+  } else {
+    pad = ReadPadState(1);
+    for (int n = 0; n < ButtonCount; ++n)
+      if (BitSet(pad, PadBitOf(n)) || IsKeyDown(kButtonKeys[n])) mask |= 1u << n;
+  }
+  ApplyButtonMask(mask);
+  if (playing) {
+    if (BitSet(ReadPadState(1), inputState.padBitOk) || IsKeyDown(KeyZ)) {
+      inputState.buttonCounter[ButtonOk] = 1;
+      if (replayState.frame >= 30) shellState.replayAbortRequested = true;
+    }
+  }
+  if (replayState.recording && !shellState.pauseMenuOpen) {
+    if (mask != inputState.lastButtonMask) {
+      const ReplayEvent event{replayState.frame, mask};
+      RecordListAppend(&replayState.events, &event, sizeof event);
+      replayState.eventCount += 1;
+      inputState.lastButtonMask = mask;
+    }
+    replayState.frame += 1;
+  }
+}
+
+uint32_t NextReplayMask() {
+  RecordNode* node = replayState.events.cursor;
+  if (node) {
+    ReplayEvent event;
+    memcpy(&event, node->data, sizeof event);
+    if (event.frame == replayState.frame) {
+      inputState.lastButtonMask = event.buttonMask;
+      RecordListAdvance(&replayState.events);
+    }
+    replayState.frame += 1;
+  }
+  return inputState.lastButtonMask;
+}
+
+// ---- camera ----
+
+namespace {
+void EaseToward(float* current, float target, float step) {
+  if (*current < target) {
+    *current += step;
+    if (*current > target) *current = target;
+  }
+  if (*current > target) {
+    *current -= step;
+    if (*current < target) *current = target;
+  }
+}
+}  // namespace
+
+void EaseView() {
+  EaseToward(&viewState.cameraX, viewState.cameraTargetX, viewState.cameraSpeed);
+  EaseToward(&viewState.cameraY, viewState.cameraTargetY, viewState.cameraSpeed);
+  EaseToward(&viewState.zoom, viewState.zoomTarget, viewState.zoomSpeed);
+}
+
+// ---- overlays ----
+
+void StartTransition(TransitionKind kind) {
+  transitionState.kind = kind;
+  transitionState.step = 0;
+  transitionState.steps = 33;
+  transitionState.r = transitionState.g = transitionState.b = 0;
+}
+
+void DrawTransition() {
+  TransitionState& t = transitionState;
+  if (t.kind == TransitionKind::None || shellState.pauseMenuOpen) return;
+  for (int i = 0; i < 16; ++i) {
+    const int s = static_cast<int>((t.steps - 20) * 0.0625 * i);
+    if (t.kind == TransitionKind::Cover) {
+      const int right = 40 * (16 - i);
+      if (t.step < s) continue;
+      const int left = t.step > s + 20 ? right - 40 : right - 2 * (t.step - s);
+      FillScreenRect(left, 0, right, 480, 255, t.r, t.g, t.b);
+    } else {
+      const int left = 40 * (15 - i);
+      if (t.step > s + 20) continue;
+      const int right = t.step < s ? left + 40 : left + 2 * (s + 20 - t.step);
+      FillScreenRect(left, 0, right, 480, 255, t.r, t.g, t.b);
+    }
+  }
+  t.step += 1;
+  if (t.step >= t.steps + 1) t.kind = TransitionKind::None;
+}
+
+void DrawReplayIndicator() {
+  if (!replayState.playing || shellState.pauseMenuOpen) return;
+  const int t = static_cast<int>(shellState.frameCounter % 60);
+  const int alpha = 255 - std::abs(static_cast<int>((30 - t) * 8.5));
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(1, alpha);
+  DrawImage(67.5f, 153.5f, replayState.labelImage, 1);
+}
+
+void DrawFpsOverlay() {
+  float rate = static_cast<float>(shellState.fpsCount) * (1.0f / 33.0f);
+  int value = static_cast<int>(rate * 100.0f + 0.5f);
+  if (value > 999) value = 999;
+  if (value < 0) value = 0;
+  const int digits[3] = {value / 100, value / 10 % 10, value % 10};
+  const float xs[3] = {563, 578, 593};
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(1, 200);
+  DrawImage(520, 6, fpsImages.label, 1);
+  for (int i = 0; i < 3; ++i) DrawImage(xs[i], 6, fpsImages.digits[digits[i]], 1);
+  DrawImage(608, 7, fpsImages.percent, 1);
+}
+
+// ---- shared helpers ----
+
+int MenuCursorStep() {
+  if (inputState.buttonCounter[ButtonUp] == 1) {
+    menuState.menuCursor -= 1;
+    PlaySystemSound(systemResources.seSelect);
+  }
+  if (inputState.buttonCounter[ButtonDown] == 1) {
+    menuState.menuCursor += 1;
+    PlaySystemSound(systemResources.seSelect);
+  }
+  if (menuState.menuCursor <= -1) menuState.menuCursor = menuState.menuItemCount - 1;
+  if (menuState.menuCursor >= menuState.menuItemCount) menuState.menuCursor = 0;
+  if (inputState.buttonCounter[ButtonOk] == 1) {
+    PlaySystemSound(systemResources.seOk);
+    return 1;
+  }
+  if (inputState.buttonCounter[ButtonCancel] == 1) {
+    PlaySystemSound(systemResources.seCancel);
+    return 2;
+  }
+  return 0;
+}
+
+void FillScreenRect(int x1, int y1, int x2, int y2, int alpha, int r, int g, int b) {
+  SetDrawBrightness(r, g, b);
+  SetBlendMode(1, alpha);
+  DrawRectangle(x1, y1, x2, y2, PackColor(r, g, b), 1);
+}

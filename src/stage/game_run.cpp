@@ -1,0 +1,92 @@
+// A game run: resources, scoring and recording, the opening scene, then the
+// chain of stages by exit code until an ending, a death or a leave flag.
+#include "stage/game_run.h"
+
+#include <cstdio>
+
+#include "board/board.h"
+#include "save/save.h"
+#include "scenes/scenes.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/shell.h"
+#include "stage/resources.h"
+#include "stage/run.h"
+#include "stage/stage.h"
+
+namespace {
+bool AllRoutesVisited() {
+  for (bool visited : runState.routeVisited)
+    if (!visited) return false;
+  return true;
+}
+
+enum class ExitResult { NextStage, RunEnded };
+
+// What the run does with the exit code the board set this frame.
+ExitResult HandleExit() {
+  char code = stageState.exitCode;
+  char detail[2] = {code, 0};
+  EmitEvent(GameEvent::Exit, detail);
+  switch (code) {
+    case '.': {
+      const char* ending =
+          GetCurrentScore() >= 50 ? "data/res/game/ending_qoo.jpg" : "data/res/game/ending_key.jpg";
+      EmitEvent(GameEvent::Ending, ending);
+      StaffRollScene(ending);
+      return ExitResult::RunEnded;
+    }
+    case 'r': ModeSelectScene(RouteRed); break;
+    case 'g': ModeSelectScene(RouteGreen); break;
+    case 'b': ModeSelectScene(RouteBlue); break;
+    case 'y': ModeSelectScene(RouteYellow); break;
+    case 'l':
+      if (GetCurrentScore() == 0) {
+        code = 'e';
+      } else {
+        PlayMusic("data/res/game/bgnovel.ogg");
+        NovelScene("data/res/game/nv1.txt");
+      }
+      runState.playMode = 0;
+      break;
+    default:
+      runState.playMode = 0;
+      break;
+  }
+  if (code == '0' && AllRoutesVisited()) code = '1';
+  char path[32];
+  snprintf(path, sizeof path, "data/res/game/s%c.txt", code);
+  stageState.exitCode = 0;
+  return LoadStage(path) ? ExitResult::NextStage : ExitResult::RunEnded;
+}
+
+// Frames of the running stages until the run ends.
+void PlayStages() {
+  if (!LoadStage("data/res/game/ss.txt")) return;
+  for (;;) {
+    if (FrameStep()) return;
+    BoardFrame();
+    if (stageState.playerDead) {
+      runState.deathCountdown += 1;
+      if (runState.deathCountdown == 66) StartTransition(TransitionKind::Cover);
+      if (runState.deathCountdown >= 67 && transitionState.kind == TransitionKind::None) {
+        FadeOutMusic();
+        return;
+      }
+    }
+    if (stageState.exitCode != 0 && HandleExit() == ExitResult::RunEnded) return;
+  }
+}
+}  // namespace
+
+void GameRun() {
+  EmitEvent(GameEvent::Scene, "GameRun");
+  LoadGameResources();
+  BeginScoredGame();
+  for (bool& taken : runState.hubItemTaken) taken = false;
+  PlayMusic("data/res/game/bgnovel.ogg");
+  NovelScene("data/res/game/nv0.txt");
+  PlayStages();
+  EndScoredGame();
+  FreeGameResources();
+}

@@ -1,0 +1,11 @@
+// What a game run loads for the board: key tables, the enemy image list, the
+// sprite sheets cut into cells and the board sounds.
+#pragma once
+
+#include "board/draw.h"
+
+// Reads a key table; entries past 128, keys outside 7 bits and indexes outside
+// the table are dropped with one line on standard error.
+void LoadKeyTable(KeyTable* table, const char* path);
+void LoadGameResources();
+void FreeGameResources();

@@ -1,0 +1,209 @@
+// qmtool run: plays the real program (GameMain) on the headless backend in a
+// game folder, with keys from a script, and reports what happens.
+//
+//   qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]
+//
+// GAME_DIR holds data.zq or data/res/, and data/sd/ (made when missing).
+// The key script has one line per change, "FRAME KEY...": from that frame
+// (counted as the game's frame counter counts) exactly the listed keys are
+// held until the next line. Keys: Up Down Left Right Z X Escape, or none;
+// '#' starts a comment. --trace prints one line per event: "FRAME scene
+// NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME
+// death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --no-draw
+// switches rasterising off.
+//
+// Exit status: 0 after N frames; the program's own status when it ends
+// first; 2 for bad arguments or a malformed key script (with its line number).
+#include "qmtool/run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/media.h"
+#include "platform/headless/headless.h"
+#include "shell/events.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct KeyLine {
+  uint32_t frame;
+  std::vector<int> keys;  // HID usages
+};
+struct Shot {
+  uint32_t frame;
+  std::string path;
+};
+
+struct RunOptions {
+  std::string gameDir;
+  std::vector<KeyLine> script;
+  long frames = -1;
+  std::vector<Shot> shots;
+  bool trace = false;
+  bool draw = true;
+};
+
+// The run in progress, read by the frame hook and the event listener.
+struct RunSession {
+  RunOptions options;
+  size_t nextLine = 0;
+  std::vector<int> held;
+};
+RunSession session;
+
+int KeyUsage(const std::string& name) {
+  static const struct {
+    const char* name;
+    int usage;
+  } kKeys[] = {{"Up", 82}, {"Down", 81}, {"Left", 80}, {"Right", 79}, {"Z", 29}, {"X", 27}, {"Escape", 41}};
+  for (const auto& k : kKeys)
+    if (name == k.name) return k.usage;
+  return -1;
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long* out) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *out = std::stoul(text);
+  return *out <= max;
+}
+
+bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
+  std::ifstream in(path);
+  if (!in) {
+    fprintf(stderr, "qmtool run: cannot read key script %s\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  long last = -1;
+  while (std::getline(in, line)) {
+    ++number;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    unsigned long frame = 0;
+    KeyLine entry{};
+    bool ok = ParseUnsigned(word, 0xFFFFFFFFul, &frame) && static_cast<long>(frame) > last;
+    bool any = false, none = false;
+    while (ok && words >> word) {
+      any = true;
+      if (word == "none") {
+        none = true;
+      } else {
+        const int usage = KeyUsage(word);
+        if (usage < 0) ok = false;
+        entry.keys.push_back(usage);
+      }
+    }
+    if (!ok || !any || (none && !entry.keys.empty())) {
+      fprintf(stderr, "qmtool run: %s:%d: malformed line (want FRAME KEY... with rising frames)\n", path.c_str(),
+              number);
+      return false;
+    }
+    entry.frame = static_cast<uint32_t>(frame);
+    last = static_cast<long>(frame);
+    script->push_back(entry);
+  }
+  return true;
+}
+
+void ApplyScriptedFrame() {
+  RunSession& s = session;
+  const uint32_t frame = shellState.frameCounter;
+  for (const Shot& shot : s.options.shots)
+    if (shot.frame == frame && !headless::WriteFramePng(shot.path))
+      fprintf(stderr, "qmtool run: cannot write %s\n", shot.path.c_str());
+  if (s.options.frames >= 0 && frame >= static_cast<uint32_t>(s.options.frames)) {
+    shellState.exitStatus = 0;
+    Shutdown();
+  }
+  while (s.nextLine < s.options.script.size() && s.options.script[s.nextLine].frame <= frame) {
+    for (int usage : s.held) headless::SetKey(usage, false);
+    s.held = s.options.script[s.nextLine].keys;
+    for (int usage : s.held) headless::SetKey(usage, true);
+    ++s.nextLine;
+  }
+}
+
+void TraceEvent(GameEvent event, const char* detail) {
+  static const char* const kNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
+  const char* name = kNames[static_cast<int>(event)];
+  if (*detail)
+    printf("%u %s %s\n", shellState.frameCounter, name, detail);
+  else
+    printf("%u %s\n", shellState.frameCounter, name);
+}
+
+int Usage() {
+  fprintf(stderr,
+          "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]\n");
+  return 2;
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+}  // namespace
+
+int RunMain(int argc, char** argv) {
+  RunOptions& o = session.options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    unsigned long n = 0;
+    if (arg == "--keys" && hasValue) {
+      if (!ReadKeyScript(argv[++i], &o.script)) return 2;
+    } else if (arg == "--frames" && hasValue) {
+      if (!ParseUnsigned(argv[++i], 0xFFFFFFFFul, &n)) return Usage();
+      o.frames = static_cast<long>(n);
+    } else if (arg == "--shot" && hasValue) {
+      const std::string value = argv[++i];
+      const size_t colon = value.find(':');
+      if (colon == std::string::npos || colon + 1 >= value.size() ||
+          !ParseUnsigned(value.substr(0, colon), 0xFFFFFFFFul, &n))
+        return Usage();
+      o.shots.push_back({static_cast<uint32_t>(n), Absolute(value.substr(colon + 1))});
+    } else if (arg == "--trace") {
+      o.trace = true;
+    } else if (arg == "--no-draw") {
+      o.draw = false;
+    } else if (o.gameDir.empty() && arg[0] != '-') {
+      o.gameDir = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (o.gameDir.empty()) return Usage();
+  if (chdir(o.gameDir.c_str()) != 0) {
+    fprintf(stderr, "qmtool run: cannot enter %s\n", o.gameDir.c_str());
+    return 2;
+  }
+  mkdir("data", 0755);
+  mkdir("data/sd", 0755);
+
+  headless::Reset(0);
+  headless::SetFrameCapture(!o.shots.empty());
+  SetRasterizing(o.draw ? 1 : 0);
+  SetFrameHook(ApplyScriptedFrame);
+  if (o.trace) {
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    SetGameEventListener(TraceEvent);
+  }
+  GameMain();
+}
