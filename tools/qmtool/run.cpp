@@ -199,6 +199,7 @@ int RunMain(int argc, char** argv) {
 
   headless::Reset(0);
   headless::SetFrameCapture(!o.shots.empty());
+  if (!o.draw) headless::SetAudioAvailable(false);
   SetRasterizing(o.draw ? 1 : 0);
   SetFrameHook(ApplyScriptedFrame);
   if (o.trace) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/common/posix.h"
 #include "platform/platform.h"
@@ -50,7 +51,35 @@ static std::string RuntimeFolder() {
   return "/tmp";
 }
 
+namespace {
+// Headless machines are one per process: their instance lock lives in the
+// process, so tools and tests may run side by side.
+struct InProcessLocks {
+  std::mutex mutex;
+  std::vector<std::string> held;  // token = index + 1000000; "" = free
+};
+InProcessLocks& Locks() {
+  static InProcessLocks locks;
+  return locks;
+}
+constexpr int kInProcessTokenBase = 1000000;
+}  // namespace
+
 int InstanceLockAcquire(const char* name) {
+  if (!posix::InstanceLockPrefix()) {
+    InProcessLocks& locks = Locks();
+    std::lock_guard<std::mutex> guard(locks.mutex);
+    const std::string key = name ? name : "";
+    for (const std::string& held : locks.held)
+      if (held == key) return -1;
+    for (size_t i = 0; i < locks.held.size(); ++i)
+      if (locks.held[i].empty()) {
+        locks.held[i] = key.empty() ? std::string(1, '\x01') : key;
+        return kInProcessTokenBase + static_cast<int>(i);
+      }
+    locks.held.push_back(key.empty() ? std::string(1, '\x01') : key);
+    return kInProcessTokenBase + static_cast<int>(locks.held.size() - 1);
+  }
   // The lock file is named after the window title; anything that is not a
   // plain letter or digit becomes '_' so any title makes a valid file name.
   std::string file = posix::InstanceLockPrefix();
@@ -71,6 +100,13 @@ int InstanceLockAcquire(const char* name) {
 
 void InstanceLockRelease(int token) {
   if (token < 0) return;
+  if (!posix::InstanceLockPrefix()) {
+    InProcessLocks& locks = Locks();
+    std::lock_guard<std::mutex> guard(locks.mutex);
+    const size_t i = static_cast<size_t>(token - kInProcessTokenBase);
+    if (token >= kInProcessTokenBase && i < locks.held.size()) locks.held[i].clear();
+    return;
+  }
   flock(token, LOCK_UN);
   close(token);
 }

@@ -98,7 +98,7 @@ void Advance(uint64_t ms) {
 }  // namespace
 
 namespace posix {
-const char* InstanceLockPrefix() { return "quillmarsh-headless-"; }
+const char* InstanceLockPrefix() { return nullptr; }  // the lock lives in the process
 }  // namespace posix
 
 namespace plat {
