@@ -463,7 +463,8 @@ TEST(DataSet, EverySoundDecodesCleanlyAndEveryLoopJoins) {
         }
         if (score.loop) {
             const double jump = std::fabs(pcm[0] - pcm[(frames - 1) * 2]);
-            EXPECT_LT(jump, 8 * meanStep) << "the loop clicks where it joins";
+            // As smooth as the best seams: no larger than an ordinary step.
+            EXPECT_LT(jump, 3 * meanStep) << "the loop clicks where it joins";
             // A looping piece starts at full body: a quiet opening would make
             // every pass sag and swell again.
             const size_t head = std::min(frames, size_t{4 * 44100});
