@@ -167,9 +167,9 @@ bool Score(const Strings& s, const std::string& path) {
   for (int d = 0; d < 10; ++d) {
     TextStyle dg;
     dg.face = style::kFaceEn;
-    dg.size = 22;
+    dg.size = 24;
     dg.weight = 800;
-    dg.outlineWidth = 2;
+    dg.outlineWidth = 1.5;
     dg.shadow = false;
     dg.centreInk = true;
     DrawText(cr, std::to_string(d), 20.0 * d, 110, 17, 23, dg);
