@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "files.h"
@@ -240,36 +241,91 @@ void MeasureText(cairo_t* cr, const std::string& text, const TextStyle& st, doub
   g_object_unref(layout);
 }
 
-double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h,
-                TextStyle st) {
-  double pad = (st.outlineWidth > 0 ? st.outlineWidth : 0) + (st.shadow ? 1.5 : 0) + 0.5;
-  double size = st.size;
-  PangoLayout* layout = nullptr;
-  PangoRectangle ink, logical;
-  for (;;) {
-    layout = MakeLayout(cr, text, st, size);
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
-    // Both the logical box (for stable placement) and the ink (for accents and
-    // descenders) must fit inside the cell with room for the outline.
-    double need_w = std::max<double>(logical.width, ink.width) + 2 * pad;
-    double need_h = std::max<double>(ink.height, 1) + 2 * pad;
-    if ((need_w <= w && need_h <= h) || size <= 6) break;
-    g_object_unref(layout);
-    size *= 0.95;
+namespace {
+
+thread_local int gTextOverflows = 0;
+
+bool IsCjkFace(const char* face) { return strstr(face, "CJK") != nullptr; }
+
+// The ink box of a reference line in this face and size: text is placed by
+// it, not by its own ink, so every strip of a kind shares one baseline.
+void ReferenceInk(cairo_t* cr, const TextStyle& st, PangoRectangle* ink, int* baseline) {
+  PangoLayout* ref = MakeLayout(cr, IsCjkFace(st.face) ? "漢あ" : "Hgjy", st, st.size);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(ref, ink, &logical);
+  *baseline = PANGO_PIXELS(pango_layout_get_baseline(ref));
+  g_object_unref(ref);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else out += c;
   }
-  // Horizontal placement by the logical box, vertical by the ink box so that
-  // the visible glyphs sit centred in short cells.
+  return out;
+}
+
+}  // namespace
+
+int TakeTextOverflows() {
+  int n = gTextOverflows;
+  gTextOverflows = 0;
+  return n;
+}
+
+bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, TextStyle st) {
+  const double outline = st.outlineWidth > 0 ? st.outlineWidth : 0;
+  const double shadow = st.shadow ? 2.0 : 0;
+  const double padL = outline, padT = outline;
+  const double padR = outline + shadow, padB = outline + shadow;
+  PangoLayout* layout = MakeLayout(cr, text, st, st.size);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
+  PangoRectangle refInk;
+  int refBaseline = 0;
+  ReferenceInk(cr, st, &refInk, &refBaseline);
+  // The reference line spans refAbove over and refBelow under its baseline;
+  // a block of n lines spans from its first baseline's top to its last
+  // baseline's bottom, and that span is centred in the box.
+  const double refAbove = refBaseline - refInk.y, refBelow = refInk.y + refInk.height - refBaseline;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  const double firstBaseline = PANGO_PIXELS(pango_layout_iter_get_baseline(it));
+  double lastBaseline = firstBaseline;
+  while (pango_layout_iter_next_line(it)) lastBaseline = PANGO_PIXELS(pango_layout_iter_get_baseline(it));
+  pango_layout_iter_free(it);
+  const double spanTop = firstBaseline - refAbove, spanBottom = lastBaseline + refBelow;
+  const double innerTop = y + padT, innerBottom = y + h - padB;
+  double ty = st.centreInk ? std::round((innerTop + innerBottom) / 2 - (ink.y + ink.height / 2.0))
+                           : std::round((innerTop + innerBottom) / 2 - (spanTop + spanBottom) / 2);
   double tx;
-  if (st.align == Align::Left) tx = x + pad - std::min(0, logical.x);
-  else if (st.align == Align::Right) tx = x + w - pad - logical.width;
+  if (st.align == Align::Left) tx = x + padL - std::min(0, logical.x);
+  else if (st.align == Align::Right) tx = x + w - padR - logical.width;
   else tx = x + (w - logical.width) / 2;
-  double ty = y + (h - ink.height) / 2 - ink.y;
   tx = std::round(tx);
-  ty = std::round(ty);
-  // Keep the ink inside the box whatever the face's side bearings are.
+  // Keep the ink off the box's sides whatever the face's side bearings are,
+  // as long as it fits at all.
   double inkLeft = tx + ink.x, inkRight = tx + ink.x + ink.width;
-  if (inkLeft < x + pad) tx += x + pad - inkLeft;
-  if (inkRight > x + w - pad) tx -= inkRight - (x + w - pad);
+  if (inkLeft < x + padL && inkRight + (x + padL - inkLeft) <= x + w - padR) tx += x + padL - inkLeft;
+  else if (inkRight > x + w - padR && inkLeft - (inkRight - (x + w - padR)) >= x + padL) tx -= inkRight - (x + w - padR);
+  inkLeft = tx + ink.x;
+  inkRight = tx + ink.x + ink.width;
+  // In a cell lower than the reference line, ink that fits is moved inside
+  // (caps-only text in a short cell, for example).
+  if (ty + ink.y < innerTop && ty + ink.y + ink.height + (innerTop - ty - ink.y) <= innerBottom + 0.5)
+    ty += std::ceil(innerTop - ty - ink.y);
+  else if (ty + ink.y + ink.height > innerBottom && ty + ink.y - (ty + ink.y + ink.height - innerBottom) >= innerTop - 0.5)
+    ty -= std::ceil(ty + ink.y + ink.height - innerBottom);
+  const double inkTop = ty + ink.y, inkBottom = ty + ink.y + ink.height;
+  // Text is never shrunk to fit: a strip that does not fit its cell is a
+  // content error, fixed by changing the words or the layout.
+  const double overW = std::max(0.0, (inkRight - inkLeft) - (w - padL - padR));
+  const double overH = std::max({0.0, innerTop - inkTop, inkBottom - innerBottom});
+  if (overW > 0 || overH > 0) {
+    ++gTextOverflows;
+    fprintf(stderr, "qmgen: text does not fit its %gx%g cell at (%g, %g), %g px too wide and %g px too tall at size %g: \"%s\"\n",
+            w, h, x, y, std::ceil(overW), std::ceil(overH), st.size, Escaped(text).c_str());
+  }
 
   cairo_save(cr);
   if (st.shadow) {
@@ -295,7 +351,7 @@ double DrawText(cairo_t* cr, const std::string& text, double x, double y, double
   cairo_fill(cr);
   cairo_restore(cr);
   g_object_unref(layout);
-  return size;
+  return overW <= 0 && overH <= 0;
 }
 
 namespace {

@@ -51,13 +51,20 @@ struct TextStyle {
   Align align = Align::Center;
   bool italic = false;
   double letterSpacing = 0;  // pixels
+  bool centreInk = false;    // centre the text's own ink (single glyphs such as digits)
 };
 
-// Sets `text` inside the box (x, y, w, h): centred vertically, aligned as the
-// style says, scaled down until it fits the box whole (never clipped).
-// Returns the font size used.
-double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h,
-                TextStyle st);
+// Sets `text` inside the box (x, y, w, h) at the style's size, aligned as the
+// style says. Vertically the lines sit on the baselines of a reference line
+// of the face centred in the box, so strips of one kind share a baseline
+// whatever their letters. Text is never scaled: when its ink (with outline
+// and shadow) does not fit the box, a message names the text and its
+// overflow, the overflow is counted (see TakeTextOverflows) and false is
+// returned.
+bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h,
+              TextStyle st);
+// The number of overflowing texts drawn by this thread since the last call.
+int TakeTextOverflows();
 // The size of `text` at the style's font size, ink extents in pixels.
 void MeasureText(cairo_t* cr, const std::string& text, const TextStyle& st, double* w, double* h);
 

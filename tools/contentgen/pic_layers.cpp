@@ -163,7 +163,8 @@ void Signpost(cairo_t* cr, double x, double base, double s) {
 
 // ---- Stage backgrounds ------------------------------------------------------
 
-void BackHub(Canvas& c) {
+// The crossroads at dusk without its props.
+void HubLandscape(Canvas& c) {
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
   Sky(cr, w, h, Hex(0x1e1b40), Hex(0x5a3f78), Hex(0xd9826a));
@@ -173,6 +174,11 @@ void BackHub(Canvas& c) {
   Hills(cr, w, h, 300, 20, 6, Hex(0x2a2548));
   Water(cr, w, 330, h, Hex(0x3b4f7a), Hex(0x1e2340), 7);
   Reeds(cr, w, 340, 8, 60, Hex(0x1b1730), 30, 90);
+}
+
+void BackHub(Canvas& c) {
+  cairo_t* cr = c.cr();
+  HubLandscape(c);
   Signpost(cr, 330, 342, 1.0);
   Lantern(cr, 80, 300, 1.0);
   Lantern(cr, 560, 310, 0.9);
@@ -483,7 +489,13 @@ void MenuBack(Canvas& c, Rgb accent, uint32_t seed) {
 
 void Title(Canvas& c) {
   cairo_t* cr = c.cr();
-  BackHub(c);
+  // The crossroads without the signpost, which the menu box would cover;
+  // two small lanterns far out on the water, clear of the box and of the
+  // runners' heads.
+  HubLandscape(c);
+  Lantern(cr, 140, 262, 0.6);
+  Lantern(cr, 505, 258, 0.6);
+  Grain(c, 9, 3);
   cairo_rectangle(cr, 0, 0, 640, 480);
   SetColor(cr, pal::kNight, 0.25);
   cairo_fill(cr);
@@ -527,42 +539,88 @@ void Title(Canvas& c) {
   Grain(c, 131, 2);
 }
 
-void Ending(Canvas& c, bool best) {
+// A paper sky lantern drifting up: no pole, a warm body and a glow.
+void SkyLantern(cairo_t* cr, double x, double y, double s) {
+  Glow(cr, x, y, 30 * s, pal::kAmber, 0.5);
+  cairo_new_path(cr);
+  cairo_move_to(cr, x - 7 * s, y - 10 * s);
+  cairo_line_to(cr, x + 7 * s, y - 10 * s);
+  cairo_line_to(cr, x + 5 * s, y + 10 * s);
+  cairo_line_to(cr, x - 5 * s, y + 10 * s);
+  cairo_close_path(cr);
+  SetColor(cr, pal::kAmberLight);
+  cairo_fill_preserve(cr);
+  SetColor(cr, Shade(pal::kAmber, 0.7));
+  cairo_set_line_width(cr, 1.2 * s);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, x - 3 * s, y + 6 * s, 6 * s, 3 * s);
+  SetColor(cr, Hex(0xfff4d6));
+  cairo_fill(cr);
+}
+
+// The night marsh under the moon, shared by the night scenes.
+void NightMarsh(cairo_t* cr, uint32_t seed) {
+  Sky(cr, 640, 480, Hex(0x0c0a20), Hex(0x231f45), Hex(0x3b3a78));
+  Stars(cr, 640, 300, seed, 160);
+  cairo_arc(cr, 520, 90, 30, 0, 2 * M_PI);
+  SetColor(cr, Hex(0xf4f0e0));
+  cairo_fill(cr);
+  Hills(cr, 640, 480, 320, 20, seed + 1, Hex(0x1b1730));
+  Water(cr, 640, 350, 480, Hex(0x2a3a6a), Hex(0x100d24), seed + 2);
+}
+
+void Runner(cairo_t* cr, double x, double feet, double scale, int dir, int frame, const Outfit& o) {
+  cairo_save(cr);
+  cairo_translate(cr, x, feet);
+  cairo_scale(cr, scale, scale);
+  GroundShadow(cr, 0, -2, 24, 6, 0.5);
+  DrawRunner(cr, 0, 0, dir, frame, o);
+  cairo_restore(cr);
+}
+
+// The best ending: dawn, and the two runners on the bank watching a sky
+// full of released lanterns; the roll scrolls down the middle between them.
+void EndingBest(Canvas& c) {
   cairo_t* cr = c.cr();
-  if (best) {
-    // Dawn over the marsh: a sky full of released lanterns.
-    Sky(cr, 640, 480, Hex(0x3b3a78), Hex(0xe08a6a), Hex(0xffe0a0));
-    Glow(cr, 320, 330, 260, Hex(0xfff0c0), 0.7);
-    Hills(cr, 640, 480, 330, 18, 141, Hex(0x6a4a6a));
-    Water(cr, 640, 360, 480, Hex(0xe8b890), Hex(0x6a5a8a), 142);
-    Rng rng(143);
-    for (int i = 0; i < 26; ++i) Lantern(cr, rng.Uniform(20, 620), rng.Uniform(30, 300), rng.Uniform(0.4, 0.9));
-  } else {
-    // Night: one lantern left burning for the next run.
-    Sky(cr, 640, 480, Hex(0x0c0a20), Hex(0x231f45), Hex(0x3b3a78));
-    Stars(cr, 640, 300, 151, 160);
-    cairo_arc(cr, 520, 90, 30, 0, 2 * M_PI);
-    SetColor(cr, Hex(0xf4f0e0));
-    cairo_fill(cr);
-    Hills(cr, 640, 480, 320, 20, 152, Hex(0x1b1730));
-    Water(cr, 640, 350, 480, Hex(0x2a3a6a), Hex(0x100d24), 153);
-    Lantern(cr, 96, 330, 1.2);
+  Sky(cr, 640, 480, Hex(0x3b3a78), Hex(0xe08a6a), Hex(0xffe0a0));
+  Glow(cr, 320, 330, 260, Hex(0xfff0c0), 0.7);
+  Hills(cr, 640, 480, 330, 18, 141, Hex(0x6a4a6a));
+  Water(cr, 640, 360, 480, Hex(0xe8b890), Hex(0x6a5a8a), 142);
+  Rng rng(143);
+  for (int i = 0; i < 30; ++i) {
+    double x = rng.Uniform(20, 620), y = rng.Uniform(30, 250), sc = rng.Uniform(0.5, 1.0) * (1.1 - y / 400);
+    SkyLantern(cr, x, y, sc);
   }
-  Reeds(cr, 640, 482, 160 + best, 70, pal::kInk, 30, 100);
-  // The runners, left and right of the roll that scrolls down the middle.
-  cairo_save(cr);
-  cairo_translate(cr, 90, 462);
-  cairo_scale(cr, 1.5, 1.5);
-  GroundShadow(cr, 0, -2, 24, 6, 0.5);
-  DrawRunner(cr, 0, 0, best ? 3 : 1, 1, kPlayerOutfit);
-  cairo_restore(cr);
-  cairo_save(cr);
-  cairo_translate(cr, 555, 462);
-  cairo_scale(cr, 1.5, 1.5);
-  GroundShadow(cr, 0, -2, 24, 6, 0.5);
-  DrawRunner(cr, 0, 0, best ? 3 : 1, 1, kCompanionOutfit);
-  cairo_restore(cr);
-  Grain(c, 170 + best, 2);
+  Reeds(cr, 640, 482, 161, 70, pal::kInk, 30, 100);
+  Runner(cr, 90, 462, 1.5, 1, 1, kPlayerOutfit);
+  Runner(cr, 555, 462, 1.5, 1, 1, kCompanionOutfit);
+  Grain(c, 171, 2);
+}
+
+// The other ending: late night on the hut's jetty. The two sit it out at the
+// jetty's end, a lantern on the post between them below their heads, the
+// moon ahead; the marsh waits for another run.
+void EndingOther(Canvas& c) {
+  cairo_t* cr = c.cr();
+  NightMarsh(cr, 151);
+  // The jetty running out from the lower left.
+  for (int i = 0; i < 9; ++i) {
+    double x = -20 + i * 74;
+    cairo_rectangle(cr, x, 420, 70, 16);
+    InkFill(cr, Shade(pal::kMud, 0.8 + 0.04 * (i % 3)), 1.5);
+  }
+  for (int i = 0; i < 5; ++i) {
+    cairo_rectangle(cr, 30 + i * 150, 434, 10, 46);
+    InkFill(cr, Shade(pal::kMud, 0.6), 1.5);
+  }
+  Reeds(cr, 640, 482, 160, 40, pal::kInk, 20, 70);
+  Runner(cr, 90, 426, 1.5, 1, 1, kPlayerOutfit);
+  Runner(cr, 555, 426, 1.5, 1, 1, kCompanionOutfit);
+  // A short post with its lantern, well below the heads.
+  cairo_rectangle(cr, 34, 380, 8, 42);
+  InkFill(cr, pal::kMud, 1.5);
+  Lantern(cr, 38, 372, 0.9);
+  Grain(c, 170, 2);
 }
 
 void NovelDusk(Canvas& c) {
@@ -602,10 +660,13 @@ void NovelHut(Canvas& c) {
   Grain(c, 183, 3);
 }
 
+// The night scene of the story: the marsh alone, one lantern on the far bank.
 void NovelNight(Canvas& c) {
   cairo_t* cr = c.cr();
-  Ending(c, false);
-  (void)cr;
+  NightMarsh(cr, 151);
+  Reeds(cr, 640, 482, 160, 70, pal::kInk, 30, 100);
+  Lantern(cr, 120, 318, 0.8);
+  Grain(c, 172, 2);
 }
 
 bool Save(Canvas& c, const std::string& path, bool jpeg) { return jpeg ? SaveJpeg(c, path, 90) : SavePng(c, path); }
@@ -620,8 +681,6 @@ struct LayerPicture {
 void MenuBackSystem(Canvas& c) { MenuBack(c, pal::kAmber, 201); }
 void MenuBackConfig(Canvas& c) { MenuBack(c, pal::kWaterLight, 211); }
 void MenuBackListen(Canvas& c) { MenuBack(c, Hex(0xd58ad9), 221); }
-void EndingBest(Canvas& c) { Ending(c, true); }
-void EndingOther(Canvas& c) { Ending(c, false); }
 
 const LayerPicture kLayers[] = {
     {"game/backn.jpg", 640, 480, true, BackHub},

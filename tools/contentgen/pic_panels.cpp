@@ -154,19 +154,23 @@ void Floor(cairo_t* cr, char key, int frame) {
       TileBody(cr, Hex(0x587f3a), Hex(0x2f4522));
       Speckle(cr, 51 + frame, Hex(0xc98f3a), 0.7, 9, 2, 3.5);
       break;
-    case '6':  // frost mere: ice
-      TileBody(cr, Hex(0xa9d8f0), Hex(0x4a7fb0));
+    case '6':  // frost mere: pale ice, faceted by cracks
+      TileBody(cr, Hex(0xcfeaf8), Hex(0x5a8fc0));
       cairo_save(cr);
       FaceClip(cr);
-      cairo_move_to(cr, 10, kFaceTop + 40);
-      cairo_line_to(cr, 30, kFaceTop + 8);
-      cairo_move_to(cr, 36, kFaceTop + 42);
-      cairo_line_to(cr, 52, kFaceTop + 16);
-      SetColor(cr, Hex(0xffffff), 0.6);
-      cairo_set_line_width(cr, 1.5);
+      cairo_move_to(cr, 0, kFaceTop + 30);
+      cairo_line_to(cr, 22, kFaceTop + 20);
+      cairo_line_to(cr, 30, kFaceTop);
+      cairo_move_to(cr, 22, kFaceTop + 20);
+      cairo_line_to(cr, 44, kFaceTop + 32);
+      cairo_line_to(cr, 64, kFaceTop + 22);
+      cairo_move_to(cr, 44, kFaceTop + 32);
+      cairo_line_to(cr, 40, kFaceTop + kFaceH);
+      SetColor(cr, Hex(0x7fa8d0), 0.8);
+      cairo_set_line_width(cr, 1.2);
       cairo_stroke(cr);
       cairo_restore(cr);
-      Glint(cr, frame, 0.25);
+      Glint(cr, frame, 0.3);
       break;
     case '7':  // frost mere: snow crust
       TileBody(cr, Hex(0xe6eef8), Hex(0x7f94b8));
@@ -195,20 +199,48 @@ void Floor(cairo_t* cr, char key, int frame) {
       }
       cairo_restore(cr);
       break;
-    case 'n':  // crossroads: lily pad floor
+    case 'n': {  // crossroads: a lily pad on open water
       TileBody(cr, Hex(0x3f7f86), Hex(0x24485a));
       cairo_save(cr);
+      FaceClip(cr);
+      // Ripples on the water around the pad.
+      for (int i = 0; i < 2; ++i) {
+        cairo_save(cr);
+        cairo_translate(cr, 32, kFaceTop + 25);
+        cairo_scale(cr, 1, 0.5);
+        cairo_arc(cr, 0, 0, 27 + i * 5 + frame * 1.5, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColor(cr, pal::kWaterLight, 0.35 - i * 0.12);
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+      }
+      cairo_restore(cr);
+      // The pad: a broad disc with its notch toward the lower right and
+      // veins running out from the notch's point; no spots that could read
+      // as eyes.
+      cairo_save(cr);
       cairo_translate(cr, 32, kFaceTop + 24);
-      cairo_scale(cr, 1, 0.7);
-      cairo_arc(cr, 0, 0, 24, 0.3, 2 * M_PI - 0.1);
-      cairo_line_to(cr, 0, 0);
+      cairo_scale(cr, 1, 0.62);
+      cairo_move_to(cr, 0, 0);
+      cairo_arc(cr, 0, 0, 25, 0.55, 2 * M_PI + 0.15);
       cairo_close_path(cr);
       cairo_restore(cr);
       InkFill(cr, pal::kReed, 1.4);
-      cairo_arc(cr, 40, kFaceTop + 18, 3.5 + frame * 0.5, 0, 2 * M_PI);
-      SetColor(cr, Hex(0xf7b6d2));
-      cairo_fill(cr);
+      cairo_save(cr);
+      cairo_translate(cr, 32, kFaceTop + 24);
+      cairo_scale(cr, 1, 0.62);
+      for (int i = 0; i < 7; ++i) {
+        double a = 0.55 + (i + 0.5) * (2 * M_PI - 0.4) / 7;
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, 21 * cos(a), 21 * sin(a));
+      }
+      cairo_restore(cr);
+      SetColor(cr, pal::kReedLight, 0.7);
+      cairo_set_line_width(cr, 1.1);
+      cairo_stroke(cr);
+      Glint(cr, frame, 0.08);
       break;
+    }
     case 'm':  // trial: checker
       TileBody(cr, Hex(0x8f8bb8), Hex(0x4a4670));
       cairo_save(cr);
@@ -264,19 +296,34 @@ void Arrow(cairo_t* cr, int dir, int frame) {
   InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber, 1.8);
 }
 
+// The slide: a dark, wet-glossy chute with bright streaks running along it,
+// unlike the pale, faceted ice of the frost mere: it is darker, and its marks
+// are long lanes, not cracks.
 void Slide(cairo_t* cr, int frame) {
-  TileBody(cr, Hex(0x9fe0e8), Hex(0x3f8f9a));
+  TileBody(cr, Hex(0x1f5f6e), Hex(0x123845));
   cairo_save(cr);
   FaceClip(cr);
-  for (int i = -2; i < 6; ++i) {
-    double x = i * 14 + frame * 5;
-    cairo_move_to(cr, x, kFaceTop + kFaceH);
-    cairo_line_to(cr, x + 6, kFaceTop + kFaceH);
-    cairo_line_to(cr, x + 26, kFaceTop);
-    cairo_line_to(cr, x + 20, kFaceTop);
-    cairo_close_path(cr);
-    SetColor(cr, Hex(0xffffff), 0.45);
+  // Two raised lane rails.
+  for (int r = 0; r < 2; ++r) {
+    double y = kFaceTop + 13 + r * 22;
+    RoundRect(cr, -4, y - 3, 72, 6, 3);
+    SetColor(cr, Hex(0x0d2a33), 0.8);
     cairo_fill(cr);
+    cairo_move_to(cr, -4, y - 3);
+    cairo_line_to(cr, 68, y - 3);
+    SetColor(cr, pal::kWaterLight, 0.7);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+  }
+  // Streaks that travel with the frame.
+  for (int i = 0; i < 3; ++i) {
+    double x = ((i * 25 + frame * 9) % 75) - 10, y = kFaceTop + 8 + i * 14;
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + 22, y);
+    SetColor(cr, Hex(0xe8ffff), 0.85);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
   }
   cairo_restore(cr);
 }
@@ -322,17 +369,24 @@ void BarrierClosed(cairo_t* cr, char key, int frame) {
 void BarrierOpen(cairo_t* cr, char key, int frame) {
   Rgb c = BarrierColor(key);
   TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
-  // The gate's frame sunk into the floor: a coloured ring, gently lit.
-  cairo_save(cr);
-  cairo_translate(cr, 32, kFaceTop + 24);
-  cairo_scale(cr, 1, 0.55);
-  cairo_arc(cr, 0, 0, 22, 0, 2 * M_PI);
-  cairo_restore(cr);
-  SetColor(cr, c, 0.25 + 0.1 * frame);
-  cairo_fill_preserve(cr);
-  SetColor(cr, c);
-  cairo_set_line_width(cr, 3);
+  // The gate sunk into the floor: a straight slot across the tile with its
+  // crystal top showing, held by two posts in the route's colour. Square
+  // and flat, it never looks like the round warning ring of a foe.
+  RoundRect(cr, 6, kFaceTop + 17, 52, 14, 2);
+  SetColor(cr, pal::kInk, 0.85);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 9, kFaceTop + 23, 46, 5);
+  SetColor(cr, Shade(c, 0.9 + 0.15 * frame));
+  cairo_fill(cr);
+  cairo_move_to(cr, 9, kFaceTop + 23.5);
+  cairo_line_to(cr, 55, kFaceTop + 23.5);
+  SetColor(cr, Shade(c, 1.6), 0.8);
+  cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
+  for (int i = 0; i < 2; ++i) {
+    RoundRect(cr, i ? 52 : 2, kFaceTop + 14, 10, 20, 2);
+    InkFill(cr, c, 1.3);
+  }
 }
 
 void Switch(cairo_t* cr, int frame) {
@@ -387,21 +441,37 @@ void Exit(cairo_t* cr, int frame) {
   }
 }
 
+// The light bridge's cell: a slab of pale light laid over the hole, tiled like
+// a floor so it reads as something to stand on.
 void Bridge(cairo_t* cr, int frame) {
-  // Planks held by two ropes; no solid edge below, the dark shows through.
-  for (int i = 0; i < 4; ++i) {
-    double x = 2 + i * 15.5;
-    RoundRect(cr, x, kFaceTop + 6 + (i % 2), 13, kFaceH - 12, 2);
-    InkFill(cr, Shade(pal::kMudLight, 1.0 - 0.05 * i), 1.4);
-  }
-  for (int r = 0; r < 2; ++r) {
-    double y = kFaceTop + 10 + r * 28;
-    cairo_move_to(cr, 0, y);
-    cairo_curve_to(cr, 20, y + 3 + frame, 44, y + 3 + frame, 64, y);
-  }
-  SetColor(cr, Hex(0xe8d6a8));
-  cairo_set_line_width(cr, 2);
+  RoundRect(cr, 2, kFaceTop + 2, 60, kFaceH - 2, 5);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, kFaceTop, 0, kFaceTop + kFaceH);
+  cairo_pattern_add_color_stop_rgba(g, 0, 0.78, 1.0, 0.97, 0.85);
+  cairo_pattern_add_color_stop_rgba(g, 1, 0.35, 0.80, 0.85, 0.75);
+  cairo_set_source(cr, g);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(g);
+  SetColor(cr, pal::kInk, 0.9);
+  cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
+  // A thin front edge, then tile seams and a bright rim.
+  cairo_rectangle(cr, 3, kFaceTop + kFaceH, 58, 4);
+  SetColor(cr, Hex(0x2f8f9a), 0.8);
+  cairo_fill(cr);
+  cairo_move_to(cr, 32, kFaceTop + 3);
+  cairo_line_to(cr, 32, kFaceTop + kFaceH - 1);
+  cairo_move_to(cr, 3, kFaceTop + 24);
+  cairo_line_to(cr, 61, kFaceTop + 24);
+  SetColor(cr, Hex(0x2f8f9a), 0.5);
+  cairo_set_line_width(cr, 1.2);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 5, kFaceTop + kFaceH - 5);
+  cairo_line_to(cr, 5, kFaceTop + 5);
+  cairo_line_to(cr, 59, kFaceTop + 5);
+  SetColor(cr, Hex(0xffffff), 0.8);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  Glint(cr, frame, 0.3);
 }
 
 void StarTile(cairo_t* cr, int frame) {

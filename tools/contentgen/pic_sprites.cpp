@@ -85,43 +85,72 @@ void Quill(cairo_t* cr, double cx, double cy, double len, double angle, double s
   cairo_save(cr);
   cairo_translate(cr, cx, cy);
   cairo_rotate(cr, angle);
-  cairo_scale(cr, std::max(0.15, squash), 1);
-  double h = len / 2, w = len * 0.2;
-  // Glow.
-  cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, len * 0.7);
-  cairo_pattern_add_color_stop_rgba(g, 0, 1, 0.9, 0.5, 0.55);
-  cairo_pattern_add_color_stop_rgba(g, 1, 1, 0.8, 0.3, 0);
+  // A dark halo first: the gold must stand out on pale sand as well as on
+  // dark water.
+  cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, len * 0.62);
+  cairo_pattern_add_color_stop_rgba(g, 0, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.6);
+  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.35);
+  cairo_pattern_add_color_stop_rgba(g, 1, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0);
   cairo_set_source(cr, g);
-  cairo_arc(cr, 0, 0, len * 0.7, 0, 2 * M_PI);
+  cairo_save(cr);
+  cairo_scale(cr, 0.55 + 0.45 * std::max(0.15, squash), 1);
+  cairo_arc(cr, 0, 0, len * 0.62, 0, 2 * M_PI);
+  cairo_restore(cr);
   cairo_fill(cr);
   cairo_pattern_destroy(g);
-  // Vane.
+  cairo_scale(cr, std::max(0.15, squash), 1);
+  const double h = len / 2, wr = len * 0.2, wl = len * 0.13;
+  // The vane: pointed at the top, wider on one side, split by two notches
+  // as a real feather is; it ends above the bare quill.
+  const double vaneEnd = h * 0.38;
   cairo_move_to(cr, 0, -h);
-  cairo_curve_to(cr, w * 1.3, -h * 0.5, w * 1.1, h * 0.3, 0, h * 0.62);
-  cairo_curve_to(cr, -w * 1.1, h * 0.3, -w * 1.2, -h * 0.5, 0, -h);
+  cairo_curve_to(cr, wr * 0.6, -h * 0.85, wr, -h * 0.55, wr, -h * 0.3);
+  cairo_line_to(cr, wr * 0.3, -h * 0.16);
+  cairo_line_to(cr, wr * 0.95, -h * 0.1);
+  cairo_curve_to(cr, wr * 0.95, h * 0.1, wr * 0.7, h * 0.28, 0.5, vaneEnd);
+  cairo_curve_to(cr, -wl * 0.7, h * 0.25, -wl, h * 0.05, -wl, -h * 0.05);
+  cairo_line_to(cr, -wl * 0.25, -h * 0.22);
+  cairo_line_to(cr, -wl * 0.95, -h * 0.32);
+  cairo_curve_to(cr, -wl * 0.9, -h * 0.6, -wl * 0.5, -h * 0.85, 0, -h);
   cairo_close_path(cr);
-  InkFill(cr, pal::kAmber, 1.6);
-  // Shaft and barbs.
-  cairo_move_to(cr, 0, -h * 0.85);
-  cairo_line_to(cr, 0, h);
-  SetColor(cr, Hex(0xfff4d6));
-  cairo_set_line_width(cr, 1.6);
-  cairo_stroke(cr);
-  for (int i = 0; i < 4; ++i) {
-    double y = -h * 0.55 + i * h * 0.28;
-    cairo_move_to(cr, 0, y);
-    cairo_line_to(cr, w * 0.8, y - h * 0.12);
-    cairo_move_to(cr, 0, y);
-    cairo_line_to(cr, -w * 0.8, y - h * 0.12);
-  }
-  SetColor(cr, pal::kAmberLight, 0.8);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 0, h * 0.62);
-  cairo_line_to(cr, 0, h);
+  cairo_pattern_t* v = cairo_pattern_create_linear(-wl, 0, wr, 0);
+  cairo_pattern_add_color_stop_rgb(v, 0, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b);
+  cairo_pattern_add_color_stop_rgb(v, 1, pal::kAmber.r, pal::kAmber.g, pal::kAmber.b);
+  cairo_set_source(cr, v);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(v);
   SetColor(cr, pal::kInk);
-  cairo_set_line_width(cr, 2);
+  cairo_set_line_width(cr, 1.6);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
+  // Barbs slanting up from the shaft.
+  for (int i = 0; i < 4; ++i) {
+    double y = -h * 0.62 + i * h * 0.26;
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, wr * 0.75, y - h * 0.14);
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, -wl * 0.7, y - h * 0.12);
+  }
+  SetColor(cr, Hex(0xb8741e), 0.8);
+  cairo_set_line_width(cr, 0.9);
+  cairo_stroke(cr);
+  // The shaft, and below the vane the bare quill tip: pale, outlined, cut to
+  // a point.
+  cairo_move_to(cr, 0, -h * 0.9);
+  cairo_line_to(cr, 0, vaneEnd);
+  SetColor(cr, Hex(0xfff4d6));
+  cairo_set_line_width(cr, 1.4);
+  cairo_stroke(cr);
+  cairo_move_to(cr, -1.6, vaneEnd - 1);
+  cairo_line_to(cr, 1.6, vaneEnd - 1);
+  cairo_line_to(cr, 0.6, h);
+  cairo_line_to(cr, -0.6, h);
+  cairo_close_path(cr);
+  SetColor(cr, pal::kInk);
+  cairo_set_line_width(cr, 2.2);
+  cairo_stroke_preserve(cr);
+  SetColor(cr, pal::kCream);
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 
@@ -791,24 +820,30 @@ void PaintBeam(cairo_t* cr, double cx, double feetY, int f) {
   cairo_pattern_destroy(g);
 }
 
-// 'l': the light bridge laid by the laser column over its bridge cells.
+// 'l': the light bridge laid by the laser column over its bridge cells: a
+// sheet of light lying flat on the cell's face, with a sheen gliding across
+// it, so it reads as a floor and never as a fence of beams.
 void PaintLightBridge(cairo_t* cr, double cx, double feetY, int f) {
-  double top = feetY - 28, bottom = feetY + 8;
-  for (int i = 0; i < 3; ++i) {
-    double x = cx - 30 + ((i * 20 + f * 7) % 60);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, top, 0, bottom);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0.5, 1, 1, 0);
-    cairo_pattern_add_color_stop_rgba(g, 0.5, 0.7, 1, 1, 0.7);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.5, 1, 1, 0);
-    cairo_set_source(cr, g);
-    cairo_rectangle(cr, x, top, 3, bottom - top);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-  }
-  cairo_move_to(cr, cx - 30, feetY - 4);
-  cairo_line_to(cr, cx + 30, feetY - 4);
-  SetColor(cr, Hex(0xb8fff6), 0.55 + 0.15 * (f % 3));
-  cairo_set_line_width(cr, 2);
+  double top = feetY - 26, bottom = feetY + 8;
+  RoundRect(cr, cx - 29, top, 58, bottom - top + 6, 5);
+  SetColor(cr, Hex(0xb8fff6), 0.28);
+  cairo_fill(cr);
+  cairo_save(cr);
+  RoundRect(cr, cx - 29, top, 58, bottom - top + 6, 5);
+  cairo_clip(cr);
+  double x = cx - 50 + f * 22;
+  cairo_move_to(cr, x, bottom);
+  cairo_line_to(cr, x + 14, bottom);
+  cairo_line_to(cr, x + 30, top);
+  cairo_line_to(cr, x + 16, top);
+  cairo_close_path(cr);
+  SetColor(cr, Hex(0xffffff), 0.45);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_move_to(cr, cx - 27, top + 1);
+  cairo_line_to(cr, cx + 27, top + 1);
+  SetColor(cr, Hex(0xffffff), 0.75 + 0.08 * (f % 3));
+  cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
 
@@ -943,42 +978,54 @@ bool DrawEnemySheet(const std::string& contentDir, const std::string& path) {
 bool DrawRings(const std::string& path) {
   Canvas c(288, 96);
   cairo_t* cr = c.cr();
+  // The warning ring under every harmful thing. It carries its own outline,
+  // a pale rim outside an ink band, so the red reads on red clay, pale stone,
+  // dark water and sand alike; the teeth round its rim turn with the frame
+  // and give it a shape that nothing safe on the board has.
+  auto ellipse = [&](double cx, double cy, double r) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 1, 0.36);
+    cairo_new_path(cr);
+    cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+    cairo_restore(cr);
+  };
   for (int k = 0; k < 3; ++k) {
     double cx = 96 * k + 48, cy = 74;
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, 1, 0.36);
-    // A red warning ring on the ground, its dashes turning.
-    cairo_arc(cr, 0, 0, 34, 0, 2 * M_PI);
-    cairo_restore(cr);
-    SetColor(cr, pal::kDanger, 0.25);
+    ellipse(cx, cy, 33);
+    SetColor(cr, pal::kDanger, 0.22);
     cairo_fill(cr);
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, 1, 0.36);
-    for (int d = 0; d < 8; ++d) {
-      double a0 = d * M_PI / 4 + k * M_PI / 12;
-      cairo_new_path(cr);
-      cairo_arc(cr, 0, 0, 36, a0, a0 + M_PI / 6);
-      cairo_save(cr);
-      cairo_identity_matrix(cr);
-      SetColor(cr, pal::kInk, 0.8);
-      cairo_set_line_width(cr, 5);
-      cairo_stroke_preserve(cr);
-      SetColor(cr, pal::kDanger);
-      cairo_set_line_width(cr, 3);
-      cairo_stroke(cr);
-      cairo_restore(cr);
+    // Teeth: outward triangles, drawn under the band.
+    for (int t = 0; t < 12; ++t) {
+      double a = t * M_PI / 6 + k * M_PI / 18;
+      double a0 = a - 0.12, a1 = a + 0.12;
+      cairo_move_to(cr, cx + 35 * cos(a0), cy + 35 * 0.36 * sin(a0));
+      cairo_line_to(cr, cx + 44 * cos(a), cy + 44 * 0.36 * sin(a) - (sin(a) < 0 ? 1 : 0));
+      cairo_line_to(cr, cx + 35 * cos(a1), cy + 35 * 0.36 * sin(a1));
+      cairo_close_path(cr);
     }
-    cairo_restore(cr);
-    // Three small warning sparks rising.
-    for (int s = 0; s < 3; ++s) {
-      double a = s * 2 * M_PI / 3 + k * 0.7;
-      double sx = cx + 30 * cos(a), sy = cy + 11 * sin(a) - 6 - k * 3;
-      cairo_arc(cr, sx, sy, 2, 0, 2 * M_PI);
-      SetColor(cr, pal::kAmberLight, 0.8);
-      cairo_fill(cr);
-    }
+    SetColor(cr, pal::kCream);
+    cairo_set_line_width(cr, 3.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 1.8);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, pal::kDanger);
+    cairo_fill(cr);
+    // The band: pale rim, ink, then bright red.
+    ellipse(cx, cy, 35);
+    SetColor(cr, pal::kCream);
+    cairo_set_line_width(cr, 9);
+    cairo_stroke(cr);
+    ellipse(cx, cy, 35);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 6.5);
+    cairo_stroke(cr);
+    ellipse(cx, cy, 35);
+    SetColor(cr, Shade(pal::kDanger, 1.1));
+    cairo_set_line_width(cr, 3.5);
+    cairo_stroke(cr);
   }
   return SavePng(c, path);
 }
@@ -988,7 +1035,7 @@ bool DrawStatus(const std::string& path) {
   cairo_t* cr = c.cr();
   TextStyle st;
   st.face = style::kFaceEnDisplay;
-  st.size = 46;
+  st.size = 44;
   st.weight = 800;
   st.fill = pal::kAmberLight;
   st.outlineWidth = 3;
@@ -996,17 +1043,23 @@ bool DrawStatus(const std::string& path) {
     double x = 50 * (d % 5), y = 50 * (d / 5);
     DrawText(cr, std::to_string(d), x, y, 40, 50, st);
   }
-  // The label, drawn after the digits: the quill, the thing being counted.
+  // The label, drawn after the digits: the quill, the thing being counted,
+  // and its name in both languages, since one sheet serves both.
   UiPanel(cr, 0, 100, 93, 56);
-  Quill(cr, 22, 128, 36, 0.5);
-  TextStyle word;
-  word.face = style::kFaceEn;
-  word.size = 15;
-  word.weight = 800;
-  word.fill = pal::kCream;
-  word.outlineWidth = 2;
-  word.shadow = false;
-  DrawText(cr, "QUILLS", 36, 106, 54, 42, word);
+  Quill(cr, 19, 127, 34, 0.5);
+  TextStyle ja;
+  ja.face = style::kFaceJa;
+  ja.size = 15;
+  ja.weight = 800;
+  ja.fill = pal::kAmberLight;
+  ja.outlineWidth = 1.5;
+  ja.shadow = false;
+  DrawText(cr, "羽ペン", 33, 104, 56, 22, ja);
+  TextStyle en = ja;
+  en.face = style::kFaceEn;
+  en.size = 13;
+  en.fill = pal::kCream;
+  DrawText(cr, "QUILLS", 33, 126, 56, 22, en);
   return SavePng(c, path);
 }
 

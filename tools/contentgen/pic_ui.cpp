@@ -18,6 +18,14 @@ TextStyle Body(char lang, double size) {
   return st;
 }
 
+// Small strips: a thinner outline and no shadow, so the letters stay open.
+TextStyle Small(char lang, double size) {
+  TextStyle st = Body(lang, size);
+  st.outlineWidth = 2;
+  st.shadow = false;
+  return st;
+}
+
 TextStyle Heading(char lang, double size) {
   TextStyle st = Body(lang, size);
   st.face = lang == 'j' ? style::kFaceJa : style::kFaceEnDisplay;
@@ -56,12 +64,12 @@ bool TitleMenu(const Strings& s, const std::string& path) {
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
     char L = langs[li];
-    TextStyle p = Body(L, 26);
+    TextStyle p = Body(L, type::kPrompt.For(L));
     p.fill = pal::kCream;
     DrawText(cr, s.Get("prompt", L), 0, 40.0 * li, 480, 40, p);
     // Five items 43 pixels apart; the cursor points at row centres 24 + 43k.
     for (int k = 0; k < 5; ++k) {
-      TextStyle it = Body(L, 21);
+      TextStyle it = Body(L, type::kMenuItem.For(L));
       it.align = Align::Left;
       DrawText(cr, s.Get("item" + std::to_string(k), L), 220.0 * li, 80 + 43.0 * k + 4, 220, 40, it);
     }
@@ -73,16 +81,16 @@ bool TitleMenu(const Strings& s, const std::string& path) {
 bool LangSheet(const Strings& s, const std::string& path) {
   Canvas c(324, 185);
   cairo_t* cr = c.cr();
-  TextStyle hj = Heading('j', 26);
+  TextStyle hj = Heading('j', type::kScreenHeading.ja);
   DrawText(cr, s.Get("heading", 'j'), 0, 0, 324, 40, hj);
-  TextStyle he = Heading('e', 22);
+  TextStyle he = Heading('e', type::kMenuItem.en);
   he.fill = pal::kCream;
   DrawText(cr, s.Get("heading", 'e'), 0, 40, 324, 32, he);
   // The two choices, 44 pixels apart, beside the cursor at 304 + 44k.
-  TextStyle j = Body('j', 28);
+  TextStyle j = Body('j', type::kPrompt.ja);
   j.align = Align::Left;
   DrawText(cr, s.Get("choice0", 'j'), 0, 80, 264, 36, j);
-  TextStyle e = Body('e', 28);
+  TextStyle e = Body('e', type::kPrompt.en);
   e.align = Align::Left;
   DrawText(cr, s.Get("choice1", 'e'), 0, 80 + 44, 264, 35, e);
   LanternCursor(cr, 0, 160, 22, 25);
@@ -92,11 +100,11 @@ bool LangSheet(const Strings& s, const std::string& path) {
 bool Pause(const Strings& s, char L, const std::string& path) {
   Canvas c(389, 273);
   cairo_t* cr = c.cr();
-  TextStyle h = Heading(L, 44);
+  TextStyle h = Heading(L, type::kScreenHeading.For(L));
   DrawText(cr, s.Get("heading", L), 0, 0, 389, 57, h);
   // Three items 58 pixels apart, row centres at 20 + 58k.
   for (int k = 0; k < 3; ++k) {
-    TextStyle it = Body(L, 24);
+    TextStyle it = Body(L, type::kMenuItem.For(L));
     it.align = Align::Left;
     DrawText(cr, s.Get("item" + std::to_string(k), L), 0, 60 + 58.0 * k + 2, 230, 36, it);
   }
@@ -107,10 +115,10 @@ bool Pause(const Strings& s, char L, const std::string& path) {
 bool Config(const Strings& s, char L, const std::string& path) {
   Canvas c(491, 148);
   cairo_t* cr = c.cr();
-  TextStyle h = Heading(L, 32);
+  TextStyle h = Heading(L, type::kScreenHeading.For(L));
   DrawText(cr, s.Get("heading", L), 0, 0, 232, 45, h);
   for (int k = 0; k < 4; ++k) {
-    TextStyle r = Body(L, 18);
+    TextStyle r = Small(L, type::kRow.For(L));
     if (k == 3) r.fill = pal::kStoneLight;
     if (L == 'e' && (k == 1 || k == 2)) r.fill = pal::kAmberLight;
     if (L == 'j' && (k == 0 || k == 1)) r.fill = pal::kAmberLight;
@@ -125,28 +133,45 @@ bool Score(const Strings& s, const std::string& path) {
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
     char L = langs[li];
-    DrawText(cr, s.Get("heading", L), 0, 40.0 * li, 375, 40, Heading(L, 30));
-    TextStyle help = Body(L, 16);
+    DrawText(cr, s.Get("heading", L), 0, 40.0 * li, 375, 40, Heading(L, type::kScreenHeading.For(L)));
+    TextStyle help = Small(L, type::kRow.For(L));
     DrawText(cr, s.Get("help", L), 0, li ? 170 : 140, 498, 26, help);
-    TextStyle ne = Heading(L, 36);
+    TextStyle ne = Heading(L, type::kBanner.For(L));
     ne.fill = pal::kAmberLight;
     DrawText(cr, s.Get("newentry", L), 0, li ? 270 : 200, 379, 63, ne);
   }
-  const char* places[5] = {"1ST", "2ND", "3RD", "4TH", "5TH"};
+  // Places are numerals on plates, words of neither language, since one
+  // sheet serves both; the first place's plate is lit.
   for (int k = 0; k < 5; ++k) {
-    TextStyle p = Heading('e', 18);
-    p.face = style::kFaceEn;
-    p.fill = k == 0 ? pal::kAmberLight : pal::kCream;
-    DrawText(cr, places[k], 55.0 * k, 80, 55, 25, p);
+    double x = 55.0 * k;
+    RoundRect(cr, x + 8, 81, 39, 23, 6);
+    FillVertical(cr, 81, 104, k == 0 ? pal::kAmberLight : pal::kDusk, k == 0 ? pal::kAmber : pal::kNight);
+    RoundRect(cr, x + 8, 81, 39, 23, 6);
+    SetColor(cr, k == 0 ? pal::kInk : pal::kCream, 0.8);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    TextStyle p;
+    p.face = style::kFaceEnDisplay;
+    p.size = 19;
+    p.weight = 800;
+    p.fill = k == 0 ? pal::kInk : pal::kCream;
+    p.outline = k == 0 ? pal::kAmberLight : pal::kInk;
+    p.outlineWidth = 1.5;
+    p.shadow = false;
+    p.centreInk = true;
+    DrawText(cr, std::to_string(k + 1), x + 8, 81, 39, 23, p);
   }
   LanternCursor(cr, 275, 80, 17, 25);
+  // Digits fill their 17-pixel cells: they stand 20 pixels apart, so a wider
+  // gap would split numbers into single figures.
   for (int d = 0; d < 10; ++d) {
     TextStyle dg;
     dg.face = style::kFaceEn;
-    dg.size = 28;
+    dg.size = 24;
     dg.weight = 800;
-    dg.outlineWidth = 2;
+    dg.outlineWidth = 1.5;
     dg.shadow = false;
+    dg.centreInk = true;
     DrawText(cr, std::to_string(d), 20.0 * d, 110, 17, 23, dg);
   }
   return SavePng(c, path);
@@ -159,10 +184,10 @@ bool ReplayLabel(const Strings& s, const std::string& key, const std::string& pa
   for (int li = 0; li < 2; ++li) {
     char L = langs[li];
     double y = 200.0 * li;
-    TextStyle big = Heading(L, 84);
+    TextStyle big = Heading(L, 72);
     big.outlineWidth = 5;
     DrawText(cr, s.Get(key, L), 0, y, 505, 120, big);
-    TextStyle sub = Body(L, 28);
+    TextStyle sub = Body(L, type::kPrompt.For(L));
     DrawText(cr, s.Get("stop", L), 0, y + 120, 505, 53, sub);
   }
   return SavePng(c, path);
@@ -180,9 +205,9 @@ bool ModeSel(const Strings& s, char L, const std::string& path) {
   for (int k = 0; k < 9; ++k) {
     int w = L == 'j' ? cells[k].wj : cells[k].we, h = L == 'j' ? cells[k].hj : cells[k].he;
     std::string key = k == 0 ? "heading" : k <= 4 ? "mode" + std::to_string(k - 1) : "route" + std::to_string(k - 5);
-    TextStyle st = Body(L, h);
-    st.outlineWidth = 2;
-    st.shadow = false;
+    const type::Size& size = k == 0 ? type::kModeHeading : k <= 4 ? type::kModeName : type::kRouteName;
+    TextStyle st = Small(L, size.For(L));
+    st.outlineWidth = 1.5;
     if (k >= 5) st.fill = Shade(routeColor[k - 5], 1.25);
     if (k >= 1 && k <= 4) st.fill = pal::kAmberLight;
     DrawText(cr, s.Get(key, L), 0, 32.0 * k, w, h, st);
@@ -245,19 +270,17 @@ bool ModeItems(const Strings& s, const std::string& path) {
       cairo_set_line_width(cr, 1.5);
       cairo_stroke(cr);
       ModeIcon(cr, m, x + 22, y + 18, u == 1);
-      TextStyle name = Body('e', 16);
+      TextStyle name = Small('e', type::kButtonName.en);
       name.weight = 800;
       name.align = Align::Left;
       name.fill = u ? pal::kStone : pal::kCream;
-      name.outlineWidth = 2;
-      name.shadow = false;
-      DrawText(cr, s.Raw("item" + std::to_string(m)), x + 40, y + 2, 134, 20, name);
-      TextStyle sub = Body('j', 11);
+      name.outlineWidth = 1.5;
+      DrawText(cr, s.Raw("item" + std::to_string(m)), x + 40, y + 1, 134, 17, name);
+      TextStyle sub = Small('j', type::kButtonName.ja);
       sub.align = Align::Left;
       sub.fill = u ? pal::kStone : pal::kAmberLight;
       sub.outlineWidth = 1.5;
-      sub.shadow = false;
-      DrawText(cr, s.Raw("item" + std::to_string(m) + ".sub"), x + 40, y + 19, 134, 15, sub);
+      DrawText(cr, s.Raw("item" + std::to_string(m) + ".sub"), x + 40, y + 17, 134, 18, sub);
       if (u) {
         cairo_move_to(cr, x + 10, y + 30);
         cairo_line_to(cr, x + 170, y + 6);
@@ -312,23 +335,22 @@ bool Listen(const std::string& contentDir, const Strings& s, const std::string& 
     cairo_stroke(cr);
     char num[24];
     snprintf(num, sizeof num, "%02zu", k + 1);
-    TextStyle n = Body('e', 15);
+    // The number, the title in the second language and in the first: the
+    // music room's list is one picture for players of both.
+    TextStyle n = Small('e', type::kButtonName.en);
     n.fill = pal::kAmberLight;
-    n.outlineWidth = 2;
-    n.shadow = false;
-    DrawText(cr, num, 4, y, 30, 28, n);
-    TextStyle e = Body('e', 15);
+    n.outlineWidth = 1.5;
+    DrawText(cr, num, 3, y, 24, 28, n);
+    TextStyle e = Small('e', type::kButtonName.en);
     e.align = Align::Left;
-    e.outlineWidth = 2;
-    e.shadow = false;
-    DrawText(cr, en, 32, y, ja.empty() ? 220 : 128, 28, e);
+    e.outlineWidth = 1.5;
+    DrawText(cr, en, 25, y, ja.empty() ? 228 : 118, 28, e);
     if (!ja.empty()) {
-      TextStyle j = Body('j', 12);
+      TextStyle j = Small('j', type::kButtonName.ja - 1);
       j.align = Align::Right;
       j.fill = pal::kStoneLight;
       j.outlineWidth = 1.5;
-      j.shadow = false;
-      DrawText(cr, ja, 160, y, 94, 28, j);
+      DrawText(cr, ja, 141, y, 113, 28, j);
     }
   }
   return SavePng(c, path);
@@ -341,7 +363,7 @@ bool Novel(const Strings& s, char L, const std::string& path) {
   Canvas c(512, 30 * count);
   cairo_t* cr = c.cr();
   for (int k = 0; k < count; ++k) {
-    TextStyle st = Body(L, 19);
+    TextStyle st = Body(L, type::kStory.For(L));
     st.face = L == 'j' ? style::kFaceJaStory : style::kFaceEnStory;
     st.weight = 600;
     st.align = Align::Left;
@@ -368,33 +390,53 @@ bool Roll(const std::string& contentDir, const std::string& path) {
     std::string text = line.size() > 2 ? line.substr(2) : "";
     items.push_back({kind, text});
   }
-  auto height = [](char k) { return k == '*' ? 64.0 : k == '=' ? 34.0 : k == '-' ? 26.0 : 40.0; };
+  // Each item is one line per language it has: "en | ja" sets the second
+  // language's words over the first's.
+  auto split = [](const std::string& t) {
+    size_t bar = t.find(" | ");
+    if (bar == std::string::npos) return std::vector<std::string>{t};
+    return std::vector<std::string>{t.substr(0, bar), t.substr(bar + 3)};
+  };
+  auto lineHeight = [](char k) { return k == '*' ? 44.0 : k == '=' ? 26.0 : 22.0; };
+  auto height = [&](const std::pair<char, std::string>& it) {
+    return it.first == '~' ? 0.0 : lineHeight(it.first) * split(it.second).size() + (it.first == '-' ? 2 : 6);
+  };
   // Spread the credits over the whole roll, so the scroll never runs empty:
   // lines keep their spacing, the blank gaps between groups take the rest.
   double fixed = 0;
   int gaps = 0;
   for (auto& it : items) {
     if (it.first == '~') ++gaps;
-    else fixed += height(it.first);
+    else fixed += height(it);
   }
-  double gap = gaps ? std::max(40.0, (1880.0 - fixed) / gaps) : 0;
+  double gap = gaps ? std::max(30.0, (1880.0 - fixed) / gaps) : 0;
+  if (fixed + gaps * gap > 1940) {
+    fprintf(stderr, "qmgen: the staff roll needs %g of its 1940 pixels\n", fixed + gaps * gap);
+    return false;
+  }
   double y = 60;
   for (auto& it : items) {
-    double h = height(it.first);
-    double step = it.first == '~' ? gap : h;
-    if (it.first == '*') {
-      TextStyle st = Heading('e', 36);
-      DrawText(cr, it.second, 0, y, 256, h, st);
-    } else if (it.first == '=') {
-      TextStyle st = Body('e', 18);
-      st.fill = pal::kAmberLight;
-      DrawText(cr, it.second, 0, y, 256, h, st);
-    } else if (it.first == '-') {
-      TextStyle st = Body('e', 15);
-      st.weight = 500;
-      DrawText(cr, it.second, 0, y, 256, h, st);
+    if (it.first == '~') {
+      y += gap;
+      continue;
     }
-    y += step;
+    std::vector<std::string> parts = split(it.second);
+    double lh = lineHeight(it.first);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      char L = i == 0 ? 'e' : 'j';
+      TextStyle st;
+      if (it.first == '*') {
+        st = Heading(L, type::kRollTitle.For(L));
+      } else if (it.first == '=') {
+        st = Small(L, type::kRollHeading.For(L));
+        st.fill = pal::kAmberLight;
+      } else {
+        st = Small(L, type::kRollLine.For(L));
+        st.weight = 500;
+      }
+      DrawText(cr, parts[i], 0, y + lh * i, 256, lh, st);
+    }
+    y += height(it);
   }
   Canvas sheet(512, 1000);
   cairo_set_source_surface(sheet.cr(), strip.surface(), 0, 0);
@@ -504,12 +546,12 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
   PageBack(c);
-  DrawText(cr, s.Get(which + ".title", L), 40, 30, 560, 56, Heading(L, 38));
-  TextStyle body = Body(L, L == 'j' ? 18 : 18);
+  DrawText(cr, s.Get(which + ".title", L), 40, 30, 560, 56, Heading(L, type::kScreenHeading.For(L)));
+  TextStyle body = Body(L, type::kBody.For(L));
   body.align = Align::Left;
   body.weight = 500;
   body.outlineWidth = 0;
-  DrawText(cr, s.Get(which + ".body", L), 48, 92, 544, 170, body);
+  DrawText(cr, s.Get(which + ".body", L), 40, 92, 560, 170, body);
   // An illustration strip: the runner on a row of tiles.
   if (which == "howto") {
     for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 330, Hex(0xb9b2c9), i < 2);
@@ -523,10 +565,10 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
       SetColor(cr, pal::kStone, 0.4);
       cairo_fill(cr);
     }
-    TextStyle keys = Body(L, 16);
+    TextStyle keys = Small(L, type::kRow.For(L));
     keys.fill = pal::kAmberLight;
     DrawText(cr, s.Get("howto.keys", L), 40, 376, 560, 30, keys);
-    TextStyle next = Body(L, 15);
+    TextStyle next = Small(L, type::kSmall.For(L));
     next.fill = pal::kStoneLight;
     DrawText(cr, s.Get("next", L), 40, 414, 560, 30, next);
   } else {
@@ -557,7 +599,7 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
         DrawEnemyFigure(cr, 'h', cx, feet, 0);
       }
       cairo_restore(cr);
-      TextStyle cap = Body(L, 15);
+      TextStyle cap = Body(L, type::kRow.For(L));
       cap.fill = k == 1 ? Shade(pal::kDanger, 1.3) : k == 2 ? Shade(pal::kMagnet, 1.4) : pal::kAmberLight;
       cap.outlineWidth = 2;
       DrawText(cr, s.Get("purpose.icon" + std::to_string(k), L), cx - 75, feet + 10, 150, 26, cap);
@@ -568,7 +610,7 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
     DrawRunner(cr, 0, 0, 3, 1, kPlayerOutfit);
     cairo_restore(cr);
-    TextStyle hint = Body(L, 22);
+    TextStyle hint = Body(L, type::kMenuItem.For(L));
     hint.fill = pal::kAmberLight;
     DrawText(cr, s.Get("purpose.hint", L), 40, 392, 480, 44, hint);
   }

@@ -53,6 +53,15 @@ int PicturesMain(int argc, char** argv) {
     double w, h;
     MeasureText(c.cr(), "あA", st, &w, &h);
   }
+  // A picture whose text overflows a cell fails its job.
+  for (Job& job : jobs) {
+    auto run = job.run;
+    job.run = [run](const std::string& out) {
+      TakeTextOverflows();
+      bool ok = run(out);
+      return TakeTextOverflows() == 0 && ok;
+    };
+  }
   return RunJobs(opt, std::move(jobs));
 }
 

@@ -56,4 +56,28 @@ constexpr const char* kFaceEnStory = "Noto Serif";  // the novel scenes' lines
 constexpr const char* kFaceMono = "DejaVu Sans Mono";  // frame-rate digits
 }  // namespace style
 
+// The type scale: one fixed size in pixels for every kind of text strip, per
+// language. Text is never shrunk to fit; what does not fit is rewritten.
+namespace type {
+struct Size {
+  double ja, en;
+  constexpr double For(char lang) const { return lang == 'j' ? ja : en; }
+};
+constexpr Size kScreenHeading{28, 28};   // headings of menu screens and pages
+constexpr Size kMenuItem{22, 22};        // title, pause and language choices
+constexpr Size kPrompt{26, 26};          // the title's blinking prompt
+constexpr Size kRow{17, 17};             // settings rows, help lines, captions
+constexpr Size kSmall{15, 15};           // hints under pages, key lines
+constexpr Size kBody{18, 18};            // page paragraphs
+constexpr Size kStory{19, 19};           // novel lines
+constexpr Size kModeHeading{15, 13};     // the mode select's heading
+constexpr Size kModeName{15, 16};        // mode names on the announcement
+constexpr Size kRouteName{20, 17};       // route names on the announcement
+constexpr Size kButtonName{14, 13};      // mode buttons and music room titles
+constexpr Size kRollTitle{24, 24};       // the staff roll's title lines
+constexpr Size kRollHeading{17, 17};     // staff roll headings
+constexpr Size kRollLine{14, 14};        // staff roll names
+constexpr Size kBanner{34, 34};          // new high score, the replay labels' second line
+}  // namespace type
+
 }  // namespace qmgen

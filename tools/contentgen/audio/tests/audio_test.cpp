@@ -400,6 +400,14 @@ TEST_F(Driver, FailsOnBadScoresWithoutTouchingOutputs) {
     EXPECT_EQ(Run(), 1) << "no scores at all";
 }
 
+// RMS level in dBFS of interleaved stereo frames [from, to).
+double RmsDbOf(const std::vector<float>& pcm, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from * 2; i < to * 2; ++i) sum += static_cast<double>(pcm[i]) * pcm[i];
+    const double rms = to > from ? std::sqrt(sum / static_cast<double>(2 * (to - from))) : 0;
+    return rms > 0 ? 20 * std::log10(rms) : -200;
+}
+
 // The data set's own sounds, as the build wrote them: decoded and measured.
 // Skipped when the data set has not been built into this build's run folder.
 TEST(DataSet, EverySoundDecodesCleanlyAndEveryLoopJoins) {
@@ -455,7 +463,13 @@ TEST(DataSet, EverySoundDecodesCleanlyAndEveryLoopJoins) {
         }
         if (score.loop) {
             const double jump = std::fabs(pcm[0] - pcm[(frames - 1) * 2]);
-            EXPECT_LT(jump, 8 * meanStep) << "the loop clicks where it joins";
+            // As smooth as the best seams: no larger than an ordinary step.
+            EXPECT_LT(jump, 3 * meanStep) << "the loop clicks where it joins";
+            // A looping piece starts at full body: a quiet opening would make
+            // every pass sag and swell again.
+            const size_t head = std::min(frames, size_t{4 * 44100});
+            const double startDb = RmsDbOf(pcm, 0, head), wholeDb = RmsDbOf(pcm, 0, frames);
+            EXPECT_NEAR(startDb, wholeDb, 3.0) << "the first four seconds against the whole piece";
         }
     }
 }
