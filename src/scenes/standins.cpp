@@ -12,7 +12,7 @@ void SettingsScene() {}
 void MusicRoomScene() {}
 void NovelScene(const char*) {}
 void StaffRollScene(const char*) {}
-void ModeSelectScene(int) { runState.playMode = 0; }
+void ModeSelectScene(int) { SetPlayMode(0); }
 bool PauseMenu() { return true; }
 void ScoreResultScene(int) {}
 void ScoreBrowserScene() {}

@@ -47,10 +47,10 @@ ExitResult HandleExit() {
         PlayMusic("data/res/game/bgnovel.ogg");
         NovelScene("data/res/game/nv1.txt");
       }
-      runState.playMode = 0;
+      SetPlayMode(0);
       break;
     default:
-      runState.playMode = 0;
+      SetPlayMode(0);
       break;
   }
   if (code == '0' && AllRoutesVisited()) code = '1';

@@ -90,7 +90,7 @@ bool LoadStage(const char* path) {
   objectList.forward = true;
   EmitEvent(GameEvent::Stage, path);
   if (!ReadBoardFile(path)) return false;
-  if (board.theme == ExtraStage) runState.playMode = 1;
+  if (board.theme == ExtraStage) SetPlayMode(1);
   int startX = 0, startY = 0;
   StageScan(&startX, &startY);
   static const char* const kMusic[8] = {

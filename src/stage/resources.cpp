@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "media/media.h"
+#include "shell/events.h"
 #include "stage/run.h"
 #include "stage/text_reader.h"
 
@@ -14,6 +15,14 @@ RunState runState;
 uint32_t NextGameRandom() {
   runState.gameRandomState = (runState.gameRandomState * 16806u + 1u) % 2147483647u;
   return runState.gameRandomState;
+}
+
+void SetPlayMode(int32_t mode) {
+  if (runState.playMode == mode) return;
+  runState.playMode = mode;
+  char detail[12];
+  snprintf(detail, sizeof detail, "%d", mode);
+  EmitEvent(GameEvent::Mode, detail);
 }
 
 namespace {
@@ -155,7 +164,7 @@ void LoadGameResources() {
   }
 
   stageState.playerDead = 0;
-  runState.playMode = 0;
+  SetPlayMode(0);
   for (bool& flag : runState.routeVisited) flag = false;
   for (bool& flag : runState.modeUsed) flag = false;
   runState.deathCountdown = 0;

@@ -18,3 +18,5 @@ enum Route : int { RouteRed = 0, RouteGreen = 1, RouteBlue = 2, RouteYellow = 3 
 // Advances the stage generator: next = (state * 16806 + 1) mod 2147483647,
 // product and sum wrapping in 32 bits. Returns the new state.
 uint32_t NextGameRandom();
+// Sets the play mode, announcing a change through the events seam.
+void SetPlayMode(int32_t mode);
