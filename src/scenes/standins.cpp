@@ -4,16 +4,10 @@
 #include "shell/shell.h"
 #include "stage/run.h"
 
-void SplashScene() {}
-void LanguageSelectScene() {}
-void PurposeAndHowToScene() {}
-int TitleScene() { return TitleStart; }
-void SettingsScene() {}
 void MusicRoomScene() {}
 void NovelScene(const char*) {}
 void StaffRollScene(const char*) {}
 void ModeSelectScene(int) { SetPlayMode(0); }
-bool PauseMenu() { return true; }
 void ScoreResultScene(int) {}
 void ScoreBrowserScene() {}
 void DemoReplayScene() {}

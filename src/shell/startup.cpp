@@ -73,8 +73,10 @@ void Startup(float windowScale) {
   SetWaitVSync(0);
   SetWindowIcon(101);
   SetAlwaysRun(1);
-  if (MediaInit() != 0)
-    ShutdownWithError("quillmarsh: cannot start: no display, or the game is already running");
+  if (MediaInit() != 0) {
+    const char* why = GetLastInitError();
+    ShutdownWithError("quillmarsh: cannot start: %s", *why ? why : "the media layer did not start");
+  }
   SelectDrawTarget(DrawTargetBack);
   SetDrawFilterMode(0);
   SetClipRect(0, 0, 640, 480);

@@ -87,8 +87,10 @@ TEST(Runtime, SecondInstanceIsRefused) {
   int other = plat::InstanceLockAcquire("Quill Marsh instance test");
   ASSERT_GE(other, 0);
   EXPECT_EQ(MediaInit(), -1);
+  EXPECT_STREQ(GetLastInitError(), "already running");
   plat::InstanceLockRelease(other);
   ASSERT_EQ(MediaInit(), 0);
+  EXPECT_STREQ(GetLastInitError(), "");
   EXPECT_EQ(plat::InstanceLockAcquire("Quill Marsh instance test"), -1);
   MediaEnd();
   int again = plat::InstanceLockAcquire("Quill Marsh instance test");

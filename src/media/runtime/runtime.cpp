@@ -38,6 +38,7 @@ struct RuntimeInternals {
   volatile bool pumpStop = false;
   bool pumpEnded = false;
   bool inProcessMessage = false;
+  const char* lastInitError = "";  // a static phrase; see GetLastInitError
 };
 RuntimeInternals rt;
 
@@ -116,6 +117,7 @@ bool SetUpWindow() {
   if (rt.instanceToken < 0) {
     if (!settings.allowMultipleInstances) {
       LogWrite("二重起動されています、ソフトを終了します\n");
+      rt.lastInitError = "already running";
       flags.quitRequested = true;
       return false;
     }
@@ -133,6 +135,7 @@ bool SetUpWindow() {
   desc.scale = settings.windowScale;
   if (!plat::WindowOpen(desc)) {
     LogWrite("ウインドウの作成に失敗しました\n");
+    rt.lastInitError = "no display";
     flags.quitRequested = true;
     return false;
   }
@@ -186,6 +189,7 @@ void EndSteps() {
 int MediaInitWorker() {
   flags = RuntimeFlags{};
   flags.initialising = true;
+  rt.lastInitError = "";
   rt.mainThread = std::this_thread::get_id();
   FileStartup();
   std::error_code ec;
@@ -194,6 +198,7 @@ int MediaInitWorker() {
 
   if (settings.colorBits == 24) {
     LogWrite("24ビットカラーモードには対応していません\n");
+    rt.lastInitError = "24-bit colour is not supported";
     flags.initialising = false;
     FileShutdown();
     return -1;
@@ -201,6 +206,7 @@ int MediaInitWorker() {
 
   if (!plat::Startup()) {
     LogWrite("プラットフォームの初期化に失敗しました\n");
+    rt.lastInitError = "no display";
     flags.initialising = false;
     FileShutdown();
     return -1;
@@ -221,6 +227,7 @@ int MediaInitWorker() {
   bool inputOk = InputStartup();
   LogIndent(-1);
   if (!inputOk) {
+    rt.lastInitError = "no input devices";
     EndSteps();
     flags.initialising = false;
     return -1;
@@ -375,6 +382,11 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
 int MediaInit() {
   FacadeGuard guard;
   return MediaInitWorker();
+}
+
+const char* GetLastInitError() {
+  FacadeGuard guard;
+  return rt.lastInitError;
 }
 
 int MediaEnd() {

@@ -31,6 +31,9 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate);
 
 // ---- life cycle ----
 int MediaInit();       // 0 ready, -1 failure (second instance, no window, no input)
+// Why the last MediaInit failed, as a short phrase for a message ("no
+// display", "already running", ...); "" when it succeeded or never ran.
+const char* GetLastInitError();
 int MediaEnd();        // 0; no media operation may be called afterwards
 int ProcessMessage();  // 0 go on, -1 the window was closed or a quit was asked for
 int PresentFrame();    // 0 presented, -1 no display

@@ -1,0 +1,83 @@
+// The pause menu: opened from FrameStep by Escape once a language is chosen;
+// continue, return to the title or quit. One level deep: while it is open the
+// running scene draws nothing and everything that tests pauseMenuOpen stands.
+#include "media/media.h"
+#include "scenes/scenes.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+
+namespace {
+enum PauseItem : int { PauseContinue = 0, PauseReturnToTitle = 1, PauseQuit = 2 };
+constexpr int kPauseItemCount = 3;
+
+struct PauseAssets {
+  int sheet = -1;
+  int heading = -1, items = -1, cursor = -1;
+};
+
+void DrawPauseMenu(const PauseAssets& a, int cursor) {
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(1, 255);
+  DrawImage(0, 0, systemResources.systemBackImage, 1);
+  DrawImage(125.5f, 90, a.heading, 1);
+  DrawImage(278, 245, a.items, 1);
+  DrawImage(232, static_cast<float>(58 * cursor + 249), a.cursor, 1);
+}
+
+// The menu's frames; the item it closes with.
+int RunPauseMenu(const PauseAssets& a) {
+  int cursor = PauseContinue;
+  for (;;) {
+    // FrameStep cannot report a leave here: the flags are only set by this
+    // menu (after it closes) and by replay viewing, which stands while paused.
+    // Should one be set anyway, the menu closes as if continued.
+    if (FrameStep()) return PauseContinue;
+    if (inputState.buttonCounter[ButtonUp] == 1) {
+      cursor -= 1;
+      PlaySystemSound(systemResources.seSelect);
+    }
+    if (inputState.buttonCounter[ButtonDown] == 1) {
+      cursor += 1;
+      PlaySystemSound(systemResources.seSelect);
+    }
+    if (cursor < 0) cursor = kPauseItemCount - 1;
+    if (cursor >= kPauseItemCount) cursor = 0;
+    DrawPauseMenu(a, cursor);
+    if (inputState.buttonCounter[ButtonOk] == 1) {
+      PlaySystemSound(systemResources.seOk);
+      return cursor;
+    }
+    if (inputState.buttonCounter[ButtonCancel] == 1) {
+      PlaySystemSound(systemResources.seCancel);
+      return PauseContinue;
+    }
+  }
+}
+}  // namespace
+
+bool PauseMenu() {
+  if (shellState.pauseMenuOpen) return false;
+  EmitEvent(GameEvent::Scene, "PauseMenu");
+  shellState.pauseMenuOpen = true;
+  const char* path = shellState.language == 1 ? "data/res/pause/pausej.png" : "data/res/pause/pausee.png";
+  PauseAssets assets;
+  SetTransparentColor(255, 0, 255);
+  assets.sheet = LoadImage(path, 0);
+  assets.heading = CreateSubImage(0, 0, 389, 57, assets.sheet);
+  assets.items = CreateSubImage(0, 60, 230, 160, assets.sheet);
+  assets.cursor = CreateSubImage(0, 240, 30, 33, assets.sheet);
+  PlaySystemSound(systemResources.seOk);
+
+  const int item = RunPauseMenu(assets);
+
+  FreeImage(assets.heading, 0);
+  FreeImage(assets.items, 0);
+  FreeImage(assets.cursor, 0);
+  FreeImage(assets.sheet, 0);
+  shellState.pauseMenuOpen = false;
+  if (item == PauseReturnToTitle) shellState.returnToTitleRequested = true;
+  return item == PauseQuit;
+}
+

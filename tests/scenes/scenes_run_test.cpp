@@ -1,0 +1,212 @@
+// The front-end scenes end to end: the built qmtool plays the real program on
+// the built data set with the key scripts under tests/scenes/keys/, and the
+// tests read its trace, its exit status and its pictures.
+//
+// Golden pictures are kept as hashes of the frame's pixels in
+// tests/scenes/golden.txt. When a change to the data set or to a scene moves
+// them on purpose, re-bless with
+//   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='Golden*'
+// and look at the pictures it leaves in build/release/tests/scene_shots/
+// before committing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/image/image_internal.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/scenes/keys/";
+const std::string kGolden = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden.txt";
+
+#define REQUIRE_DATA_SET() \
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
+
+struct TraceLine {
+  unsigned frame;
+  std::string text;  // "scene TitleScene", "stage data/res/game/ss.txt", "end", ...
+};
+
+struct GameRun {
+  int status = -1;
+  std::vector<TraceLine> trace;
+  std::string err;
+};
+
+// A game folder of its own (the data set linked in, an empty data/sd/) and a
+// lock folder of its own, so that runs elsewhere on the machine never make
+// this one "already running".
+class GameFolder {
+ public:
+  GameFolder() {
+    fs::create_directories(dir.path() + "/game/data/sd");
+    fs::create_directories(dir.path() + "/lock");
+    fs::create_symlink(kDataSet, dir.path() + "/game/data.zq");
+  }
+  GameRun Run(const std::string& keys, unsigned frames, const std::string& extra = "") const {
+    const std::string err = dir / "stderr.txt";
+    const std::string command = "XDG_RUNTIME_DIR=" + dir.path() + "/lock " + QMTOOL_PATH + " run " + dir.path() +
+                                "/game --keys " + kKeys + keys + " --frames " + std::to_string(frames) +
+                                " --trace " + extra + " 2>" + err;
+    GameRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+      std::istringstream words(line);
+      TraceLine t{};
+      words >> t.frame;
+      std::getline(words >> std::ws, t.text);
+      r.trace.push_back(t);
+    }
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(err);
+    std::getline(in, r.err);
+    return r;
+  }
+  std::string operator/(const std::string& name) const { return dir / name; }
+
+ private:
+  qmtest::ScratchDir dir;
+};
+
+// The scene and stage lines of a trace, in order.
+std::vector<std::string> Steps(const GameRun& r) {
+  std::vector<std::string> steps;
+  for (const TraceLine& t : r.trace)
+    if (t.text.rfind("scene ", 0) == 0 || t.text.rfind("stage ", 0) == 0 || t.text == "end")
+      steps.push_back(t.text);
+  return steps;
+}
+
+struct JourneyCase {
+  const char* keys;
+  std::vector<std::string> steps;  // every scene and stage line, then "end"
+};
+
+// Each script ends the program by one of the player's own ways out, well
+// before the frame limit, with status 0.
+TEST(SceneJourneys, EndByThePlayersOwnWayOutWithStatusZero) {
+  REQUIRE_DATA_SET();
+  const unsigned kLimit = 3000;
+  const JourneyCase cases[] = {
+      {"journey.txt",
+       {"scene SplashScene", "scene LanguageSelectScene", "scene TitleScene", "scene PurposeAndHowToScene",
+        "scene GameRun", "stage data/res/game/ss.txt", "scene PauseMenu", "scene TitleScene", "end"}},
+      {"pause_quit.txt",
+       {"scene SplashScene", "scene LanguageSelectScene", "scene TitleScene", "scene PurposeAndHowToScene",
+        "scene GameRun", "stage data/res/game/ss.txt", "scene PauseMenu", "end"}},
+      {"splash_escape.txt", {"scene SplashScene", "end"}},
+  };
+  GameFolder folder;
+  for (const JourneyCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const GameRun r = folder.Run(c.keys, kLimit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Steps(r), c.steps);
+    ASSERT_FALSE(r.trace.empty());
+    EXPECT_LT(r.trace.back().frame, kLimit) << "the program did not end by itself";
+  }
+}
+
+// The splash always lasts 115 frames, whatever is pressed but Escape.
+TEST(SceneJourneys, SplashLasts115Frames) {
+  REQUIRE_DATA_SET();
+  GameFolder folder;
+  const GameRun r = folder.Run("english.txt", 116);
+  ASSERT_GE(r.trace.size(), 2u);
+  EXPECT_EQ(r.trace[1].text, "scene LanguageSelectScene");
+  EXPECT_EQ(r.trace[1].frame, 115u);
+}
+
+// FNV-1a over the RGB of every pixel of a PNG written by --shot.
+std::string PixelHash(const std::string& png) {
+  const std::vector<uint8_t> bytes = qmtest::ReadFileBytes(png);
+  media::DecodedImage image;
+  if (bytes.empty() || !media::DecodeImage(bytes.data(), bytes.size(), &image)) return "unreadable";
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : image.pixels) {
+    for (int shift : {16, 8, 0}) {
+      h ^= (p >> shift) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  }
+  char text[40];
+  snprintf(text, sizeof text, "%dx%d-%016llx", image.width, image.height, static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::map<std::string, std::string> ReadGolden() {
+  std::map<std::string, std::string> golden;
+  std::ifstream in(kGolden);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, hash;
+    if (words >> name >> hash) golden[name] = hash;
+  }
+  return golden;
+}
+
+struct Shot {
+  const char* name;
+  const char* keys;
+  unsigned frame;
+};
+
+// The title with its prompt shown, the open menu and the pause menu, in both
+// languages.
+TEST(Golden, TitleMenuAndPauseMenuInBothLanguages) {
+  REQUIRE_DATA_SET();
+  const Shot shots[] = {
+      {"title_ja", "journey.txt", 140}, {"menu_ja", "journey.txt", 170}, {"pause_ja", "journey.txt", 310},
+      {"title_en", "english.txt", 140}, {"menu_en", "english.txt", 170}, {"pause_en", "english.txt", 185},
+  };
+  const bool bless = getenv("QM_BLESS") != nullptr;
+  // Next to the test program, wherever it is started from.
+  const std::string keep = fs::read_symlink("/proc/self/exe").parent_path().string() + "/scene_shots/";
+  fs::create_directories(keep);
+  GameFolder folder;
+  std::map<std::string, std::string> golden = ReadGolden(), actual;
+  for (const char* keys : {"journey.txt", "english.txt"}) {
+    std::string extra;
+    unsigned last = 0;
+    for (const Shot& s : shots) {
+      if (std::string(s.keys) != keys) continue;
+      extra += " --shot " + std::to_string(s.frame) + ":" + keep + s.name + ".png";
+      last = std::max(last, s.frame);
+    }
+    const GameRun r = folder.Run(keys, last + 1, extra);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  for (const Shot& s : shots) {
+    SCOPED_TRACE(s.name);
+    actual[s.name] = PixelHash(keep + s.name + ".png");
+    if (!bless) {
+      EXPECT_EQ(actual[s.name], golden[s.name]) << "the picture is " << keep << s.name << ".png";
+    }
+  }
+  if (bless) {
+    std::ofstream out(kGolden);
+    out << "# Hashes of the golden pictures (test_scenes); re-bless on purpose only:\n"
+        << "#   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='Golden*'\n";
+    for (const auto& [name, hash] : actual) out << name << " " << hash << "\n";
+  }
+}
+
+}  // namespace
