@@ -227,9 +227,10 @@ void BackRed(Canvas& c) {
 void BackGreen(Canvas& c) {
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
-  Sky(cr, w, h, Hex(0x0b1714), Hex(0x17302a), Hex(0x24402a));
-  // Pale light falling through the canopy.
-  for (int i = 0; i < 5; ++i) {
+  // A swamp wood: tapering trunks that flare into roots in the black water,
+  // moss hanging from the canopy, reeds at the water's edge.
+  Sky(cr, w, h, Hex(0x0b1714), Hex(0x17302a), Hex(0x2a4a30));
+  for (int i = 0; i < 5; ++i) {  // pale light falling through the canopy
     double x = 60 + i * 130;
     cairo_move_to(cr, x, 0);
     cairo_line_to(cr, x + 40, 0);
@@ -239,37 +240,60 @@ void BackGreen(Canvas& c) {
     SetColor(cr, Hex(0xc8ffb0), 0.05);
     cairo_fill(cr);
   }
+  Water(cr, w, 392, h, Hex(0x1f3a30), Hex(0x08120e), 33);
   Rng rng(31);
-  const Rgb trunk[3] = {Hex(0x1f3a2c), Hex(0x142a20), Hex(0x0a1712)};
+  const Rgb trunk[3] = {Hex(0x2a4434), Hex(0x1a3024), Hex(0x0c1a12)};
   const Rgb leaves[3] = {Hex(0x2c5a36), Hex(0x21472b), Hex(0x15321e)};
   for (int layer = 0; layer < 3; ++layer) {
-    for (int i = 0; i < 8; ++i) {
-      double x = rng.Uniform(0, w), tw = rng.Uniform(12, 26) * (1 + layer * 0.45);
-      cairo_rectangle(cr, x - tw / 2, 0, tw, h);
-      cairo_pattern_t* g = cairo_pattern_create_linear(x - tw / 2, 0, x + tw / 2, 0);
-      Rgb lit = Mix(trunk[layer], Hex(0x3f6a45), 0.45);
+    double base = 392 + layer * 26;
+    for (int i = 0; i < 6; ++i) {
+      double x = rng.Uniform(0, w), tw = rng.Uniform(10, 20) * (1 + layer * 0.45);
+      double lean = rng.Uniform(-18, 18), flare = tw * rng.Uniform(1.1, 1.7);
+      cairo_new_path(cr);
+      cairo_move_to(cr, x - tw * 0.4 + lean, -10);
+      cairo_line_to(cr, x + tw * 0.4 + lean, -10);
+      cairo_curve_to(cr, x + tw * 0.5 + lean * 0.3, base * 0.6, x + tw * 0.5, base - 30, x + flare, base + 4);
+      for (int r = 2; r >= -2; --r)  // roots reaching into the water
+        cairo_line_to(cr, x + r * flare * 0.45, base + (r % 2 ? -6 : 6));
+      cairo_line_to(cr, x - flare, base + 4);
+      cairo_curve_to(cr, x - tw * 0.5, base - 30, x - tw * 0.5 + lean * 0.3, base * 0.6, x - tw * 0.4 + lean, -10);
+      cairo_close_path(cr);
+      cairo_pattern_t* g = cairo_pattern_create_linear(x - tw, 0, x + tw, 0);
+      Rgb lit = Mix(trunk[layer], Hex(0x5a7a50), 0.4), dark = Shade(trunk[layer], 0.7);
       cairo_pattern_add_color_stop_rgb(g, 0, lit.r, lit.g, lit.b);
-      cairo_pattern_add_color_stop_rgb(g, 1, trunk[layer].r * 0.7, trunk[layer].g * 0.7, trunk[layer].b * 0.7);
+      cairo_pattern_add_color_stop_rgb(g, 1, dark.r, dark.g, dark.b);
       cairo_set_source(cr, g);
       cairo_fill(cr);
       cairo_pattern_destroy(g);
+      // Bark: a few dark seams down the trunk.
+      for (int k = 0; k < 3; ++k) {
+        double y0 = rng.Uniform(40, base - 60), len = rng.Uniform(30, 80), dx = rng.Uniform(-0.25, 0.25) * tw;
+        double t = y0 / base;
+        double bx = x + dx + lean * (1 - t) * 0.8;
+        cairo_move_to(cr, bx, y0);
+        cairo_curve_to(cr, bx + 2, y0 + len * 0.3, bx - 2, y0 + len * 0.6, bx, y0 + len);
+        SetColor(cr, Shade(trunk[layer], 0.55), 0.8);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+      }
     }
     for (int k = 0; k < 14; ++k) {
-      double x = rng.Uniform(-40, w + 40), y = rng.Uniform(-30, 120 - layer * 20), r = rng.Uniform(40, 75);
+      double x = rng.Uniform(-40, w + 40), y = rng.Uniform(-30, 110 - layer * 20), r = rng.Uniform(40, 75);
       cairo_arc(cr, x, y, r, 0, 2 * M_PI);
       SetColor(cr, leaves[layer]);
       cairo_fill(cr);
+      // Moss hanging from the canopy's edge.
+      for (int m = 0; m < 3; ++m) {
+        double mx = x + rng.Uniform(-r * 0.7, r * 0.7), my = y + r * 0.6, ml = rng.Uniform(20, 60);
+        cairo_move_to(cr, mx, my);
+        cairo_curve_to(cr, mx + 3, my + ml * 0.4, mx - 3, my + ml * 0.7, mx + 1, my + ml);
+        SetColor(cr, Mix(leaves[layer], Hex(0x8aa860), 0.35));
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+      }
     }
   }
-  // Ferns along the ground.
-  for (int i = 0; i < 60; ++i) {
-    double x = rng.Uniform(0, w), len = rng.Uniform(30, 70), lean = rng.Uniform(-0.8, 0.8);
-    cairo_move_to(cr, x, h);
-    cairo_curve_to(cr, x + lean * len * 0.3, h - len * 0.6, x + lean * len, h - len * 0.9, x + lean * len * 1.3, h - len);
-    SetColor(cr, Hex(0x0c1d14));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-  }
+  Reeds(cr, w, 482, 34, 70, Hex(0x0c1d14), 30, 80);
   for (int i = 0; i < 40; ++i) {  // fireflies
     double x = rng.Uniform(0, w), y = rng.Uniform(60, 460);
     Glow(cr, x, y, 6, Hex(0xd9ff8a), 0.8);
@@ -325,23 +349,61 @@ void BackYellow(Canvas& c) {
 void BackTrial(Canvas& c) {
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
-  Sky(cr, w, h, Hex(0x120f2a), Hex(0x2a2458), Hex(0x3b3a78));
-  // A checkerboard plain running to the horizon: the training ground.
-  Stars(cr, w, 300, 61, 120);
-  Glow(cr, 320, 320, 260, Hex(0x8f7fe0), 0.35);
-  for (int j = 0; j < 24; ++j)
-    for (int i = -16; i < 16; ++i) {
-      double z0 = 1 + j * 0.45, z1 = 1 + (j + 1) * 0.45;
-      double y0 = 320 + 160 / z0, y1 = 320 + 160 / z1;
-      cairo_move_to(cr, 320 + i * 110 / z0, y0);
-      cairo_line_to(cr, 320 + (i + 1) * 110 / z0, y0);
-      cairo_line_to(cr, 320 + (i + 1) * 110 / z1, y1);
-      cairo_line_to(cr, 320 + i * 110 / z1, y1);
-      cairo_close_path(cr);
-      Rgb c0 = ((i + j) % 2) ? Hex(0x4a4690) : Hex(0x2a2660);
-      SetColor(cr, Mix(c0, Hex(0x5a4f9a), std::min(1.0, j / 24.0)));
+  // The training ground: a still night marsh with a boardwalk of planks
+  // running out to the horizon between rows of marker posts, lanterns on
+  // some of them.
+  Sky(cr, w, h, Hex(0x120f2a), Hex(0x2a2458), Hex(0x4a4690));
+  Stars(cr, w, 280, 61, 120);
+  Glow(cr, 320, 300, 260, Hex(0x8f7fe0), 0.3);
+  Hills(cr, w, h, 292, 14, 63, Hex(0x2a2450));
+  Water(cr, w, 312, h, Hex(0x4a4a8a), Hex(0x15122e), 64);
+  const double horizon = 312;
+  auto project = [&](double x, double z, double* sx, double* sy) {
+    *sx = 320 + x * 120 / z;
+    *sy = horizon + 170 / z;
+  };
+  // Planks, far to near, so the near ones cover the far.
+  for (int j = 40; j >= 0; --j) {
+    double z0 = 1 + j * 0.35, z1 = z0 + 0.25;
+    double ax, ay, bx, by, cx, cy, dx, dy;
+    project(-1, z0, &ax, &ay);
+    project(1, z0, &bx, &by);
+    project(1, z1, &cx, &cy);
+    project(-1, z1, &dx, &dy);
+    cairo_move_to(cr, ax, ay);
+    cairo_line_to(cr, bx, by);
+    cairo_line_to(cr, cx, cy);
+    cairo_line_to(cr, dx, dy);
+    cairo_close_path(cr);
+    Rgb wood = Mix(Shade(pal::kMud, 0.75), Hex(0x3f3870), std::min(1.0, j / 30.0));
+    SetColor(cr, (j % 3 == 0) ? Shade(wood, 1.12) : wood);
+    cairo_fill_preserve(cr);
+    SetColor(cr, pal::kInk, 0.6);
+    cairo_set_line_width(cr, std::max(0.5, 2 / z0));
+    cairo_stroke(cr);
+  }
+  // Marker posts beside the walk.
+  for (int j = 12; j >= 0; --j) {
+    double z = 1.2 + j * 1.1;
+    for (int s = -1; s <= 1; s += 2) {
+      double px, py;
+      project(s * 1.6, z, &px, &py);
+      double pw = 10 / z, ph = 70 / z;
+      cairo_rectangle(cr, px - pw / 2, py - ph, pw, ph);
+      InkFill(cr, Mix(pal::kMud, Hex(0x3a3468), std::min(1.0, j / 10.0)), std::max(0.6, 2 / z));
+      // Its reflection in the still water.
+      cairo_rectangle(cr, px - pw / 2, py, pw, ph * 0.6);
+      SetColor(cr, pal::kInk, 0.35);
       cairo_fill(cr);
+      if (j % 3 == 1) {
+        Glow(cr, px, py - ph, 30 / z + 6, pal::kAmber, 0.5);
+        cairo_arc(cr, px, py - ph - 4 / z, std::max(1.5, 6 / z), 0, 2 * M_PI);
+        SetColor(cr, pal::kAmberLight);
+        cairo_fill(cr);
+      }
     }
+  }
+  Reeds(cr, w, 482, 65, 40, Hex(0x100d24), 30, 90);
   Grain(c, 62, 3);
 }
 
@@ -349,31 +411,114 @@ void BackRival(Canvas& c) {  // 1024 wide, joins seamlessly with itself
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
   Sky(cr, w, h, Hex(0x2a1f4f), Hex(0x8a4a6a), Hex(0xf2a06a));
-  for (int i = 0; i < 8; ++i) {  // clouds: each one shape, lit from above
-    double x = i * 128 + 30, y = 80 + (i % 3) * 50;
-    cairo_push_group(cr);
-    for (int k = 0; k < 4; ++k) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, x + k * 20, y - (k % 2) * 8, 16 + (k % 2) * 6, 0, 2 * M_PI);
+  Glow(cr, 700, 300, 260, Hex(0xffc090), 0.35);
+  // Long evening cloud banks, each of its own length and build, their
+  // undersides lit by the low sun; drawn again one width over either side
+  // so the picture joins with itself.
+  Rng rng(75);
+  for (int i = 0; i < 9; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(50, 230), len = rng.Uniform(80, 340);
+    bool streak = i % 3 == 2;  // every third a thin streak rather than a heap
+    int puffs = 3 + static_cast<int>(rng.Next() % 6);
+    double px[8], py[8], pr[8];
+    for (int k = 0; k < puffs; ++k) {
+      px[k] = rng.Uniform(-0.45, 0.45) * len;
+      pr[k] = rng.Uniform(7, 20) * (1 - std::fabs(px[k]) / len);
+      py[k] = rng.Uniform(-5, 1) - pr[k] * 0.5;
     }
-    RoundRect(cr, x - 14, y - 6, 88, 22, 11);
-    FillVertical(cr, y - 30, y + 16, Hex(0xffe2c8), Hex(0xd88a8a));
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 0.45);
+    double alpha = rng.Uniform(0.3, 0.55);
+    for (int copy = -1; copy <= 1; ++copy) {
+      double xx = x + copy * w;
+      if (xx + len < 0 || xx - len > w) continue;
+      cairo_push_group(cr);
+      if (streak) {
+        cairo_save(cr);
+        cairo_translate(cr, xx, y);
+        cairo_scale(cr, len / 2, 3);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+      } else {
+        cairo_save(cr);
+        cairo_rectangle(cr, xx - len, y - 60, 2 * len, 64);  // a flat underside
+        cairo_clip(cr);
+        for (int k = 0; k < puffs; ++k) {
+          cairo_new_sub_path(cr);
+          cairo_arc(cr, xx + px[k], y + py[k], pr[k], 0, 2 * M_PI);
+        }
+        cairo_save(cr);
+        cairo_translate(cr, xx, y);
+        cairo_scale(cr, len / 2, 6);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+      }
+      FillVertical(cr, y - 26, y + 4, Hex(0x9a5a7a), Hex(0xffc8a0));
+      if (!streak) cairo_restore(cr);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
   }
   Hills(cr, w, h, 280, 40, 71, Hex(0x5a3058));
   Hills(cr, w, h, 330, 25, 72, Hex(0x3a1f40));
   Water(cr, w, 370, h, Hex(0x6a4a7a), Hex(0x2a1f40), 73);
+  Reeds(cr, w, 378, 76, 60, Hex(0x1b1730), 20, 60);
+  Reeds(cr, w, 482, 77, 50, Hex(0x1b1730), 40, 110);
   Grain(c, 74, 3);
 }
 
 void BackExtra(Canvas& c) {
   cairo_t* cr = c.cr();
   double w = c.width(), h = c.height();
-  Sky(cr, w, h, Hex(0x07051a), Hex(0x1f1050), Hex(0x4a1f6a));
-  Stars(cr, w, h, 81, 260);
-  Glow(cr, 200, 160, 180, Hex(0xa04ad1), 0.4);
-  Glow(cr, 480, 300, 200, Hex(0x4a86d8), 0.35);
+  // The marsh at deep night when the wisps are out: violet and blue lights
+  // hanging over black water, each with its trembling reflection, mist
+  // lying along the far bank and dead trees against the sky.
+  Sky(cr, w, h, Hex(0x07051a), Hex(0x1f1050), Hex(0x3a1f6a));
+  Stars(cr, w, 240, 81, 140);
+  Hills(cr, w, h, 290, 22, 83, Hex(0x180f38));
+  // Dead trees on the far bank.
+  Rng rng(84);
+  for (int i = 0; i < 5; ++i) {
+    double x = rng.Uniform(20, w - 20), base = 300 + rng.Uniform(0, 14), ht = rng.Uniform(60, 120);
+    cairo_move_to(cr, x, base);
+    cairo_curve_to(cr, x - 2, base - ht * 0.4, x + 3, base - ht * 0.7, x + rng.Uniform(-6, 6), base - ht);
+    for (int b = 0; b < 3; ++b) {
+      double by = base - ht * rng.Uniform(0.45, 0.9), dir = (b % 2) ? -1 : 1;
+      cairo_move_to(cr, x, by);
+      cairo_line_to(cr, x + dir * rng.Uniform(14, 30), by - rng.Uniform(8, 22));
+    }
+    SetColor(cr, Hex(0x0c0820));
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+  }
+  Hills(cr, w, h, 318, 10, 85, Hex(0x120c2a));
+  Water(cr, w, 330, h, Hex(0x2a1f5a), Hex(0x0a0720), 86);
+  // Mist along the water line.
+  for (int i = 0; i < 6; ++i) {
+    double x = rng.Uniform(0, w), y = rng.Uniform(318, 350);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 4, 1);
+    Glow(cr, 0, 0, 40, Hex(0x9a8ad8), 0.18);
+    cairo_restore(cr);
+  }
+  // The wisps and their reflections.
+  const Rgb tints[2] = {Hex(0xb06ae0), Hex(0x6aa0f0)};
+  for (int i = 0; i < 9; ++i) {
+    double x = rng.Uniform(30, w - 30), y = rng.Uniform(200, 310);
+    Rgb t = tints[i % 2];
+    Glow(cr, x, y, 26, t, 0.45);
+    Glow(cr, x, y, 6, Hex(0xf0e8ff), 0.9);
+    double ry = 330 + (330 - y) * 0.5 + 10;
+    for (int k = 0; k < 4; ++k) {
+      cairo_move_to(cr, x - 6 + k, ry + k * 6);
+      cairo_line_to(cr, x + 6 - k, ry + k * 6);
+    }
+    SetColor(cr, t, 0.45);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+  Reeds(cr, w, 482, 87, 50, Hex(0x07051a), 30, 100);
   Grain(c, 82, 3);
 }
 
@@ -471,18 +616,17 @@ void FrontRival(Canvas& c) {  // wind streaks of the race, 1024 wide
 
 void MenuBack(Canvas& c, Rgb accent, uint32_t seed) {
   cairo_t* cr = c.cr();
+  // The marsh at nightfall, kept low and dark so the menu window over it
+  // reads: a far bank, still water and reeds, and the screen's own accent
+  // as the last light over the horizon and as fireflies.
   Sky(cr, 640, 480, Hex(0x15122e), Hex(0x272354), Hex(0x3b3a78));
-  Glow(cr, 320, 240, 320, accent, 0.18);
-  // Faint quill pattern, the game's mark.
+  Stars(cr, 640, 260, seed + 3, 70);
+  Glow(cr, 320, 330, 300, accent, 0.2);
+  Hills(cr, 640, 480, 320, 18, seed + 4, Hex(0x221d48));
+  Water(cr, 640, 338, 480, Hex(0x2f3568), Hex(0x15122e), seed + 5);
   Rng rng(seed);
-  for (int i = 0; i < 14; ++i) {
-    cairo_save(cr);
-    cairo_push_group(cr);
-    Quill(cr, rng.Uniform(0, 640), rng.Uniform(0, 480), rng.Uniform(40, 90), rng.Uniform(-1, 1));
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 0.10);
-    cairo_restore(cr);
-  }
+  for (int i = 0; i < 16; ++i)
+    Glow(cr, rng.Uniform(0, 640), rng.Uniform(200, 440), 5, Mix(accent, pal::kCream, 0.4), 0.6);
   Reeds(cr, 640, 482, seed + 1, 50, Hex(0x100d24), 30, 110);
   Grain(c, seed + 2, 3);
 }

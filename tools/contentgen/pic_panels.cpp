@@ -480,26 +480,45 @@ void StarTile(cairo_t* cr, int frame) {
   InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber, 1.8);
 }
 
-// Crumble frames 0..5: the tile cracks, breaks apart and drops away.
+// A jagged crack from (x0, y0) to (x1, y1): an ink line with a pale lip on its
+// lower-right side, so it reads as cut into the face on light and dark floors.
+void Crack(cairo_t* cr, double x0, double y0, double x1, double y1, uint32_t seed, double width) {
+  Rng rng(seed);
+  double px[6], py[6];
+  for (int k = 0; k < 6; ++k) {
+    double t = k / 5.0;
+    double j = (k == 0 || k == 5) ? 0 : rng.Uniform(-4, 4);
+    px[k] = x0 + (x1 - x0) * t + j;
+    py[k] = y0 + (y1 - y0) * t + j * 0.3;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    double o = pass == 0 ? 0.9 : 0;
+    cairo_move_to(cr, px[0] + o, py[0] + o);
+    for (int k = 1; k < 6; ++k) cairo_line_to(cr, px[k] + o, py[k] + o);
+    if (pass == 0) SetColor(cr, pal::kCream, 0.45);
+    else SetColor(cr, pal::kInk, 0.9);
+    cairo_set_line_width(cr, pass == 0 ? width * 0.8 : width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(cr);
+  }
+}
+
+// Crumble frames 0..5: the tile cracks, breaks apart and drops away. One
+// picture serves every theme, so it is its own weathered clay: warm taupe,
+// lighter than the dark floors and darker than the pale ones, with cut
+// cracks whose ink and pale lips read on any of them.
 void Crumble(cairo_t* cr, int n) {
-  Rgb face = Hex(0xb9b2c9), edge = Hex(0x6c6688);
+  Rgb face = Hex(0xa68f7c), edge = Hex(0x5e4a4e);
   if (n == 0) {
     // Just left by a runner: whole, with fresh cracks.
-    TileBody(cr, Shade(face, 0.95), edge);
+    TileBody(cr, face, edge);
     cairo_save(cr);
     FaceClip(cr);
-    cairo_move_to(cr, 17, kFaceTop);
-    cairo_line_to(cr, 14, kFaceTop + 20);
-    cairo_line_to(cr, 19, kFaceTop + kFaceH);
-    cairo_move_to(cr, 33, kFaceTop);
-    cairo_line_to(cr, 30, kFaceTop + 26);
-    cairo_line_to(cr, 34, kFaceTop + kFaceH);
-    cairo_move_to(cr, 48, kFaceTop);
-    cairo_line_to(cr, 50, kFaceTop + 18);
-    cairo_line_to(cr, 46, kFaceTop + kFaceH);
-    SetColor(cr, pal::kInk, 0.7);
-    cairo_set_line_width(cr, 1.3);
-    cairo_stroke(cr);
+    Crack(cr, 17, kFaceTop, 19, kFaceTop + kFaceH, 11, 1.6);
+    Crack(cr, 33, kFaceTop, 32, kFaceTop + kFaceH, 12, 1.6);
+    Crack(cr, 48, kFaceTop, 46, kFaceTop + kFaceH, 13, 1.6);
+    Crack(cr, 4, kFaceTop + 20, 17, kFaceTop + 26, 14, 1.2);
+    Crack(cr, 33, kFaceTop + 30, 46, kFaceTop + 16, 15, 1.2);
     cairo_restore(cr);
     return;
   }
@@ -528,14 +547,7 @@ void Crumble(cairo_t* cr, int n) {
     SetColor(cr, pal::kInk);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    if (n >= 1) {
-      cairo_move_to(cr, x + 3, kFaceTop + 6 + i * 5);
-      cairo_line_to(cr, x + 9, kFaceTop + 20);
-      cairo_line_to(cr, x + 5, kFaceTop + 34);
-      SetColor(cr, pal::kInk, 0.6);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-    }
+    if (n >= 1) Crack(cr, x + 3, kFaceTop + 6 + i * 5, x + 11, kFaceTop + 38, 20 + i, 1.2);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);

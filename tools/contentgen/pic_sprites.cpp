@@ -10,9 +10,9 @@
 namespace qmgen {
 
 const Outfit kPlayerOutfit = {Hex(0xe07a2e), Hex(0xffe0c4), Hex(0xc8423a), Hex(0xf6ecd2),
-                              Hex(0x3b3a78), Hex(0xf2a93b), true, false};
+                              Hex(0x3b3a78), Hex(0xf2a93b), true, false, Hex(0xf3dfb0), false};
 const Outfit kCompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x2f7f86), Hex(0x1b1730),
-                                 Hex(0x23324f), Hex(0x67c3bd), false, true};
+                                 Hex(0x23324f), Hex(0x67c3bd), false, true, Hex(0xe4e2f2), true};
 
 Rgb Mix(Rgb a, Rgb b, double t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
@@ -202,7 +202,11 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     cairo_translate(cr, -cx, -feetY);
   }
 
-  Rgb legDark = Shade(o.legs, 0.75), coatDark = Shade(o.coat, 0.75);
+  Rgb legDark = Shade(o.legs, 0.6), sleeveDark = Shade(o.sleeve, 0.78);
+  // The runner's jacket ends at the hips; the companion's cloak falls to the
+  // shins and flares, so the two differ in outline and not only in colour.
+  const double hemY = o.cloak ? feetY - 14 + bob * 0.5 : hipY + 3;
+  const double hemW = o.cloak ? 19 : 13, topW = o.cloak ? 8 : 9;
   // Scarf tail behind the figure.
   auto scarfTail = [&](double sx, double sy, double toX, double toY) {
     cairo_new_path(cr);
@@ -213,59 +217,113 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     cairo_close_path(cr);
     InkFill(cr, o.scarf, 1.6);
   };
-
-  if (side) {
-    double stride = 11 * p;
-    // Back leg and arm.
-    Limb(cr, cx - 2 * fx, hipY, cx - stride * fx - 2 * fx, feetY - 5, 7, legDark);
-    Boot(cr, cx - stride * fx - 1 * fx, feetY - 3, fx, Shade(pal::kMud, 0.7));
-    Limb(cr, cx - 2 * fx, neckY + 4, cx + stride * 0.8 * fx - 2 * fx, neckY + 20, 6, coatDark);
-    scarfTail(cx - 6 * fx, neckY + 1, cx - 27 * fx, neckY + 2 + p * 2);
-    // Body: a coat flaring toward the hem.
+  // The coat or cloak from the neck to the hem; `sway` shifts the hem
+  // against the way of travel.
+  auto body = [&](double top, double sway) {
     cairo_new_path(cr);
-    cairo_move_to(cr, cx - 9, neckY);
-    cairo_line_to(cr, cx + 9, neckY);
-    cairo_curve_to(cr, cx + 12, neckY + 12, cx + 14, hipY - 2, cx + 13, hipY + 3);
-    cairo_line_to(cr, cx - 13, hipY + 3);
-    cairo_curve_to(cr, cx - 14, hipY - 2, cx - 12, neckY + 12, cx - 9, neckY);
+    cairo_move_to(cr, cx - top, neckY);
+    cairo_line_to(cr, cx + top, neckY);
+    cairo_curve_to(cr, cx + top + 3, neckY + 12, cx + hemW + 1 + sway * 0.5, hemY - 5, cx + hemW + sway, hemY);
+    if (o.cloak)
+      cairo_curve_to(cr, cx + hemW * 0.4 + sway, hemY + 3, cx - hemW * 0.4 + sway, hemY + 3, cx - hemW + sway, hemY);
+    else
+      cairo_line_to(cr, cx - hemW + sway, hemY);
+    cairo_curve_to(cr, cx - hemW - 1 + sway * 0.5, hemY - 5, cx - top - 3, neckY + 12, cx - top, neckY);
     cairo_close_path(cr);
     InkFill(cr, o.coat);
-    cairo_move_to(cr, cx - 12, hipY);
-    cairo_line_to(cr, cx + 12, hipY);
+    // A trim band: the belt of the jacket, the border of the cloak's hem.
+    double ty = o.cloak ? hemY - 3 : hipY;
+    double tw = o.cloak ? hemW - 1 : hemW - 1;
+    cairo_move_to(cr, cx - tw + sway, ty);
+    cairo_line_to(cr, cx + tw + sway, ty);
     SetColor(cr, o.trim);
     cairo_set_line_width(cr, 2.5);
     cairo_stroke(cr);
-    // Front leg and arm.
-    Limb(cr, cx + 2 * fx, hipY + 2, cx + stride * fx + 2 * fx, feetY - 5, 7, o.legs);
-    Boot(cr, cx + stride * fx + 3 * fx, feetY - 3, fx, pal::kMud);
-    Limb(cr, cx + 2 * fx, neckY + 4, cx - stride * 0.8 * fx + 3 * fx, neckY + 20, 6, o.coat);
-    cairo_arc(cr, cx - stride * 0.8 * fx + 3 * fx, neckY + 21, 3.2, 0, 2 * M_PI);
+  };
+  // A bent limb: two strokes meeting at the knee or elbow, ink underneath.
+  auto limb2 = [&](double x0, double y0, double x1, double y1, double x2, double y2, double w, Rgb c) {
+    for (int pass = 0; pass < 2; ++pass) {
+      cairo_move_to(cr, x0, y0);
+      cairo_line_to(cr, x1, y1);
+      cairo_line_to(cr, x2, y2);
+      SetColor(cr, pass == 0 ? pal::kInk : c);
+      cairo_set_line_width(cr, pass == 0 ? w + 2 * style::kOutline : w);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_stroke(cr);
+    }
+  };
+  auto hand = [&](double x, double y) {
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y, 3.3, 0, 2 * M_PI);
     InkFill(cr, o.skin, 1.4);
+  };
+  // The companion's little lantern, hanging from its hand whatever the swing.
+  auto lantern = [&](double x, double y) {
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x, y + 4);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 1.4);
+    cairo_stroke(cr);
+    RoundRect(cr, x - 4, y + 4, 8, 10, 2);
+    InkFill(cr, pal::kAmberLight, 1.5);
+    cairo_rectangle(cr, x - 4.5, y + 3.5, 9, 2.2);
+    SetColor(cr, pal::kInk);
+    cairo_fill(cr);
+  };
+  const double sleeveW = o.cloak ? 7.5 : 6;
+
+  if (side) {
+    // Walking in profile: the legs scissor and the arms swing against them,
+    // the far limbs a shade darker than the near ones. The middle frame is
+    // the passing pose, the far foot lifted with its knee bent.
+    double stride = 11 * p;
+    auto leg = [&](bool near) {
+      double hx = cx + (near ? 2 : -2) * fx, hy = hipY + (near ? 2 : 0);
+      Rgb col = near ? o.legs : legDark;
+      Rgb boot = near ? pal::kMud : Shade(pal::kMud, 0.7);
+      if (p == 0 && !near) {
+        double kx = cx + 6 * fx, ky = hipY + 11, footX = cx - 3 * fx, footY = feetY - 11;
+        limb2(hx, hy, kx, ky, footX, footY, 7, col);
+        Boot(cr, footX + 1 * fx, footY + 2, fx, boot);
+      } else {
+        double footX = cx + (near ? stride + 2 : -stride - 2) * fx;
+        if (p == 0) footX = cx + 1 * fx;
+        Limb(cr, hx, hy, footX, feetY - 5, 7, col);
+        Boot(cr, footX + (near ? 1 : 0) * fx, feetY - 3, fx, boot);
+      }
+    };
+    // An arm swinging by `swing` (positive toward the facing side), the
+    // forearm bent a little forward.
+    auto arm = [&](double swing, Rgb sleeve, bool carry) {
+      double sx = cx - 1 * fx, sy = neckY + 5;
+      double a = swing * 0.75, a2 = a + 0.55;
+      double ex = sx + std::sin(a) * 10 * fx, ey = sy + std::cos(a) * 10;
+      double hx = ex + std::sin(a2) * 9 * fx, hy = ey + std::cos(a2) * 9;
+      limb2(sx, sy, ex, ey, hx, hy, sleeveW, sleeve);
+      hand(hx, hy);
+      if (carry) lantern(hx, hy + 2);
+    };
+    leg(false);
+    if (o.cloak) leg(true);
+    arm(p, sleeveDark, false);
+    scarfTail(cx - 6 * fx, neckY + 1, cx - 27 * fx, neckY + 2 + p * 2);
+    body(topW, -2 * fx);
+    if (!o.cloak) leg(true);
+    arm(-p, o.sleeve, o.cloak);
   } else {
+    // Seen from the front or the back: the feet lift in turn and the arms
+    // swing outside the body, the hand of the arm coming forward rising.
     double lift = 5 * p;
-    // Legs alternate lifting; arms swing.
     Limb(cr, cx - 6, hipY, cx - 7, feetY - 5 - std::max(0.0, lift), 7, o.legs);
     Limb(cr, cx + 6, hipY, cx + 7, feetY - 5 - std::max(0.0, -lift), 7, o.legs);
     Boot(cr, cx - 7, feetY - 3 - std::max(0.0, lift), 0, pal::kMud);
     Boot(cr, cx + 7, feetY - 3 - std::max(0.0, -lift), 0, pal::kMud);
-    Limb(cr, cx - 11, neckY + 5, cx - 15, neckY + 19 - lift * 0.8, 6, o.coat);
-    Limb(cr, cx + 11, neckY + 5, cx + 15, neckY + 19 + lift * 0.8, 6, o.coat);
-    cairo_arc(cr, cx - 15, neckY + 20 - lift * 0.8, 3.2, 0, 2 * M_PI);
-    InkFill(cr, o.skin, 1.4);
-    cairo_arc(cr, cx + 15, neckY + 20 + lift * 0.8, 3.2, 0, 2 * M_PI);
-    InkFill(cr, o.skin, 1.4);
-    cairo_new_path(cr);
-    cairo_move_to(cr, cx - 10, neckY);
-    cairo_line_to(cr, cx + 10, neckY);
-    cairo_curve_to(cr, cx + 13, neckY + 12, cx + 15, hipY - 2, cx + 14, hipY + 3);
-    cairo_line_to(cr, cx - 14, hipY + 3);
-    cairo_curve_to(cr, cx - 15, hipY - 2, cx - 13, neckY + 12, cx - 10, neckY);
-    cairo_close_path(cr);
-    InkFill(cr, o.coat);
+    body(topW + 1, 0);
     if (dir == 3) {
-      // Buttons and the coat's opening seen from the front.
+      // The opening and clasps seen from the front.
       cairo_move_to(cr, cx, neckY + 4);
-      cairo_line_to(cr, cx, hipY + 2);
+      cairo_line_to(cr, cx, hemY - 1);
       SetColor(cr, pal::kInk, 0.6);
       cairo_set_line_width(cr, 1.2);
       cairo_stroke(cr);
@@ -284,11 +342,16 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
       cairo_close_path(cr);
       InkFill(cr, o.scarf, 1.5);
     }
-    cairo_move_to(cr, cx - 13, hipY);
-    cairo_line_to(cr, cx + 13, hipY);
-    SetColor(cr, o.trim);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    // The arm on the side of the lifted foot swings back, the other forward.
+    for (int s = -1; s <= 1; s += 2) {
+      double k = s * p;  // forward swing of this arm
+      double sx = cx + s * 11, sy = neckY + 5;
+      double ex = sx + s * 4, ey = sy + 9 - std::max(0.0, k) * 1.5;
+      double hx = sx + s * (5 - 2 * k), hy = sy + 18 - 6 * k;
+      limb2(sx, sy, ex, ey, hx, hy, sleeveW, o.sleeve);
+      hand(hx, hy);
+      if (o.cloak && s == (dir == 3 ? -1 : 1)) lantern(hx, hy + 2);
+    }
   }
   // Scarf around the neck.
   RoundRect(cr, cx - 11, neckY - 4, 22, 8, 4);

@@ -163,12 +163,13 @@ bool Score(const Strings& s, const std::string& path) {
   }
   LanternCursor(cr, 275, 80, 17, 25);
   // Digits fill their 17-pixel cells: they stand 20 pixels apart, so a wider
-  // gap would split numbers into single figures.
+  // gap would split numbers into single figures. DejaVu Sans has the widest
+  // figures of the faces at hand; Noto's left a gap half a digit wide.
   for (int d = 0; d < 10; ++d) {
     TextStyle dg;
-    dg.face = style::kFaceEn;
-    dg.size = 24;
-    dg.weight = 800;
+    dg.face = "DejaVu Sans";
+    dg.size = 23;
+    dg.weight = 700;
     dg.outlineWidth = 1.5;
     dg.shadow = false;
     dg.centreInk = true;

@@ -36,6 +36,8 @@ struct Outfit {
   Rgb hair, skin, coat, trim, legs, scarf;
   bool quill;  // a quill feather in the hair (the player)
   bool hood;   // a pointed hood with ears (the companion)
+  Rgb sleeve;  // the arms: a colour set off against the coat so the swing reads
+  bool cloak;  // a long flared cloak to the shins and a lantern in hand (the companion)
 };
 void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const Outfit& o);
 // The board figure of an enemy-table letter as on the enemy sheet (drawn in
