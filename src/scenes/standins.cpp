@@ -9,10 +9,6 @@ void LanguageSelectScene() {}
 void PurposeAndHowToScene() {}
 int TitleScene() { return TitleStart; }
 void SettingsScene() {}
-void MusicRoomScene() {}
-void NovelScene(const char*) {}
-void StaffRollScene(const char*) {}
-void ModeSelectScene(int) { runState.playMode = 0; }
 bool PauseMenu() { return true; }
 void ScoreResultScene(int) {}
 void ScoreBrowserScene() {}
