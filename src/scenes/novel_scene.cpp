@@ -85,7 +85,7 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
     const char letter = DataFileEof(file) == 0 ? ReadCellChar(file) : 0;
     if (IsSeparator(letter)) {
       fprintf(stderr, "quillmarsh: %s:%d: the script ends after %d of its %d commands\n", path,
-              LineAt(file, &lines, DataFileTell(file)), k, commandCount);
+              LineAt(file, &lines, DataFileTell(file) - 1), k, commandCount);
       break;
     }
     NovelCommand command{};
