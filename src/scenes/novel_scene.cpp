@@ -1,0 +1,250 @@
+// The novel scene: a script of background changes (cross-faded through black)
+// and pre-drawn text strips, read whole into a command list, then played.
+#include <cstdio>
+#include <cstring>
+
+#include "media/media.h"
+#include "scenes/scene_files.h"
+#include "scenes/scenes.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+#include "stage/text_reader.h"
+
+namespace {
+bool IsSeparator(char c) { return c == 0 || c == 13 || c == 10 || c == 32 || c == 44; }
+
+// Line numbers for messages, counted lazily: the bytes from the last asked
+// offset up to the new one are read again once, so a whole script costs one
+// extra pass at most. The read position is left where it was.
+struct LineCounter {
+  int64_t offset = 0;
+  int32_t line = 1;
+};
+
+int32_t LineAt(DataFileHandle file, LineCounter* counter, int64_t offset) {
+  if (offset <= counter->offset) return counter->line;
+  const int64_t back = DataFileTell(file);
+  if (back < 0 || DataFileSeek(file, counter->offset, SEEK_SET) != 0) return counter->line;
+  uint8_t chunk[256];
+  while (counter->offset < offset) {
+    const int64_t left = offset - counter->offset;
+    const size_t want = left < static_cast<int64_t>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
+    const size_t got = DataFileRead(chunk, want, file);
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i)
+      if (chunk[i] == '\n') counter->line += 1;
+    counter->offset += static_cast<int64_t>(got);
+  }
+  DataFileSeek(file, back, SEEK_SET);
+  return counter->line;
+}
+
+// Reads a token one byte longer than the limit allows, so that a token over
+// the limit shows as length limit + 1.
+int ReadSceneToken(DataFileHandle file, char (&token)[kSceneTokenLimit + 2]) {
+  return ReadToken(file, token, kSceneTokenLimit + 1);
+}
+
+// A printable form of a command letter for messages.
+void LetterText(char letter, char (&out)[8]) {
+  const auto b = static_cast<unsigned char>(letter);
+  if (b > 32 && b < 127)
+    snprintf(out, sizeof out, "'%c'", letter);
+  else
+    snprintf(out, sizeof out, "0x%02X", b);
+}
+}  // namespace
+
+bool ReadNovelScript(const char* path, NovelScript* script) {
+  DataFileHandle file = DataFileOpen(path, 0);
+  if (file == 0) {
+    fprintf(stderr, "quillmarsh: %s: novel script missing\n", path);
+    return false;
+  }
+  char token[kSceneTokenLimit + 2];
+  ReadSceneToken(file, token);
+  int32_t commandCount = ParseNumber(token);
+  ReadSceneToken(file, token);
+  int32_t stripCount = ParseNumber(token);
+  if (commandCount < 0) {
+    fprintf(stderr, "quillmarsh: %s:1: command count %d below 0, no commands played\n", path, commandCount);
+    commandCount = 0;
+  }
+  if (stripCount < 0 || stripCount > kMaxNovelStrips) {
+    const int32_t kept = stripCount < 0 ? 0 : kMaxNovelStrips;
+    fprintf(stderr, "quillmarsh: %s:1: strip count %d outside 0..%d, kept %d\n", path, stripCount, kMaxNovelStrips,
+            kept);
+    stripCount = kept;
+  }
+  script->stripCount = stripCount;
+
+  LineCounter lines;
+  for (int32_t k = 0; k < commandCount; ++k) {
+    const char letter = DataFileEof(file) == 0 ? ReadCellChar(file) : 0;
+    if (IsSeparator(letter)) {
+      fprintf(stderr, "quillmarsh: %s:%d: the script ends after %d of its %d commands\n", path,
+              LineAt(file, &lines, DataFileTell(file) - 1), k, commandCount);
+      break;
+    }
+    NovelCommand command{};
+    command.letter = letter;
+    command.line = LineAt(file, &lines, DataFileTell(file) - 1);
+    if (letter != 'b' && letter != 'm') {
+      char text[8];
+      LetterText(letter, text);
+      fprintf(stderr, "quillmarsh: %s:%d: unknown command %s skipped\n", path, command.line, text);
+      continue;
+    }
+    const int length = ReadSceneToken(file, token);
+    if (length == 0) {
+      fprintf(stderr, "quillmarsh: %s:%d: command '%c' without its argument skipped\n", path, command.line, letter);
+      continue;
+    }
+    if (length > kSceneTokenLimit) {
+      fprintf(stderr, "quillmarsh: %s:%d: command '%c': token longer than %d bytes, skipped\n", path, command.line,
+              letter, kSceneTokenLimit);
+      continue;
+    }
+    if (letter == 'b') {
+      memcpy(command.path, token, static_cast<size_t>(length) + 1);
+    } else {
+      command.strip = ParseNumber(token);
+      if (command.strip < 0 || command.strip >= stripCount) {
+        fprintf(stderr, "quillmarsh: %s:%d: strip %d outside the text picture's 0..%d, skipped\n", path,
+                command.line, command.strip, stripCount - 1);
+        continue;
+      }
+    }
+    if (!RecordListAppend(&script->commands, &command, sizeof command)) {
+      fprintf(stderr, "quillmarsh: %s:%d: out of memory, the rest of the script skipped\n", path, command.line);
+      break;
+    }
+  }
+  DataFileClose(file);
+  return true;
+}
+
+void FreeNovelScript(NovelScript* script) {
+  RecordListClear(&script->commands);
+  script->stripCount = 0;
+}
+
+namespace {
+// What the scene holds while it plays; everything is freed by FreeNovelPlayer.
+struct NovelPlayer {
+  NovelScript script;
+  int textSheet = -1;
+  int* strips = nullptr;  // tracked memory, stripsCut handles
+  int32_t stripsCut = 0;
+  int current = -1;   // the background shown
+  int incoming = -1;  // the background a running change fades in
+};
+
+void FreeImageSlot(int* handle) {
+  if (*handle != -1) FreeImage(*handle, 0);
+  *handle = -1;
+}
+
+void FreeNovelPlayer(NovelPlayer* p) {
+  FreeNovelScript(&p->script);
+  for (int32_t k = 0; k < p->stripsCut; ++k) FreeImageSlot(&p->strips[k]);
+  TrackedFree(p->strips);
+  p->strips = nullptr;
+  p->stripsCut = 0;
+  FreeImageSlot(&p->textSheet);
+  FreeImageSlot(&p->current);
+  FreeImageSlot(&p->incoming);
+}
+
+// Strips 0 .. stripCount - 1 of the text picture; cutting stops at the first
+// strip the picture does not hold.
+void CutStrips(NovelPlayer* p) {
+  const int32_t wanted = p->script.stripCount;
+  if (wanted <= 0 || p->textSheet == -1) return;
+  p->strips = static_cast<int*>(TrackedAlloc(static_cast<uint32_t>(wanted) * sizeof(int), nullptr, -1));
+  if (!p->strips) return;
+  while (p->stripsCut < wanted) {
+    const int strip = CreateSubImage(0, 30 * p->stripsCut, 512, 30, p->textSheet);
+    if (strip == -1) break;
+    p->strips[p->stripsCut++] = strip;
+  }
+}
+
+bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
+
+void DrawPicture(float x, float y, int image, int alpha) {
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(1, alpha);
+  DrawImage(x, y, image, 1);
+}
+
+// A background change: 1 to 33 frames. False when the scene must end.
+bool PlayBackgroundChange(NovelPlayer* p, const NovelCommand& command) {
+  for (int i = 0;; ++i) {
+    if (FrameStep()) return false;
+    if (i == 0 && command.path[0] != '0') {
+      SetTransparentColor(255, 0, 255);
+      p->incoming = LoadImage(command.path, 0);
+    }
+    const int a = i * 255 / 33;
+    FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
+    if (p->current != -1) DrawPicture(0, 0, p->current, 255 - a);
+    if (p->incoming != -1) DrawPicture(0, 0, p->incoming, a);
+    if (Pressed(ButtonOk) || Pressed(ButtonCancel) || i >= 32) {
+      FreeImageSlot(&p->current);
+      p->current = p->incoming;
+      p->incoming = -1;
+      return true;
+    }
+  }
+}
+
+// A text line: held at least 9 frames, then until Ok or Cancel. False when
+// the scene must end.
+bool PlayTextLine(NovelPlayer* p, int strip) {
+  for (int i = 0;; ++i) {
+    if (FrameStep()) return false;
+    // Before any background (or after a change to black) the box stands on
+    // black, not on whatever the previous scene left.
+    if (p->current != -1)
+      DrawPicture(0, 0, p->current, 255);
+    else
+      FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
+    FillScreenRect(40, 400, 600, 460, 200, 0, 0, 0);
+    DrawPicture(60, 415, strip, 255);
+    if (i >= 8 && (Pressed(ButtonOk) || Pressed(ButtonCancel))) {
+      PlaySystemSound(systemResources.seOk);
+      return true;
+    }
+  }
+}
+}  // namespace
+
+void NovelScene(const char* scriptPath) {
+  EmitEvent(GameEvent::Scene, "NovelScene");
+  NovelPlayer p;
+  const char* textPath = shellState.language == 1 ? "data/res/novel/novelj.png" : "data/res/novel/novele.png";
+  SetTransparentColor(255, 0, 255);
+  p.textSheet = LoadImage(textPath, 0);
+  ReadNovelScript(scriptPath, &p.script);
+  CutStrips(&p);
+
+  RecordList& commands = p.script.commands;
+  for (RecordListRewind(&commands); commands.cursor; RecordListAdvance(&commands)) {
+    NovelCommand command;
+    memcpy(&command, commands.cursor->data, sizeof command);
+    bool goOn = true;
+    if (command.letter == 'b') {
+      goOn = PlayBackgroundChange(&p, command);
+    } else if (command.strip < p.stripsCut) {
+      goOn = PlayTextLine(&p, p.strips[command.strip]);
+    } else {
+      fprintf(stderr, "quillmarsh: %s:%d: strip %d outside %s (%d strips), skipped\n", scriptPath, command.line,
+              command.strip, textPath, p.stripsCut);
+    }
+    if (!goOn) break;
+  }
+  FreeNovelPlayer(&p);
+}

@@ -1,0 +1,119 @@
+// The staff roll: the ending picture fades in, the credits roll scrolls up
+// over it with the roll music, the picture fades out and the screen stays
+// black until the music ends.
+#include <cstdio>
+#include <initializer_list>
+
+#include "media/media.h"
+#include "scenes/scene_files.h"
+#include "scenes/scenes.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/shell.h"
+#include "stage/text_reader.h"
+
+namespace {
+int32_t Clamp(const char* path, const char* name, int32_t value, int32_t low, int32_t high) {
+  if (value >= low && value <= high) return value;
+  const int32_t kept = value < low ? low : high;
+  fprintf(stderr, "quillmarsh: %s: %s %d outside %d..%d, kept %d\n", path, name, value, low, high, kept);
+  return kept;
+}
+}  // namespace
+
+bool ReadRollTiming(const char* path, RollTiming* timing) {
+  *timing = RollTiming();
+  DataFileHandle file = DataFileOpen(path, 0);
+  if (file == 0) {
+    fprintf(stderr, "quillmarsh: %s: roll timing missing, default timing used\n", path);
+    return false;
+  }
+  const int32_t hold = ReadNumberToken(file);
+  const int32_t scroll = ReadNumberToken(file);
+  const int32_t length = ReadNumberToken(file);
+  DataFileClose(file);
+  timing->holdFrames = Clamp(path, "hold frames", hold, 0, kMaxRollFrames);
+  // The scroll divides by its frame count.
+  timing->scrollFrames = Clamp(path, "scroll frames", scroll, 1, kMaxRollFrames);
+  timing->rollLength = Clamp(path, "roll length", length, 0, kMaxRollLength);
+  return true;
+}
+
+float RollDistance(const RollTiming& timing) { return (5.0f * static_cast<float>(timing.rollLength) + 125.0f) * 4.0f; }
+
+namespace {
+struct StaffRoll {
+  int ending = -1;
+  int rollSheet = -1;
+  int upper = -1, lower = -1;
+  int music = -1;
+};
+
+void FreeStaffRoll(StaffRoll* s) {
+  for (int* image : {&s->upper, &s->lower, &s->rollSheet, &s->ending}) {
+    if (*image != -1) FreeImage(*image, 0);
+    *image = -1;
+  }
+  if (s->music != -1) {
+    StopSound(s->music);
+    FreeSound(s->music, 0);
+  }
+  s->music = -1;
+}
+
+void DrawEnding(const StaffRoll& s, int brightness) {
+  SetDrawBrightness(brightness, brightness, brightness);
+  SetBlendMode(1, 255);
+  DrawImage(0, 0, s.ending, 1);
+}
+
+// The frames of the roll. False when the scene must end early.
+bool PlayStaffRoll(const StaffRoll& s, const RollTiming& timing) {
+  for (int k = 0; k < 66; ++k) {
+    if (FrameStep()) return false;
+    DrawEnding(s, k * 255 / 66);
+  }
+  StartSound(s.music, 1, 1);
+  for (int32_t f = 0; f < timing.holdFrames; ++f) {
+    if (FrameStep()) return false;
+    DrawEnding(s, 255);
+  }
+  const float distance = RollDistance(timing);
+  for (int32_t f = 0; f < timing.scrollFrames; ++f) {
+    if (FrameStep()) return false;
+    const float offset = distance / static_cast<float>(timing.scrollFrames) * static_cast<float>(f);
+    DrawEnding(s, 255);
+    SetDrawBrightness(255, 255, 255);
+    SetBlendMode(1, 255);
+    DrawImage(192, 480 - offset, s.upper, 1);
+    DrawImage(192, 1480 - offset, s.lower, 1);
+  }
+  for (int k = 0; k < 66; ++k) {
+    if (FrameStep()) return false;
+    DrawEnding(s, 255 - k * 255 / 66);
+  }
+  // IsSoundPlaying is -1 for a sound that did not load: that ends it too.
+  while (IsSoundPlaying(s.music) == 1) {
+    if (FrameStep()) return false;
+    FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
+  }
+  return true;
+}
+}  // namespace
+
+void StaffRollScene(const char* endingPicture) {
+  EmitEvent(GameEvent::Scene, "StaffRollScene");
+  StaffRoll s;
+  SetTransparentColor(255, 0, 255);
+  s.ending = LoadImage(endingPicture, 0);
+  s.rollSheet = LoadImage("data/res/roll/roll.png", 0);
+  s.upper = CreateSubImage(0, 0, 256, 1000, s.rollSheet);
+  s.lower = CreateSubImage(256, 0, 256, 1000, s.rollSheet);
+  SetSoundLoadMode(3);
+  s.music = LoadSound("data/res/roll/roll.ogg", 3, -1);
+  RollTiming timing;
+  ReadRollTiming("data/res/roll/roll.txt", &timing);
+  FadeOutMusic();
+  PlayStaffRoll(s, timing);
+  FreeStaffRoll(&s);
+}

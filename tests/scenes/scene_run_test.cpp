@@ -1,0 +1,312 @@
+// The scenes on the built data set: each one in this process (pictures
+// compared with blessed hashes, everything it loaded freed when it ends), and
+// a route through the real program, the built qmtool run with --trace.
+//
+// Golden pictures are hashes of the presented pixels (the frame-rate overlay
+// left out), kept in tests/scenes/golden_pictures.txt. A change of the data
+// set or of the drawing that moves them is blessed on purpose with
+//   QM_BLESS_GOLDEN=1 build/release/tests/test_scenes --gtest_filter='ScenePictures.*'
+// (which also writes each picture to /tmp/NAME.png to look at) and the new
+// file committed with the change.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/image/image_internal.h"
+#include "media/layer.h"
+#include "media/media.h"
+#include "platform/headless/headless.h"
+#include "scenes/scenes.h"
+#include "shell/events.h"
+#include "shell/frame.h"
+#include "shell/shell.h"
+#include "stage/run.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRun = QM_RUN_DIR;
+const std::string kGoldenFile = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden_pictures.txt";
+
+bool DataSetBuilt() { return fs::exists(kRun + "/data.zq"); }
+
+#define REQUIRE_DATA_SET() \
+  if (!DataSetBuilt()) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
+
+struct ExitCalled {};
+
+// One scene run in this process: the keys to press at frames counted from the
+// scene's start, the frame to capture, the frame to make it leave.
+struct SceneScript {
+  std::map<uint32_t, int> presses;  // frame -> HID usage, held one frame
+  uint32_t captureFrame = 0;
+  uint32_t leaveFrame = 0xFFFFFFFF;
+  uint32_t start = 0;
+  std::vector<uint32_t> picture;
+  int heldKey = -1;
+};
+SceneScript* activeScript = nullptr;
+
+void ScriptHook() {
+  SceneScript& s = *activeScript;
+  const uint32_t frame = shellState.frameCounter - s.start;
+  if (frame == s.captureFrame) s.picture = headless::Frame();
+  if (frame >= s.leaveFrame) shellState.returnToTitleRequested = true;
+  if (s.heldKey >= 0) headless::SetKey(s.heldKey, false);
+  s.heldKey = -1;
+  auto press = s.presses.find(frame);
+  if (press != s.presses.end()) {
+    s.heldKey = press->second;
+    headless::SetKey(s.heldKey, true);
+  }
+}
+
+uint32_t TrackedBlocks() {
+  const std::string report = media::MemoryReportText();
+  const size_t at = report.rfind("Alloc num:");
+  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(report.substr(at + 10)));
+}
+
+// FNV-1a over the picture, the frame-rate overlay's corner left out.
+std::string PictureHash(const std::vector<uint32_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const size_t x = i % 640, y = i / 640;
+    if (x >= 510 && y < 40) continue;
+    for (int b = 0; b < 3; ++b) {
+      h ^= (pixels[i] >> (8 * b)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  }
+  char text[24];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::map<std::string, std::string> ReadGolden() {
+  std::map<std::string, std::string> golden;
+  std::ifstream in(kGoldenFile);
+  std::string name, hash;
+  while (in >> name >> hash) golden[name] = hash;
+  return golden;
+}
+
+void WriteGolden(const std::map<std::string, std::string>& golden) {
+  std::ofstream out(kGoldenFile);
+  for (const auto& [name, hash] : golden) out << name << ' ' << hash << '\n';
+}
+
+// A game folder of its own holding the built data set, with the shell started.
+class SceneRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_DATA_SET();
+    fs::create_symlink(kRun + "/data.zq", dir / "data.zq");
+    fs::create_directories(dir / "data/sd");
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    headless::Reset(0);
+    headless::SetFrameCapture(true);
+    ResetFrameState();
+    shellState = ShellState();
+    SetExitHook([](int) { throw ExitCalled(); });
+    Startup(1.0f);
+    started = true;
+  }
+  void TearDown() override {
+    SetFrameHook(nullptr);
+    activeScript = nullptr;
+    if (!started) return;
+    try {
+      Shutdown();
+    } catch (const ExitCalled&) {
+    }
+    SetExitHook(nullptr);
+  }
+
+  // Runs `scene` under `script`; true when it freed every image and tracked
+  // block it took.
+  void Run(SceneScript* script, const std::function<void()>& scene) {
+    activeScript = script;
+    shellState.returnToTitleRequested = false;
+    script->start = shellState.frameCounter;  // the hook of the scene's first frame sees frame 0
+    SetFrameHook(ScriptHook);
+    const int images = media::ImageCount();
+    const uint32_t blocks = TrackedBlocks();
+    scene();
+    SetFrameHook(nullptr);
+    shellState.returnToTitleRequested = false;
+    if (script->heldKey >= 0) headless::SetKey(script->heldKey, false);
+    EXPECT_EQ(media::ImageCount(), images);
+    EXPECT_EQ(TrackedBlocks(), blocks);
+  }
+
+  qmtest::ScratchDir dir{true};
+  bool started = false;
+};
+
+constexpr int kKeyZ = 29, kKeyX = 27, kKeyUp = 82, kKeyDown = 81;
+
+TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
+  struct Case {
+    const char* name;
+    std::function<void()> scene;
+    std::map<uint32_t, int> presses;
+    uint32_t leave;
+  } cases[] = {
+      // Played to its end: seven commands, every change and line cut short.
+      {"novel nv0", [] { NovelScene("data/res/game/nv0.txt"); },
+       {{3, kKeyZ}, {14, kKeyZ}, {26, kKeyX}, {38, kKeyZ}, {50, kKeyZ}, {62, kKeyZ}, {74, kKeyZ}}, 400},
+      {"novel left early", [] { NovelScene("data/res/game/nv1.txt"); }, {}, 20},
+      {"staff roll left early", [] { StaffRollScene("data/res/game/ending_key.jpg"); }, {}, 200},
+      {"music room to its end", [] { MusicRoomScene(); }, {{20, kKeyDown}, {22, kKeyUp}, {60, kKeyX}}, 400},
+      {"mode select left in the menu", [] { ModeSelectScene(RouteBlue); }, {}, 10},
+      {"mode select to its end", [] { ModeSelectScene(RouteGreen); }, {{5, kKeyDown}, {8, kKeyZ}}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneScript script;
+    script.presses = c.presses;
+    script.leaveFrame = c.leave;
+    Run(&script, c.scene);
+    // A scene played to its end returned before it was told to leave.
+    if (c.leave == 400) {
+      EXPECT_LT(shellState.frameCounter - script.start, 300u);
+    }
+  }
+}
+
+TEST_F(SceneRun, ModeSelectRulesAndRefusal) {
+  // With no items only mode 1 is free: Ok on mode 0 is refused, the menu stays.
+  SceneScript script;
+  script.presses = {{4, kKeyZ}, {8, kKeyDown}, {12, kKeyZ}};
+  script.leaveFrame = 200;
+  std::vector<std::pair<uint32_t, std::string>> modes;
+  static std::vector<std::pair<uint32_t, std::string>>* sink;
+  sink = &modes;
+  SetGameEventListener([](GameEvent e, const char* detail) {
+    if (e == GameEvent::Mode) sink->push_back({shellState.frameCounter - activeScript->start, detail});
+  });
+  Run(&script, [] { ModeSelectScene(RouteRed); });
+  SetGameEventListener(nullptr);
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0].second, "1");
+  EXPECT_EQ(modes[0].first, 13u);  // the press of frame 12 read in frame 13; the one of frame 4 refused
+  EXPECT_EQ(runState.playMode, 1);
+  EXPECT_TRUE(runState.modeUsed[0] && runState.modeUsed[1] && runState.modeUsed[2] && runState.modeUsed[3]);
+}
+
+class ScenePictures : public SceneRun {};
+
+TEST_F(ScenePictures, NovelPageAndModeSelectInBothLanguages) {
+  struct Case {
+    std::string name;
+    int language;
+    std::function<void()> scene;
+    std::map<uint32_t, int> presses;
+    uint32_t capture;
+  } cases[] = {
+      // The first line of nv0 over its background, the fade having run out.
+      {"novel_page_lang1", 1, [] { NovelScene("data/res/game/nv0.txt"); }, {}, 45},
+      {"novel_page_lang2", 2, [] { NovelScene("data/res/game/nv0.txt"); }, {}, 45},
+      {"mode_select_lang1", 1, [] { ModeSelectScene(RouteRed); }, {{3, kKeyDown}}, 8},
+      {"mode_select_lang2", 2, [] { ModeSelectScene(RouteRed); }, {{3, kKeyDown}}, 8},
+  };
+  const bool bless = getenv("QM_BLESS_GOLDEN") != nullptr;
+  std::map<std::string, std::string> golden = ReadGolden();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shellState.language = c.language;
+    SceneScript script;
+    script.presses = c.presses;
+    script.captureFrame = c.capture;
+    script.leaveFrame = c.capture + 1;
+    Run(&script, c.scene);
+    ASSERT_EQ(script.picture.size(), 640u * 480u);
+    const std::string hash = PictureHash(script.picture);
+    if (bless) {
+      golden[c.name] = hash;
+      headless::WriteFramePng(std::string("/tmp/") + c.name + ".png");
+    } else {
+      EXPECT_EQ(hash, golden[c.name]) << "re-bless on purpose: QM_BLESS_GOLDEN=1 test_scenes";
+    }
+  }
+  if (bless) WriteGolden(golden);
+}
+
+// ---- the real program ----
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun RunTool(const std::string& args, const std::string& dir) {
+  const std::string command =
+      "XDG_RUNTIME_DIR=" + dir + " " + std::string(QMTOOL_PATH) + " " + args + " 2>" + dir + "/stderr.txt";
+  ToolRun r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+// The frame of the first trace line with `event`, or -1.
+long FrameOf(const std::string& trace, const std::string& event) {
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.substr(space + 1) == event) return std::stol(line.substr(0, space));
+  }
+  return -1;
+}
+
+TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
+  REQUIRE_DATA_SET();
+  qmtest::ScratchDir dir;
+  // The shipped data unpacked, with a first stage whose only way leads
+  // straight into the red route's exit.
+  ASSERT_EQ(RunTool("zq extract " + kRun + "/data.zq " + dir.path() + "/game/data", dir.path()).status, 0);
+  fs::create_directories(dir / "game/data/sd");
+  std::string hub = "0 14 7\n";
+  for (int row = 0; row < 7; ++row) hub += row == 4 ? "osoooooooooowo\n" : "oooooooooooooo\n";
+  dir.Write("game/data/res/game/ss.txt", hub);
+  // The opening scene's seven commands, then in the mode select: Ok on mode
+  // 0 (refused with no items), Down, Ok on mode 1.
+  std::string keys;
+  for (int i = 0; i < 8; ++i) keys += std::to_string(10 + 12 * i) + " Z\n" + std::to_string(11 + 12 * i) + " none\n";
+  keys += "310 Z\n311 none\n320 Down\n321 none\n330 Z\n331 none\n";
+  dir.Write("keys.txt", keys);
+  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 520 --trace --no-draw",
+                              dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string& t = run.out;
+  const long exit = FrameOf(t, "exit r"), select = FrameOf(t, "scene ModeSelectScene");
+  const long mode = FrameOf(t, "mode 1"), stage = FrameOf(t, "stage data/res/game/sr.txt");
+  ASSERT_GE(exit, 0) << t;
+  EXPECT_EQ(select, exit) << t;
+  EXPECT_LT(select, 310) << "the menu must be open when the refused Ok comes\n" << t;
+  EXPECT_EQ(mode, 331) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
+  EXPECT_EQ(t.find(" mode 0"), std::string::npos) << t;
+  // Announcement: 15 frames in, 66 held, 15 out, then the route's first stage.
+  EXPECT_EQ(stage, mode + 96) << t;
+  EXPECT_EQ(t.find("death"), std::string::npos) << t;
+}
+
+}  // namespace
