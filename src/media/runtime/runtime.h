@@ -43,3 +43,6 @@ int SelectDrawTarget(int target);
 // The argument is ignored.
 uint32_t GetMilliseconds(int unused);
 int GetLocalDateTime(LocalDateTime* out);  // 0; fills the record from the local time
+// The calendar time in seconds since 1970-01-01 UTC (the seed of sealed files
+// and replays).
+int64_t GetCalendarSeconds();
