@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qmtool/scores.h"
+#include "qmtool/seal.h"
 #include "qmtool/zq.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +12,8 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   if (!strcmp(argv[1], "zq")) return ZqMain(argc - 1, argv + 1);
+  if (!strcmp(argv[1], "seal")) return SealMain(argc - 1, argv + 1);
+  if (!strcmp(argv[1], "scores")) return ScoresMain(argc - 1, argv + 1);
   fprintf(stderr, "qmtool: unknown command '%s'\n", argv[1]);
   return 2;
 }
