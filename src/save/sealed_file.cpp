@@ -42,7 +42,13 @@ uint32_t ByteSum(const uint8_t* p, uint64_t count) {
   return sum;
 }
 
-uint8_t NextKeyByte() { return static_cast<uint8_t>(GetRandom(255)); }
+// The first `count` values of GetRandom(255) after SeedRandom(seed).
+std::vector<uint8_t> KeyStream(uint32_t seed, uint64_t count) {
+  std::vector<uint8_t> key(count);
+  SeedRandom(seed);
+  GetRandomBytes(key.data(), static_cast<uint32_t>(count));
+  return key;
+}
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -126,26 +132,28 @@ void SealPayload(const void* payload, uint32_t size, uint32_t seed, uint8_t* out
   const uint64_t n = size;
   for (uint64_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
   PutLe32(out + n + 64, dataVersion);
+  // The key stream is the check block's sequence again from its start: the
+  // generator is seeded twice, as readers of these files expect.
   SeedRandom(seed);
-  for (int j = 0; j < 64; ++j) out[n + j] = NextKeyByte();
+  GetRandomBytes(out + n, 64);
   PutLe32(out + n + 68, ByteSum(out, n + 68));
-  // The key stream is the check block's sequence again from its start.
-  SeedRandom(seed);
-  for (uint64_t i = 0; i < n + 72; ++i) out[i] ^= NextKeyByte();
+  const std::vector<uint8_t> key = KeyStream(seed, n + 72);
+  for (uint64_t i = 0; i < n + 72; ++i) out[i] ^= key[i];
   PutLe32(out + n + 72, seed);
 }
 
 SealedCheck UnsealImage(const uint8_t* image, uint64_t imageSize, void* buffer, uint32_t size) {
   const uint64_t n = size;
   if (imageSize != n + SealedOverhead) return SealedCheck::Size;
-  std::vector<uint8_t> plain(image, image + n + 72);
-  uint32_t seed = GetLe32(image + n + 72);
-  SeedRandom(seed);
-  for (uint64_t i = 0; i < n + 72; ++i) plain[i] ^= NextKeyByte();
+  const uint32_t seed = GetLe32(image + n + 72);
+  std::vector<uint8_t> plain = KeyStream(seed, n + 72);
+  for (uint64_t i = 0; i < n + 72; ++i) plain[i] ^= image[i];
   if (ByteSum(plain.data(), n + 68) != GetLe32(plain.data() + n + 68)) return SealedCheck::Sum;
+  // Seeded again: the check block is the first 64 values of the sequence.
+  uint8_t block[64];
   SeedRandom(seed);
-  for (int j = 0; j < 64; ++j)
-    if (plain[n + j] != NextKeyByte()) return SealedCheck::CheckBlock;
+  GetRandomBytes(block, 64);
+  if (memcmp(plain.data() + n, block, 64) != 0) return SealedCheck::CheckBlock;
   if (GetLe32(plain.data() + n + 64) != dataVersion) return SealedCheck::Version;
   auto* out = static_cast<uint8_t*>(buffer);
   for (uint64_t i = 0; i < n; ++i) out[i] = plain[n - 1 - i];
