@@ -48,8 +48,10 @@ void StartReplayRecording(const char* path);
 // not be written (the old one, if any, stays).
 bool SaveReplayRecording();
 void DiscardReplayRecording();
-// Loads a replay of `count` events for playback; ends the program through
-// Shutdown when the file fails its checks.
+// Loads a replay of `count` events for playback, with its label. A file that
+// is missing, not 4 + 8 * count payload bytes, fails the sealed checks or
+// holds events no recording makes ends the program through ShutdownWithError
+// (checked before anything is allocated for the events).
 void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo);
 // Ends a playback: frees the label pictures and the events, clears the flags.
 void EndReplayPlayback();
