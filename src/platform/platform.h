@@ -42,6 +42,19 @@ uint64_t TicksUs();
 // the main thread's sleeps have carried the clock past its wake time.
 void SleepMs(uint32_t ms);
 
+// ---- calendar -------------------------------------------------------------
+
+// Seconds since 1970-01-01 00:00 UTC. The sdl backend reads the system clock;
+// the headless calendar starts at a fixed moment (headless::SetCalendarSeconds)
+// and moves with the virtual clock, so headless runs date their files alike.
+int64_t CalendarSeconds();
+
+struct CalendarDate {
+  int32_t year, month, day, hour, minute, second;  // month 1-12, day 1-31
+};
+// The local date and time of CalendarSeconds(). The headless machine keeps UTC.
+CalendarDate LocalCalendarDate();
+
 // ---- window and display ---------------------------------------------------
 
 struct WindowDesc {

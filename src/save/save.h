@@ -9,12 +9,49 @@
 constexpr uint32_t dataVersion = 1;
 
 // ---- sealed files ----
-// Writes `size` payload bytes as a sealed file at `path`, replacing it.
-void WriteSealedFile(const char* path, const void* payload, uint32_t size);
+// A sealed file is the payload byte-reversed, a 64-byte check block, the data
+// version, a byte sum (all scrambled with a key stream from the layer's
+// generator) and the plain seed of that stream: size + SealedOverhead bytes.
+constexpr uint32_t SealedOverhead = 76;
+constexpr uint32_t SealedMaxSeed = 999999999;
+
+// The checks of a sealed file, in the order they are made.
+enum class SealedCheck { Passed, Open, Size, Sum, CheckBlock, Version };
+// "open", "size", "sum", "check block", "version" ("passed" for Passed).
+const char* SealedCheckName(SealedCheck check);
+
+// Builds the sealed image of `size` payload bytes with `seed` into `out`
+// (size + SealedOverhead bytes). Leaves the layer's generator re-seeded.
+void SealPayload(const void* payload, uint32_t size, uint32_t seed, uint8_t* out);
+// Checks a sealed image of `imageSize` bytes whose payload must be exactly
+// `size` bytes and copies the payload into `buffer` when every check passes.
+// `buffer` is left untouched otherwise.
+SealedCheck UnsealImage(const uint8_t* image, uint64_t imageSize, void* buffer, uint32_t size);
+
+// Writes `size` payload bytes as a sealed file at `path`, replacing it
+// crash-safely (WriteSaveFile), seeded from the calendar time.
+// False when the old file (or none) was kept.
+bool WriteSealedFile(const char* path, const void* payload, uint32_t size);
+// The same check-by-check read without ending anything: tools and the fuzzer.
+// Nothing beyond the file's real size is allocated.
+SealedCheck ReadSealedFileChecked(const char* path, void* buffer, uint32_t size);
 // Reads the sealed file at `path`, whose payload must be exactly `size` bytes,
 // into `buffer`. Returns only on success; a file that fails a check ends the
-// program through Shutdown.
+// program through ShutdownWithError (one line naming the file and the check,
+// exit status 1), leaving the file in place.
 void ReadSealedFile(const char* path, void* buffer, uint32_t size);
+
+// Replaces the file at `path` with `size` bytes so that a crash, a kill or a
+// full disk at any moment leaves either the old file or the new one: the
+// bytes go to an unnamed (or, where the file system has none, a "PATH.tmp")
+// file in the same folder, which is flushed, put in place by a rename and the
+// folder flushed. On any failure the old file stays, the temporary one is
+// removed and the result is false.
+bool WriteSaveFile(const char* path, const void* bytes, uint32_t size);
+// The write step of WriteSaveFile, a write(2) look-alike: tests replace it
+// to fail part-way. Null means write(2).
+using SaveWriteStep = long (*)(int fd, const void* bytes, unsigned long size);
+extern SaveWriteStep saveWriteStep;
 
 // ---- settings and language ----
 void LoadSettings();  // data/sd/cfg.zq -> inputState.padBitOk / padBitCancel
@@ -29,6 +66,41 @@ struct ScoreRecordView {
   char replayStamp[20];  // all zero for an empty slot
   uint32_t replayEventCount;
 };
+constexpr int ScoreRecordCount = 5;
+constexpr uint32_t ScoreTablePayloadSize = 140;  // five records of 28 bytes
+constexpr uint32_t ScoreMax = 999999999;
+constexpr const char* ScoreTablePath = "data/sd/sd.zq";
+constexpr const char* SettingsPath = "data/sd/cfg.zq";
+constexpr const char* LanguagePath = "data/sd/lng.zq";
+
+// The sd payload: score, 20-byte stamp, event count, little-endian, best first.
+void PackScoreTable(const ScoreRecordView records[ScoreRecordCount], uint8_t out[ScoreTablePayloadSize]);
+// False when a stamp is not a stamp (no NUL in its 20 bytes, or a character
+// other than a digit, '_' or '-'): a stamp names a file, so it must not name
+// one elsewhere. The records are filled either way.
+bool UnpackScoreTable(const uint8_t in[ScoreTablePayloadSize], ScoreRecordView records[ScoreRecordCount]);
+// "data/sd/r<stamp>.zq" into `path` (64 bytes).
+void ReplayPathOf(const char stamp[20], char path[64]);
+
+// The table kept in memory, each score masked (read them through GetScoreRecord).
+struct ScoreRecord {
+  uint32_t maskedScore;
+  char replayStamp[20];
+  uint32_t replayEventCount;
+};
+struct ScoreTable {
+  ScoreRecord records[ScoreRecordCount];
+  uint32_t scoreMask;  // chosen at LoadScoreTable; every score in memory is XOR-ed with it
+};
+extern ScoreTable scoreTable;
+// The game being played: its masked score and the stamp it began with (its
+// event count is replayState.eventCount).
+struct CurrentGame {
+  uint32_t maskedScore;
+  char replayStamp[20];
+};
+extern CurrentGame currentGame;
+
 void LoadScoreTable();   // start-up, after LoadSettings
 void FreeScoreTable();   // Shutdown
 ScoreRecordView GetScoreRecord(int rank);  // rank 0..4, best first

@@ -54,4 +54,16 @@ TEST(Random, GetRandomScalesTheTopBits) {
   }
 }
 
+// The bulk draw is GetRandom(255) value for value, across block boundaries.
+TEST(Random, GetRandomBytesMatchesGetRandom255) {
+  for (uint32_t count : {0u, 1u, 64u, 700u, 2000u}) {
+    SeedRandom(123456789);
+    std::vector<uint8_t> bulk(count + 1);
+    GetRandomBytes(bulk.data(), count);
+    bulk[count] = static_cast<uint8_t>(GetRandom(255));
+    SeedRandom(123456789);
+    for (uint32_t i = 0; i <= count; ++i) ASSERT_EQ(bulk[i], GetRandom(255)) << count << " " << i;
+  }
+}
+
 }  // namespace

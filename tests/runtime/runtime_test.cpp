@@ -110,6 +110,45 @@ TEST(Runtime, MillisecondsWrapAndIgnoreTheArgument) {
   EXPECT_TRUE(t.month >= 1 && t.month <= 12);
 }
 
+// The headless calendar starts at a settable moment and moves with the virtual
+// clock, so that a headless run dates and seeds its files the same every time.
+TEST(Runtime, HeadlessCalendarFollowsTheVirtualClock) {
+  headless::Reset(1000);
+  EXPECT_EQ(GetCalendarSeconds(), headless::DefaultCalendarSeconds);
+  struct Case {
+    int64_t setSeconds;
+    uint64_t advanceMs;
+    int64_t seconds;
+    LocalDateTime date;
+  } cases[] = {
+      {1767225600, 0, 1767225600, {2026, 1, 1, 0, 0, 0}},
+      {1767225600, 999, 1767225600, {2026, 1, 1, 0, 0, 0}},
+      {1767225600, 1000, 1767225601, {2026, 1, 1, 0, 0, 1}},
+      {1798761599, 2500, 1798761601, {2027, 1, 1, 0, 0, 1}},  // across a year's end
+      {1709164800 - 1, 61000, 1709164860, {2024, 2, 29, 0, 1, 0}},  // leap day
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setSeconds);
+    headless::SetCalendarSeconds(c.setSeconds);
+    headless::AdvanceMs(c.advanceMs);
+    EXPECT_EQ(GetCalendarSeconds(), c.seconds);
+    LocalDateTime t{};
+    ASSERT_EQ(GetLocalDateTime(&t), 0);
+    EXPECT_EQ(t.year, c.date.year);
+    EXPECT_EQ(t.month, c.date.month);
+    EXPECT_EQ(t.day, c.date.day);
+    EXPECT_EQ(t.hour, c.date.hour);
+    EXPECT_EQ(t.minute, c.date.minute);
+    EXPECT_EQ(t.second, c.date.second);
+  }
+  // A clock put back before the moment the calendar was set takes it back too.
+  headless::SetClockMs(10000);
+  headless::SetCalendarSeconds(1000);
+  headless::SetClockMs(8500);
+  EXPECT_EQ(GetCalendarSeconds(), 998);
+  headless::Reset(1000);
+}
+
 TEST(Runtime, FatalEndsTheProcessWithMinusOne) {
   EXPECT_EXIT(media::Fatal("fatal test"), ::testing::ExitedWithCode(255), "");
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "qmtool/run.h"
+#include "qmtool/scores.h"
+#include "qmtool/seal.h"
 #include "qmtool/zq.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
   }
   if (!strcmp(argv[1], "zq")) return ZqMain(argc - 1, argv + 1);
   if (!strcmp(argv[1], "run")) return RunMain(argc - 1, argv + 1);
+  if (!strcmp(argv[1], "seal")) return SealMain(argc - 1, argv + 1);
+  if (!strcmp(argv[1], "scores")) return ScoresMain(argc - 1, argv + 1);
   fprintf(stderr, "qmtool: unknown command '%s'\n", argv[1]);
   return 2;
 }

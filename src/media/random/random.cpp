@@ -87,3 +87,10 @@ int SeedRandom(uint32_t seed) {
   GenerateBlock();
   return 0;
 }
+
+int GetRandomBytes(uint8_t* out, uint32_t count) {
+  FacadeGuard guard;
+  // GetRandom(255) is floor(r * 256 / 2^32): the top byte of r.
+  for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(Next() >> 24);
+  return 0;
+}

@@ -8,3 +8,6 @@
 int GetRandom(int n);
 // Restarts the sequence from `seed`. 0.
 int SeedRandom(uint32_t seed);
+// `count` successive values of GetRandom(255) into `out`, under one lock:
+// the key streams of sealed files. 0.
+int GetRandomBytes(uint8_t* out, uint32_t count);

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -434,14 +433,12 @@ int WaitMilliseconds(uint32_t ms) {
 int GetLocalDateTime(LocalDateTime* out) {
   FacadeGuard guard;
   if (!out) return -1;
-  time_t now = time(nullptr);
-  struct tm t;
-  localtime_r(&now, &t);
-  out->year = t.tm_year + 1900;
-  out->month = t.tm_mon + 1;
-  out->day = t.tm_mday;
-  out->hour = t.tm_hour;
-  out->minute = t.tm_min;
-  out->second = t.tm_sec;
+  plat::CalendarDate d = plat::LocalCalendarDate();
+  *out = LocalDateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
   return 0;
+}
+
+int64_t GetCalendarSeconds() {
+  FacadeGuard guard;
+  return plat::CalendarSeconds();
 }

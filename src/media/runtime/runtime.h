@@ -49,3 +49,6 @@ int GetLocalDateTime(LocalDateTime* out);  // 0; fills the record from the local
 // Sleeps about `ms` milliseconds without holding the layer lock (the frame
 // pacing's wait; on the headless backend it moves the virtual clock). 0.
 int WaitMilliseconds(uint32_t ms);
+// The calendar time in seconds since 1970-01-01 UTC (the seed of sealed files
+// and replays).
+int64_t GetCalendarSeconds();

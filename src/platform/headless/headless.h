@@ -13,8 +13,9 @@
 
 namespace headless {
 
-// Back to a fresh machine: clock at `startMs`, no keys, no pads, no close
-// request, audio available, no captured frame or audio. Call between tests,
+// Back to a fresh machine: clock at `startMs`, calendar at
+// DefaultCalendarSeconds, no keys, no pads, no close request, audio
+// available, no captured frame or audio. Call between tests,
 // while the media layer is not running.
 void Reset(uint64_t startMs = 0);
 
@@ -36,6 +37,11 @@ void SetAudioAvailable(bool available);
 // Moves the virtual clock as a sleep of the main thread would.
 void AdvanceMs(uint64_t ms);
 void SetClockMs(uint64_t ms);
+
+// The calendar reads `seconds` (since 1970-01-01 UTC) now and moves on with
+// the virtual clock from here. Reset puts it back at DefaultCalendarSeconds.
+constexpr int64_t DefaultCalendarSeconds = 1767225600;  // 2026-01-01 00:00:00 UTC
+void SetCalendarSeconds(int64_t seconds);
 
 // The last presented picture (0x00RRGGBB, width x height, tightly packed);
 // empty before the first Present.

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,9 @@ struct Machine {
   std::mutex mutex;
   std::condition_variable clockMoved;
   uint64_t clockMs = 0;
+  // The calendar read calendarSeconds when the clock stood at calendarSetMs.
+  int64_t calendarSeconds = headless::DefaultCalendarSeconds;
+  uint64_t calendarSetMs = 0;
 
   uint8_t keys[256] = {};
   int padCount = 0;
@@ -131,6 +135,22 @@ void SleepMs(uint32_t ms) {
   std::unique_lock<std::mutex> lock(m.mutex);
   uint64_t wake = m.clockMs + ms;
   m.clockMoved.wait_for(lock, std::chrono::milliseconds(200), [&] { return m.clockMs >= wake; });
+}
+
+int64_t CalendarSeconds() {
+  Machine& m = M();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  // Signed: SetClockMs may put the clock before the moment the calendar was set.
+  int64_t elapsedMs = static_cast<int64_t>(m.clockMs - m.calendarSetMs);
+  int64_t elapsed = elapsedMs >= 0 ? elapsedMs / 1000 : -((999 - elapsedMs) / 1000);
+  return m.calendarSeconds + elapsed;
+}
+
+CalendarDate LocalCalendarDate() {
+  time_t now = static_cast<time_t>(CalendarSeconds());
+  struct tm t;
+  gmtime_r(&now, &t);
+  return CalendarDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
 bool WindowOpen(const WindowDesc& desc) {
@@ -255,6 +275,8 @@ void Reset(uint64_t startMs) {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);
   m.clockMs = startMs;
+  m.calendarSeconds = DefaultCalendarSeconds;
+  m.calendarSetMs = startMs;
   memset(m.keys, 0, sizeof m.keys);
   m.padCount = 0;
   for (auto& p : m.pads) p = plat::PadState{};
@@ -319,6 +341,13 @@ void SetFrameCapture(bool on) {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);
   m.captureFrames = on;
+}
+
+void SetCalendarSeconds(int64_t seconds) {
+  Machine& m = M();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  m.calendarSeconds = seconds;
+  m.calendarSetMs = m.clockMs;
 }
 
 void SetClockMs(uint64_t ms) {

@@ -169,6 +169,19 @@ void SleepMs(uint32_t ms) {
   }
 }
 
+int64_t CalendarSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec);
+}
+
+CalendarDate LocalCalendarDate() {
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  return CalendarDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
 bool PollEvent(Event* event) {
   if (!event) return false;
   event->kind = Event::None;

@@ -1,0 +1,95 @@
+// Replays: starting, saving and dropping a recording, and loading one for
+// playback with its label. The per-frame recording and reading happen in the
+// shell's input sampling.
+#include "save/replay.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "media/image/image.h"
+#include "media/random/random.h"
+#include "media/runtime/runtime.h"
+#include "save/save.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+#include "stage/run.h"
+
+ReplayState replayState;
+
+namespace {
+
+void FreeLabel() {
+  if (replayState.labelImage != -1) FreeImage(replayState.labelImage, 0);
+  if (replayState.labelSheet != -1) FreeImage(replayState.labelSheet, 0);
+  replayState.labelImage = replayState.labelSheet = -1;
+}
+
+}  // namespace
+
+void StartReplayRecording(const char* path) {
+  snprintf(replayState.filePath, sizeof replayState.filePath, "%s", path);
+  RecordListClear(&replayState.events);
+  replayState.events.forward = true;
+  replayState.frame = 0;
+  inputState.lastButtonMask = 0;
+  replayState.recording = true;
+  SeedRandom(static_cast<uint32_t>(GetCalendarSeconds()));
+  replayState.seed = static_cast<uint32_t>(GetRandom(static_cast<int>(SealedMaxSeed)));
+  runState.gameRandomState = replayState.seed;
+}
+
+bool SaveReplayRecording() {
+  std::vector<uint8_t> payload(ReplayPayloadSize(static_cast<uint32_t>(replayState.events.count)));
+  PackReplayPayload(replayState.seed, &replayState.events, payload.data());
+  bool written = WriteSealedFile(replayState.filePath, payload.data(), static_cast<uint32_t>(payload.size()));
+  DiscardReplayRecording();
+  return written;
+}
+
+void DiscardReplayRecording() {
+  RecordListClear(&replayState.events);
+  replayState.recording = false;
+}
+
+void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
+  RecordListClear(&replayState.events);
+  replayState.events.forward = true;
+  // The count comes from the score table: the file must hold that many
+  // events before anything is allocated for them.
+  const uint64_t size = ReplayPayloadSize(count);
+  struct stat st;
+  if (stat(path, &st) != 0) ShutdownWithError("quillmarsh: %s: check failed: open", path);
+  if (count > ReplayMaxEvents || static_cast<uint64_t>(st.st_size) != size + SealedOverhead)
+    ShutdownWithError("quillmarsh: %s: check failed: size", path);
+  std::vector<uint8_t> payload(size);
+  ReadSealedFile(path, payload.data(), static_cast<uint32_t>(size));
+  uint32_t seed = 0;
+  ReplayCheck check = ParseReplayPayload(payload.data(), size, count, &seed, &replayState.events);
+  if (check != ReplayCheck::Passed) ShutdownWithError("quillmarsh: %s: check failed: %s", path, ReplayCheckName(check));
+  replayState.seed = seed;
+
+  FreeLabel();
+  SetTransparentColor(255, 0, 255);
+  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", 0);
+  replayState.labelImage =
+      CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
+
+  replayState.frame = 0;
+  inputState.lastButtonMask = 0;
+  replayState.playing = true;
+  runState.gameRandomState = replayState.seed;
+}
+
+void EndReplayPlayback() {
+  FreeLabel();
+  RecordListClear(&replayState.events);
+  replayState.playing = false;
+  shellState.replayAbortRequested = false;
+}
+
+void ReleaseReplayState() {
+  if (replayState.playing) EndReplayPlayback();
+  DiscardReplayRecording();
+}

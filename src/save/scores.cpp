@@ -1,0 +1,199 @@
+// The score table, the current game's score, and the settings and language
+// files, each kept in a sealed file under data/sd/.
+//
+// Scores in memory are XOR-ed with a mask drawn when the table is loaded, so
+// a memory tool searching for the score shown on screen finds nothing; they
+// are read and written only through the accessors below.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "media/runtime/runtime.h"
+#include "save/replay.h"
+#include "save/save.h"
+#include "scenes/scenes.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+
+ScoreTable scoreTable;
+CurrentGame currentGame;
+
+namespace {
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A file that is there (whatever its state) is read, and then must pass its
+// checks; only a file that is not there at all counts as missing.
+bool Exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 || errno != ENOENT;
+}
+
+uint32_t Unmask(uint32_t masked) { return masked ^ scoreTable.scoreMask; }
+uint32_t Mask(uint32_t score) { return score ^ scoreTable.scoreMask; }
+
+ScoreRecord Stored(const ScoreRecordView& view) {
+  ScoreRecord record;
+  record.maskedScore = Mask(view.score);
+  memcpy(record.replayStamp, view.replayStamp, sizeof record.replayStamp);
+  record.replayEventCount = view.replayEventCount;
+  return record;
+}
+
+bool WriteScoreTable() {
+  ScoreRecordView views[ScoreRecordCount];
+  for (int k = 0; k < ScoreRecordCount; ++k) views[k] = GetScoreRecord(k);
+  uint8_t payload[ScoreTablePayloadSize];
+  PackScoreTable(views, payload);
+  return WriteSealedFile(ScoreTablePath, payload, sizeof payload);
+}
+
+}  // namespace
+
+// ---- settings and language ----
+
+void LoadSettings() {
+  if (!Exists(SettingsPath)) return;
+  uint8_t payload[8];
+  ReadSealedFile(SettingsPath, payload, sizeof payload);
+  uint32_t ok = GetLe32(payload), cancel = GetLe32(payload + 4);
+  // The bits index the pad state (a 32-bit set): anything else keeps the defaults.
+  if (ok > 31 || cancel > 31) return;
+  inputState.padBitOk = static_cast<int32_t>(ok);
+  inputState.padBitCancel = static_cast<int32_t>(cancel);
+}
+
+void SaveSettings() {
+  uint8_t payload[8];
+  PutLe32(payload, static_cast<uint32_t>(inputState.padBitOk));
+  PutLe32(payload + 4, static_cast<uint32_t>(inputState.padBitCancel));
+  WriteSealedFile(SettingsPath, payload, sizeof payload);
+}
+
+int LoadLanguageChoice() {
+  if (!Exists(LanguagePath)) return -1;
+  uint8_t payload[4];
+  ReadSealedFile(LanguagePath, payload, sizeof payload);
+  // Only lines 0 and 1 exist; any other value starts the cursor on line 0.
+  return GetLe32(payload) == 1 ? 1 : 0;
+}
+
+void SaveLanguageChoice(int choice) {
+  uint8_t payload[4];
+  PutLe32(payload, static_cast<uint32_t>(choice));
+  WriteSealedFile(LanguagePath, payload, sizeof payload);
+}
+
+// ---- score table ----
+
+void LoadScoreTable() {
+  // Any value serves as the mask; the clock makes it differ from run to run.
+  scoreTable.scoreMask = (GetMilliseconds(0) * 2654435761u) ^ 0x5A3C96E1u;
+  ScoreRecordView views[ScoreRecordCount] = {};
+  if (Exists(ScoreTablePath)) {
+    uint8_t payload[ScoreTablePayloadSize];
+    ReadSealedFile(ScoreTablePath, payload, sizeof payload);
+    if (!UnpackScoreTable(payload, views)) ShutdownWithError("quillmarsh: %s: check failed: stamp", ScoreTablePath);
+  }
+  for (int k = 0; k < ScoreRecordCount; ++k) scoreTable.records[k] = Stored(views[k]);
+  memset(currentGame.replayStamp, 0, sizeof currentGame.replayStamp);
+  replayState.eventCount = 0;
+}
+
+void FreeScoreTable() {
+  memset(&scoreTable, 0, sizeof scoreTable);
+  memset(&currentGame, 0, sizeof currentGame);
+}
+
+ScoreRecordView GetScoreRecord(int rank) {
+  ScoreRecordView view = {};
+  if (rank < 0 || rank >= ScoreRecordCount) return view;
+  const ScoreRecord& record = scoreTable.records[rank];
+  view.score = Unmask(record.maskedScore);
+  memcpy(view.replayStamp, record.replayStamp, sizeof view.replayStamp);
+  view.replayEventCount = record.replayEventCount;
+  return view;
+}
+
+// ---- the current game ----
+
+void BeginScoredGame() {
+  SetCurrentScore(0);
+  LocalDateTime t{};
+  GetLocalDateTime(&t);
+  char stamp[64];
+  snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  memset(currentGame.replayStamp, 0, sizeof currentGame.replayStamp);
+  memcpy(currentGame.replayStamp, stamp, strnlen(stamp, sizeof currentGame.replayStamp - 1));
+  replayState.eventCount = 0;
+  if (!replayState.playing) {
+    char path[64];
+    ReplayPathOf(currentGame.replayStamp, path);
+    StartReplayRecording(path);
+  }
+}
+
+uint32_t GetCurrentScore() { return Unmask(currentGame.maskedScore); }
+
+void SetCurrentScore(uint32_t score) { currentGame.maskedScore = Mask(score > ScoreMax ? ScoreMax : score); }
+
+void AddScorePoint() {
+  uint32_t score = GetCurrentScore();
+  if (score < ScoreMax) SetCurrentScore(score + 1);
+}
+
+void EndScoredGame() {
+  if (replayState.playing) return;
+  if (replayState.recording && shellState.returnToTitleRequested) {
+    DiscardReplayRecording();
+    return;
+  }
+  const uint32_t score = GetCurrentScore();
+  if (score < GetScoreRecord(ScoreRecordCount - 1).score) {
+    DiscardReplayRecording();
+    ScoreResultScene(-1);
+    return;
+  }
+  ScoreRecordView entry = {};
+  entry.score = score;
+  memcpy(entry.replayStamp, currentGame.replayStamp, sizeof entry.replayStamp);
+  entry.replayEventCount = replayState.eventCount;
+  // A record whose replay never reached the disk could not be played back:
+  // the game then stays out of the table rather than name a missing file.
+  if (!SaveReplayRecording()) {
+    ScoreResultScene(-1);
+    return;
+  }
+  const ScoreRecordView dropped = GetScoreRecord(ScoreRecordCount - 1);
+  scoreTable.records[ScoreRecordCount - 1] = Stored(entry);
+  // An equal score climbs past the older ones.
+  int rank = ScoreRecordCount - 1;
+  while (rank > 0 && GetScoreRecord(rank).score >= GetScoreRecord(rank - 1).score) {
+    ScoreRecord above = scoreTable.records[rank - 1];
+    scoreTable.records[rank - 1] = scoreTable.records[rank];
+    scoreTable.records[rank] = above;
+    --rank;
+  }
+  // The dropped record's replay goes only once the table that no longer names
+  // it is on the disk: a failed write leaves the old table and all its replays.
+  if (WriteScoreTable() && dropped.replayStamp[0] != 0 &&
+      memcmp(dropped.replayStamp, entry.replayStamp, sizeof entry.replayStamp) != 0) {
+    char path[64];
+    ReplayPathOf(dropped.replayStamp, path);
+    unlink(path);
+  }
+  ScoreResultScene(rank);
+}

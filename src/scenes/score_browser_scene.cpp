@@ -1,0 +1,46 @@
+// The score browser: the five best scores with a cursor; Ok on a filled line
+// plays that record's replay and comes back to the same line.
+#include "media/image/image.h"
+#include "save/replay.h"
+#include "save/save.h"
+#include "scenes/scenes.h"
+#include "scenes/score_pieces.h"
+#include "shell/frame.h"
+#include "stage/game_run.h"
+
+void ScoreBrowserScene() {
+  ScorePieces pieces;
+  LoadScorePieces(&pieces);
+  // Formatted once: a playback cannot change the table.
+  ScoreLines lines;
+  FormatScoreLines(&lines);
+  menuState.menuCursor = 0;
+  menuState.menuItemCount = ScoreRecordCount;
+  for (;;) {
+    if (FrameStep()) break;
+    int choice = MenuCursorStep();
+    if (choice == 2) break;
+    if (choice == 1) {
+      const ScoreRecordView record = GetScoreRecord(menuState.menuCursor);
+      if (record.replayStamp[0] != 0) {
+        // The scenes of the game run may use the menu record; the line stays ours.
+        const MenuState kept = menuState;
+        char path[64];
+        ReplayPathOf(record.replayStamp, path);
+        LoadReplayForPlayback(path, record.replayEventCount, false);
+        GameRun();
+        EndReplayPlayback();
+        FadeOutMusic();
+        menuState = kept;
+      }
+    }
+    DrawSystemBack();
+    DrawImage(132.5f, 50, pieces.heading, 1);
+    DrawImage(71, 400, pieces.helpLine, 1);
+    DrawImage(160, 35.0f * menuState.menuCursor + 140.0f, pieces.cursor, 1);
+    for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, 255);
+    // The stamp's 19 characters: digits drawn, underscores and NULs left as gaps.
+    DrawDigits(pieces, GetScoreRecord(menuState.menuCursor).replayStamp, 19, 130, 350);
+  }
+  FreeScorePieces(&pieces);
+}

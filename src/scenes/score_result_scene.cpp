@@ -1,0 +1,28 @@
+// The result screen after a recorded game: the five best scores, the new
+// entry's line lit.
+#include "media/image/image.h"
+#include "scenes/scenes.h"
+#include "scenes/score_pieces.h"
+#include "shell/frame.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+
+void ScoreResultScene(int litLine) {
+  FadeOutMusic();
+  ScorePieces pieces;
+  LoadScorePieces(&pieces);
+  ScoreLines lines;
+  FormatScoreLines(&lines);
+  for (;;) {
+    if (FrameStep()) break;
+    DrawSystemBack();
+    if (inputState.buttonCounter[ButtonOk] == 1) {
+      PlaySystemSound(systemResources.seOk);
+      break;
+    }
+    DrawImage(132.5f, 50, pieces.heading, 1);
+    if (litLine != -1) DrawImage(130.5f, 350, pieces.newEntry, 1);
+    for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, k == litLine ? 255 : 100);
+  }
+  FreeScorePieces(&pieces);
+}

@@ -1,0 +1,113 @@
+// The score screens on the headless machine, drawn from a score sheet whose
+// pieces are plain white: what is lit, dim, drawn or left out shows in the
+// presented picture.
+#include <filesystem>
+
+#include "image/image_files.h"
+#include "media/media.h"
+#include "save/save_fixture.h"
+#include "scenes/scenes.h"
+#include "shell/frame.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+#include "platform/headless/headless.h"
+
+using namespace savetest;
+
+namespace {
+
+constexpr uint32_t Ok = 1u << ButtonOk, Cancel = 1u << ButtonCancel, Up = 1u << ButtonUp, Down = 1u << ButtonDown;
+
+class ScoreScreens : public SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    imgtest::Pixels sheet(500 * 340, 0xFFFF00FFu);
+    auto fill = [&](int x, int y, int w, int h) {
+      for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) sheet[j * 500 + i] = 0xFFFFFFFFu;
+    };
+    fill(0, 40, 375, 40);    // heading, second language
+    fill(0, 170, 498, 26);   // help line
+    fill(0, 270, 379, 63);   // new-entry label
+    fill(0, 80, 292, 25);    // place labels and cursor
+    fill(0, 110, 197, 23);   // digits
+    dir.Write("data/res/score/score.png", imgtest::Png(500, 340, sheet, false));
+    dir.Write("data/res/back.png", imgtest::Png(640, 480, imgtest::Pixels(640 * 480, 0xFF000000u), false));
+    systemResources.systemBackImage = LoadImage("data/res/back.png", 0);
+    systemResources.seOk = 11;
+    systemResources.seCancel = 12;
+    standin.frameLimit = 1000;
+  }
+  static int Level(int x, int y) {
+    int w = 0;
+    return static_cast<int>(headless::Frame(&w)[y * w + x] & 0xFF);
+  }
+  static int PlaceLevel(int line) { return Level(190, 35 * line + 150); }
+};
+
+TEST_F(ScoreScreens, ResultLightsTheNewEntryOnly) {
+  InstallTable({{50, "2025_01_01_00_00_01", 0}, {40, "2025_01_01_00_00_02", 0}, {30, "2025_01_01_00_00_03", 0}});
+  for (int lit : {-1, 0, 2, 4}) {
+    SCOPED_TRACE(lit);
+    standin.frames = 0;
+    standin.soundsPlayed.clear();
+    standin.script = {0, Ok};
+    ScoreResultScene(lit);
+    EXPECT_EQ(standin.frames, 2);
+    EXPECT_EQ(standin.soundsPlayed, std::vector<int>{11});
+    // The picture drawn in the first frame, presented by the second.
+    for (int k = 0; k < ScoreRecordCount; ++k) EXPECT_NEAR(PlaceLevel(k), k == lit ? 255 : 100, 2) << k;
+    EXPECT_EQ(Level(200, 380) != 0, lit != -1) << "the new-entry label";
+    EXPECT_EQ(Level(200, 60), 255) << "the heading";
+    // "       50": the first seven characters are spaces, the last two digits.
+    EXPECT_EQ(Level(285, 150), 0);
+    EXPECT_NE(Level(425, 150), 0);
+    EXPECT_NE(Level(445, 35 * 4 + 150), 0) << "an empty line shows a single 0";
+    EXPECT_EQ(Level(425, 35 * 4 + 150), 0);
+  }
+  EXPECT_EQ(standin.musicFades, 4);
+}
+
+TEST_F(ScoreScreens, BrowserPlaysALineAndComesBackToIt) {
+  InstallTable({{50, "2025_01_01_00_00_01", 2}, {40, "2025_01_01_00_00_02", 1}, {30, "2025_12_31_23_59_58", 3}});
+  standin.script = {Down, 0, Down, 0, Ok, 0, Cancel};
+  ScoreBrowserScene();
+  ASSERT_EQ(standin.gameRuns.size(), 1u);
+  EXPECT_EQ(standin.gameRuns[0].gameRandomState, 1002u) << "line 2's replay seeds the run";
+  EXPECT_EQ(standin.gameRuns[0].menuCursor, 2);
+  EXPECT_FALSE(replayState.playing);
+  EXPECT_EQ(replayState.events.count, 0);
+  EXPECT_EQ(standin.musicFades, 1);
+  EXPECT_EQ(standin.soundsPlayed, (std::vector<int>{11, 12}));
+  // The last picture: the cursor still on line 2, its stamp as digits with gaps.
+  EXPECT_EQ(Level(165, 35 * 2 + 150), 255);
+  EXPECT_EQ(Level(165, 35 * 3 + 150), 0);
+  const char* stamp = "2025_12_31_23_59_58";
+  for (int j = 0; j < 19; ++j) EXPECT_EQ(Level(130 + 20 * j + 8, 360) != 0, stamp[j] != '_') << j;
+  for (int k = 0; k < ScoreRecordCount; ++k) EXPECT_EQ(PlaceLevel(k), 255) << k;
+}
+
+TEST_F(ScoreScreens, OkOnAnEmptyLineOnlySoundsAndShowsNoStamp) {
+  InstallTable({{50, "2025_01_01_00_00_01", 2}});
+  standin.script = {Up, 0, Ok, 0, Cancel};
+  ScoreBrowserScene();
+  EXPECT_TRUE(standin.gameRuns.empty());
+  EXPECT_EQ(standin.soundsPlayed, (std::vector<int>{11, 12}));
+  EXPECT_EQ(Level(165, 35 * 4 + 150), 255) << "the cursor wrapped to line 4";
+  for (int j = 0; j < 19; ++j) EXPECT_EQ(Level(130 + 20 * j + 8, 360), 0) << j;
+}
+
+TEST_F(ScoreScreens, DemoPlaysTheBestRecordOnly) {
+  LoadScoreTable();
+  DemoReplayScene();
+  EXPECT_TRUE(standin.gameRuns.empty()) << "an empty table has no demo";
+  InstallTable({{50, "2025_01_01_00_00_01", 2}, {40, "2025_01_01_00_00_02", 1}});
+  DemoReplayScene();
+  ASSERT_EQ(standin.gameRuns.size(), 1u);
+  EXPECT_EQ(standin.gameRuns[0].gameRandomState, 1000u);
+  EXPECT_FALSE(replayState.playing);
+  EXPECT_EQ(standin.musicFades, 0);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// qmtool scores: the score table of a game folder.
+//
+//   qmtool scores [GAME_DIR]
+//
+// Prints GAME_DIR/data/sd/sd.zq (GAME_DIR defaults to the current folder) as
+// five lines "RANK SCORE STAMP EVENTS", RANK 1 to 5, STAMP as stored, EVENTS
+// the replay's event count; an empty slot prints as "RANK 0 - 0", and a
+// missing file as five empty slots. Exit status 0 on success; 1 when the file
+// fails a check (one line on standard error names it: open, size, sum, check
+// block, version or stamp); 2 for a usage error.
+#include "qmtool/scores.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "save/save.h"
+
+int ScoresMain(int argc, char** argv) {
+  if (argc > 2) {
+    fprintf(stderr, "usage: qmtool scores [GAME_DIR]\n");
+    return 2;
+  }
+  const std::string path = std::string(argc == 2 ? argv[1] : ".") + "/" + ScoreTablePath;
+  ScoreRecordView records[ScoreRecordCount] = {};
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+    uint8_t payload[ScoreTablePayloadSize];
+    SealedCheck check = ReadSealedFileChecked(path.c_str(), payload, sizeof payload);
+    if (check != SealedCheck::Passed) {
+      fprintf(stderr, "qmtool scores: %s: check failed: %s\n", path.c_str(), SealedCheckName(check));
+      return 1;
+    }
+    if (!UnpackScoreTable(payload, records)) {
+      fprintf(stderr, "qmtool scores: %s: check failed: stamp\n", path.c_str());
+      return 1;
+    }
+  }
+  for (int k = 0; k < ScoreRecordCount; ++k) {
+    const ScoreRecordView& r = records[k];
+    if (r.replayStamp[0] == 0)
+      printf("%d 0 - 0\n", k + 1);
+    else
+      printf("%d %u %.20s %u\n", k + 1, r.score, r.replayStamp, r.replayEventCount);
+  }
+  return fflush(stdout) == 0 ? 0 : 1;
+}
