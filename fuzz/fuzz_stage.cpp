@@ -48,8 +48,6 @@ bool StartLayer() {
   if (MediaInit() != 0) return false;
   SelectDrawTarget(DrawTargetBack);
   SetRasterizing(0);
-  // The loader's messages are expected here; keep the output readable.
-  if (!freopen("/dev/null", "w", stderr)) return false;
   return true;
 }
 
