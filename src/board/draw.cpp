@@ -25,9 +25,20 @@ void DrawWorld(float wx, float wy, float w, float h, int image) {
   DrawImageStretched(x, y, x + v.zoom * w, y + v.zoom * h, image, 1);
 }
 
+// The grey brightness and alpha last set by the board's drawing: a run of draws
+// with the same settings sets them once (every media call takes the layer's
+// lock, which made up most of a board frame). Forgotten at the start of each
+// board frame and after any other drawing.
+struct DrawSettings {
+  int b = -1, alpha = -1;
+};
+DrawSettings lastSettings;
+
 void Brightness(int b, int alpha) {
+  if (b == lastSettings.b && alpha == lastSettings.alpha) return;
   SetDrawBrightness(b, b, b);
   SetBlendMode(1, alpha);
+  lastSettings = {b, alpha};
 }
 
 int PanelImage(char key, int frame) {
@@ -51,6 +62,8 @@ char FloorKey(char cell) {
   return cell == 'o' ? kPlain[theme] : kSecond[theme];
 }
 }  // namespace
+
+void ForgetDrawSettings() { lastSettings = DrawSettings(); }
 
 void DrawCell(int x, int y, char cell) {
   if (cell == '.') return;
@@ -128,8 +141,7 @@ const char* const kFrontFiles[8] = {nullptr, "data/res/game/frontr.png", "data/r
                                     "data/res/game/frontl2.png", nullptr};
 
 void DrawLayer(float x, float y, int image, int alpha) {
-  SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, alpha);
+  Brightness(255, alpha);
   DrawImage(x, y, image, 1);
 }
 }  // namespace
@@ -189,6 +201,7 @@ void DrawFrontLayer() {
       SetDrawBrightness(0, 0, 0);
       SetBlendMode(1, a);
       DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), 1);
+      ForgetDrawSettings();
       if (s.playerX == 46) {
         viewState.zoomTarget = 1.2f;
         viewState.zoomSpeed = 0.01f;
@@ -242,8 +255,7 @@ void DrawScoreCounter() {
     v /= 10;
   } while (v > 0 && count < 10);
   while (count < 3) digits[count++] = 0;
-  SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
+  Brightness(255, 255);
   for (int i = 0; i < count; ++i)
     DrawImage(static_cast<float>(490 - 35 * i), 425, boardImages.statusDigitImages[digits[i]], 1);
   DrawImage(525, 417, boardImages.statusLabelImage, 1);

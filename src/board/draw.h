@@ -42,5 +42,9 @@ void DrawCell(int x, int y, char cell);
 void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, int alpha = 255);
 void DrawLaserBridges(const BoardObject& o);
 void DrawParticle(const BoardObject& o);
+// The board's drawing sets brightness and blend only when they change; this
+// makes the next draw set them again (BoardFrame calls it first: other code
+// draws between board frames).
+void ForgetDrawSettings();
 // (frameCounter >> 2) mod 3: animations advance every 4 frames.
 int AnimFrame();

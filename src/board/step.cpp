@@ -192,6 +192,7 @@ int ChooseCompanionDir() {
 // ---- the frame ----
 
 void BoardFrame() {
+  ForgetDrawSettings();
   if (boardDrawing) DrawBackLayer();
   StepTicker();
   ScrollAndDrawCells();

@@ -10,7 +10,8 @@
 // '#' starts a comment. --trace prints one line per event: "FRAME scene
 // NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME
 // death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --no-draw
-// switches rasterising off.
+// switches rasterising, the board's drawing and the sound off (the trace is
+// the same).
 //
 // Exit status: 0 after N frames; the program's own status when it ends
 // first; 2 for bad arguments or a malformed key script (with its line number).
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "media/media.h"
+#include "board/board.h"
 #include "platform/headless/headless.h"
 #include "shell/events.h"
 #include "shell/shell.h"
@@ -201,6 +203,13 @@ int RunMain(int argc, char** argv) {
   headless::SetFrameCapture(!o.shots.empty());
   if (!o.draw) headless::SetAudioAvailable(false);
   SetRasterizing(o.draw ? 1 : 0);
+  // A run that draws nothing is a check: it plays no sound either (mixing and
+  // decoding the streamed music as the virtual clock advances cost more than
+  // the game), and the board skips its draw calls. Neither decides anything.
+  if (!o.draw) {
+    headless::SetAudioAvailable(false);
+    boardDrawing = false;
+  }
   SetFrameHook(ApplyScriptedFrame);
   if (o.trace) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);

@@ -1,0 +1,89 @@
+// A golden picture: frame 150 of `qmtool run` on the built data set (the first
+// stage, no keys) against the picture kept in tests/golden/, pixel for pixel.
+// The kept PNG is 110 KB, so the test compares a hash of its pixels, kept in
+// tests/golden/stage_frame150.hash; the PNG is there for humans (and is checked
+// against the hash too).
+//
+// Re-bless (after a deliberate change to what a stage frame looks like):
+//   mkdir -p /tmp/bless/data/sd && cp build/run/data.zq /tmp/bless/
+//   build/release/tools/qmtool/qmtool run /tmp/bless --frames 151 --shot 150:$PWD/tests/golden/stage_frame150.png
+//   QM_BLESS=1 build/release/tests/test_stage --gtest_filter=Golden.*
+// (QM_BLESS=1 rewrites the hash file from the kept PNG.)
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kGolden = std::string(QM_SOURCE_DIR) + "/tests/golden/stage_frame150.png";
+const std::string kGoldenHash = std::string(QM_SOURCE_DIR) + "/tests/golden/stage_frame150.hash";
+
+// The RGB pixels of a PNG, or empty.
+std::vector<uint8_t> Pixels(const std::string& path, int* w, int* h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) return {};
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  return out;
+}
+
+std::string Hash(const std::vector<uint8_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : pixels) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  char text[17];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+TEST(Golden, StageFrameMatchesTheKeptPicture) {
+  const std::string zq = std::string(QM_RUN_DIR) + "/data.zq";
+  if (access(zq.c_str(), R_OK) != 0) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  int gw = 0, gh = 0;
+  const std::vector<uint8_t> golden = Pixels(kGolden, &gw, &gh);
+  ASSERT_FALSE(golden.empty()) << kGolden;
+  ASSERT_EQ(gw, 640);
+  ASSERT_EQ(gh, 480);
+  if (getenv("QM_BLESS")) std::ofstream(kGoldenHash) << Hash(golden) << "\n";
+  std::string kept;
+  std::ifstream(kGoldenHash) >> kept;
+  ASSERT_EQ(Hash(golden), kept) << "the kept PNG and its hash disagree";
+
+  qmtest::ScratchDir dir;
+  ASSERT_EQ(symlink(zq.c_str(), (dir / "data.zq").c_str()), 0);
+  // A private runtime folder: another headless run on the machine holds the
+  // one-instance lock of the shared one.
+  const std::string env = "XDG_RUNTIME_DIR=" + dir.path() + " ";
+  for (const char* shot : {"a.png", "b.png"}) {
+    const std::string args = dir.path() + " --frames 151 --shot 150:" + (dir / shot);
+    ASSERT_EQ(system((env + std::string(QMTOOL_PATH) + " run " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+  }
+  int w = 0, h = 0;
+  const std::vector<uint8_t> a = Pixels(dir / "a.png", &w, &h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  EXPECT_EQ(Hash(a), kept);
+  if (a != golden) {
+    size_t first = 0;
+    while (first < a.size() && first < golden.size() && a[first] == golden[first]) ++first;
+    ADD_FAILURE() << "first differing pixel at x " << first / 3 % 640 << " y " << first / 3 / 640;
+  }
+  // Two runs with the same arguments write the same picture byte for byte.
+  EXPECT_EQ(qmtest::ReadFileBytes(dir / "a.png"), qmtest::ReadFileBytes(dir / "b.png"));
+}
+
+}  // namespace
