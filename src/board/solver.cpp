@@ -106,10 +106,11 @@ int RelevantFromColumn() {
   return from;
 }
 
-// The key of the state at a step start: what decides the stage's future.
-// wantedDir is left out (the next press sets it, or leaves it as the choice
-// of that direction), so are the particles, the camera and the layers. With
-// `mostItems` the score and the step count are part of it.
+// The key of the state at a step start: what decides whether and where the
+// stage can still be cleared. wantedDir is left out (the next press sets it,
+// or leaves it as the choice of that direction), so are the particles, the
+// camera and the layers, and the items (they only score). With `mostItems`
+// the items, the score and the step count are part of it.
 uint64_t StateKey(bool mostItems, uint32_t steps) {
   const StageState& s = stageState;
   const int from = RelevantFromColumn();
@@ -124,6 +125,8 @@ uint64_t StateKey(bool mostItems, uint32_t steps) {
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
     if (o.behaviour == Particle || o.x < from) continue;
+    // An item only scores, except the hub's last one, which ends the stage.
+    if (!mostItems && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
     m.Add(reinterpret_cast<uintptr_t>(o.behaviour));
     m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.x)) << 32 | static_cast<uint32_t>(o.y));
     m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.direction)) << 32 | static_cast<uint32_t>(o.frameCount));
@@ -185,6 +188,9 @@ struct Node {
 
 struct Search {
   bool mostItems = false;
+  // The relaxed board: each cell the player leaves is put back as it was
+  // instead of crumbling. See SolveLoadedStage.
+  bool relaxed = false;
   int period = 20;
   uint32_t startScore = 0;
   std::vector<Node> stack;  // nodes are reused, so snapshots keep their buffers
@@ -242,7 +248,11 @@ struct Search {
       const int dir = kOrder[top.next++];
       RestoreStageState(top.ready);
       const int press = dir != stageState.wantedDir ? dir : -1;
+      const int leftX = stageState.playerX, leftY = stageState.playerY;
+      const char leftCell = GetCell(board, leftX, leftY);
       BoardFrameWith(press);
+      if (relaxed && InsideBoard(board, leftX, leftY) && GetCell(board, leftX, leftY) == '%')
+        SetCell(board, leftX, leftY, leftCell);
       result.statesExplored += 1;
       const uint32_t stepFrame = static_cast<uint32_t>(depth * period);
       if (stageState.exitCode != 0 || stageState.playerDead) {
@@ -273,19 +283,59 @@ struct Search {
 };
 }  // namespace
 
+namespace {
+// Whether the relaxed board can stand in for the real one when a stage has no
+// clear. On it the player's own trail never crumbles, and nothing else
+// changes: so every choice sequence that clears the real stage clears the
+// relaxed one on the same frame, as long as nothing on the board reads the
+// cells the player left. The player never enters them on a way to a clear
+// (it would fall); the stand family, the gunner and the magnet read only their
+// own cell, which the player cannot have left alive behind it; what reads
+// them is the walker, the bouncer, the companion and the star switch. Without
+// those, no clear on the relaxed board proves that there is none, and the
+// relaxed search is small: without the trail, a state is the player's cell
+// and heading, the view and the objects.
+bool RelaxedBoardBoundsStage() {
+  if (stageState.companionActive) return false;
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const Behaviour b = static_cast<const BoardObject*>(node->data)->behaviour;
+    if (b == WalkerEnemy || b == BouncerEnemy || b == StarSwitch) return false;
+  }
+  return true;
+}
+
+SolveResult RunSearch(const StageSnapshot& loaded, bool mostItems, bool relaxed) {
+  RestoreStageState(loaded);
+  Search search;
+  search.mostItems = mostItems;
+  search.relaxed = relaxed;
+  search.period = StepPeriod();
+  search.startScore = GetCurrentScore();
+  search.result.furthestColumn = stageState.playerX;
+  search.Run();
+  return search.result;
+}
+}  // namespace
+
 SolveResult SolveLoadedStage(bool mostItems) {
   const bool drawing = boardDrawing;
   boardDrawing = false;
   StageSnapshot loaded;
   SaveStageState(&loaded);
-  Search search;
-  search.mostItems = mostItems;
-  search.period = StepPeriod();
-  search.startScore = GetCurrentScore();
-  search.result.furthestColumn = stageState.playerX;
-  search.Run();
+  SolveResult result;
+  bool decided = false;
+  if (RelaxedBoardBoundsStage()) {
+    result = RunSearch(loaded, false, true);
+    decided = !result.cleared;
+    result.presses.clear();
+  }
+  if (!decided) {
+    const uint64_t relaxedStates = result.statesExplored;
+    result = RunSearch(loaded, mostItems, false);
+    result.statesExplored += relaxedStates;
+  }
   RestoreStageState(loaded);
   memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
   boardDrawing = drawing;
-  return search.result;
+  return result;
 }

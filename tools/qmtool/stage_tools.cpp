@@ -48,6 +48,7 @@ bool StartInGameFolder(const std::string& gameDir, bool draw, const char* tool) 
   headless::SetFrameCapture(false);
   const ExitHook previous = GetExitHook();
   SetExitHook(StartupFailed);
+  shellState.allowOtherInstances = true;
   Startup(1.0f);
   SetExitHook(previous);
   SetRasterizing(draw ? 1 : 0);
