@@ -67,7 +67,7 @@ void Startup(float windowScale) {
   ChangeWindowMode(0);
   SetWindowTitle("Quill Marsh");
   SetLogOutput(0);
-  SetAllowMultipleInstances(0);
+  SetAllowMultipleInstances(shellState.allowOtherInstances ? 1 : 0);
   SetUseArchives(1);
   SetWindowScale(windowScale);
   SetWaitVSync(0);

@@ -59,21 +59,27 @@ ExitResult HandleExit() {
   stageState.exitCode = 0;
   return LoadStage(path) ? ExitResult::NextStage : ExitResult::RunEnded;
 }
+}  // namespace
 
+bool DeathCountdownStep() {
+  if (!stageState.playerDead) return false;
+  runState.deathCountdown += 1;
+  if (runState.deathCountdown == 66) StartTransition(TransitionKind::Cover);
+  if (runState.deathCountdown >= 67 && transitionState.kind == TransitionKind::None) {
+    FadeOutMusic();
+    return true;
+  }
+  return false;
+}
+
+namespace {
 // Frames of the running stages until the run ends.
 void PlayStages() {
   if (!LoadStage("data/res/game/ss.txt")) return;
   for (;;) {
     if (FrameStep()) return;
     BoardFrame();
-    if (stageState.playerDead) {
-      runState.deathCountdown += 1;
-      if (runState.deathCountdown == 66) StartTransition(TransitionKind::Cover);
-      if (runState.deathCountdown >= 67 && transitionState.kind == TransitionKind::None) {
-        FadeOutMusic();
-        return;
-      }
-    }
+    if (DeathCountdownStep()) return;
     if (stageState.exitCode != 0 && HandleExit() == ExitResult::RunEnded) return;
   }
 }

@@ -3,3 +3,7 @@
 #pragma once
 
 void GameRun();
+// The countdown after the player's death, one frame of it (after the board
+// frame): the closing fade starts 66 frames after the death; true once it has
+// run out and the music fades.
+bool DeathCountdownStep();

@@ -68,7 +68,12 @@ bool ApplyTrialPattern() {
   DataFileClose(file);
   if (count < 1) return Refuse(countPath, "pattern count below 1", count);
   const uint32_t next = NextGameRandom();
-  const uint32_t k = (next >> 8) % static_cast<uint32_t>(count);
+  uint32_t k = (next >> 8) % static_cast<uint32_t>(count);
+  if (runState.trialPatternOverride >= 0) {
+    if (runState.trialPatternOverride >= count)
+      return Refuse(countPath, "pattern asked for is past the pattern count", runState.trialPatternOverride);
+    k = static_cast<uint32_t>(runState.trialPatternOverride);
+  }
   char path[64];
   snprintf(path, sizeof path, "data/res/game/sx%u.txt", k);
   file = DataFileOpen(path, 0);

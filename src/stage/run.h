@@ -10,6 +10,9 @@ struct RunState {
   bool hubItemTaken[10] = {};
   uint32_t deathCountdown = 0;
   uint32_t gameRandomState = 0;  // the stage generator, seeded from the replay seed
+  // The trial pattern the loader takes instead of the drawn one (the stage
+  // tools); -1 draws it. The generator advances either way.
+  int32_t trialPatternOverride = -1;
 };
 extern RunState runState;
 

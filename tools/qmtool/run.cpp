@@ -2,8 +2,16 @@
 // game folder, with keys from a script, and reports what happens.
 //
 //   qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]
+//   qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
+//              [--score N] [--seed S] [--pattern K] [other options as above]
 //
 // GAME_DIR holds data.zq or data/res/, and data/sd/ (made when missing).
+// --stage plays that one stage file (read as a plain file, wherever it is)
+// from its first frame instead of the whole program, under the run flags,
+// with the data set of the game folder (GAME_DIR or --game; by default the
+// current folder), and ends with the stage: on the frame of its exit, or
+// after the countdown that follows a death. The frame counter starts at 0
+// with the stage.
 // The key script has one line per change, "FRAME KEY...": from that frame
 // (counted as the game's frame counter counts) exactly the listed keys are
 // held until the next line. Keys: Up Down Left Right Z X Escape, or none;
@@ -14,7 +22,8 @@
 // the same).
 //
 // Exit status: 0 after N frames; the program's own status when it ends
-// first; 2 for bad arguments or a malformed key script (with its line number).
+// first; 2 for bad arguments, a malformed key script (with its line number)
+// or a stage that cannot be loaded.
 #include "qmtool/run.h"
 
 #include <sys/stat.h>
@@ -31,8 +40,11 @@
 #include "media/media.h"
 #include "board/board.h"
 #include "platform/headless/headless.h"
+#include "qmtool/stage_tools.h"
 #include "shell/events.h"
 #include "shell/shell.h"
+#include "stage/run_flags.h"
+#include "stage/single_stage.h"
 
 namespace {
 
@@ -52,6 +64,10 @@ struct RunOptions {
   std::vector<Shot> shots;
   bool trace = false;
   bool draw = true;
+  std::string stage;  // --stage: the one stage to play
+  RunFlags flags;
+  bool gameFlag = false;
+  bool runFlagGiven = false;
 };
 
 // The run in progress, read by the frame hook and the event listener.
@@ -151,15 +167,34 @@ void TraceEvent(GameEvent event, const char* detail) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]\n");
+          "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]\n"
+          "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
+          "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
+          "                  [--trace] [--no-draw]\n");
   return 2;
 }
 
-std::string Absolute(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
+std::string Absolute(const std::string& path) { return AbsolutePath(path); }
+
+// --stage: the one stage under the run flags, then the program's end.
+[[noreturn]] void RunOneStage(const RunOptions& o) {
+  const std::string stage = Absolute(o.stage);
+  FILE* file = fopen(stage.c_str(), "rb");
+  if (!file) {
+    fprintf(stderr, "qmtool run: cannot read stage file %s\n", o.stage.c_str());
+    exit(2);
+  }
+  fclose(file);
+  if (!StartInGameFolder(o.gameDir, o.draw, "qmtool run")) exit(2);
+  headless::SetFrameCapture(!o.shots.empty());
+  SetFrameHook(ApplyScriptedFrame);
+  if (o.trace) {
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    SetGameEventListener(TraceEvent);
+  }
+  ApplyRunFlags(o.flags);
+  if (PlaySingleStage(stage.c_str()) == SingleStageEnd::Unplayable) shellState.exitStatus = 2;
+  Shutdown();
 }
 }  // namespace
 
@@ -185,12 +220,26 @@ int RunMain(int argc, char** argv) {
       o.trace = true;
     } else if (arg == "--no-draw") {
       o.draw = false;
+    } else if (arg == "--stage" && hasValue) {
+      o.stage = argv[++i];
+    } else if (const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &o.flags, "qmtool run")) {
+      if (flag < 0) return 2;
+      o.runFlagGiven = true;
+      if (arg == "--game") o.gameFlag = true;
     } else if (o.gameDir.empty() && arg[0] != '-') {
       o.gameDir = arg;
     } else {
       return Usage();
     }
   }
+  if (!o.stage.empty()) {
+    if (o.gameFlag && !o.gameDir.empty()) return Usage();
+    if (o.gameFlag) o.gameDir = o.flags.gameDir;
+    if (o.gameDir.empty()) o.gameDir = ".";
+    RunOneStage(o);
+  }
+  // The run flags belong to a single stage.
+  if (o.runFlagGiven) return Usage();
   if (o.gameDir.empty()) return Usage();
   if (chdir(o.gameDir.c_str()) != 0) {
     fprintf(stderr, "qmtool run: cannot enter %s\n", o.gameDir.c_str());

@@ -1,0 +1,74 @@
+// The stage solver's speed: step starts explored per second, on a shipped
+// stage and on a walled-off fixture that the full search must exhaust.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench_support.h"
+#include "board/solver.h"
+#include "stage/resources.h"
+#include "stage/run_flags.h"
+#include "stage/stage.h"
+
+namespace {
+// The built game folder's data set, loaded once; false when there is none.
+bool EnterGame() {
+  static int state = 0;
+  if (state == 0) {
+    state = -1;
+    if (qmbench::StartMedia() && chdir(QM_RUN_DIR) == 0 && access("data.zq", R_OK) == 0) {
+      SetArchiveExtension("zq");
+      SetArchiveKey("r736fern");
+      LoadGameResources();
+      state = 1;
+    }
+  }
+  return state == 1;
+}
+
+void Solve(benchmark::State& state, const std::string& stage, int mode) {
+  if (!EnterGame()) {
+    state.SkipWithError("no data set in the run folder");
+    return;
+  }
+  uint64_t states = 0;
+  for (auto _ : state) {
+    RunFlags flags;
+    flags.playMode = mode;
+    ApplyRunFlags(flags);
+    if (!LoadStage(stage.c_str())) {
+      state.SkipWithError("stage did not load");
+      return;
+    }
+    const SolveResult r = SolveLoadedStage(false);
+    states += r.statesExplored;
+    benchmark::DoNotOptimize(r.cleared);
+  }
+  state.counters["states"] = benchmark::Counter(static_cast<double>(states) / state.iterations());
+  state.counters["states_per_s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+}
+
+void BM_SolveShippedRedRoute(benchmark::State& state) {
+  Solve(state, std::string(QM_SOURCE_DIR) + "/content/data/game/sr.txt", static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_SolveShippedRedRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Walkers (harder layouts) rule out the relaxed board: every trail is searched.
+void BM_SolveWalledWithWalker(benchmark::State& state) {
+  const std::string path = "/tmp/qm-bench-solver-" + std::to_string(getpid()) + ".txt";
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) {
+    state.SkipWithError("cannot write the fixture");
+    return;
+  }
+  fputs("1 10 7\nooooCoo.ow\nooooooo.ow\nooooooo.ow\nosooooo.ow\nooooooo.ow\nooooooo.ow\nooooooo.ow\n", f);
+  fclose(f);
+  Solve(state, path, 1);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_SolveWalledWithWalker)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();

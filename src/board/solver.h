@@ -1,0 +1,35 @@
+// The stage solver: an exhaustive search of the player's choices on the real
+// board, from a freshly loaded stage to a clear or to the proof that there is
+// none.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One press of a direction button: held on the frame step whose frame counter
+// reads `frame` (counted from the stage's first frame) and released on the next.
+struct SolverPress {
+  uint32_t frame;
+  int32_t button;  // ButtonId: Down, Left, Right or Up
+};
+
+struct SolveResult {
+  bool cleared = false;
+  char exitCode = 0;
+  uint32_t steps = 0;   // step starts the player moved on
+  uint32_t items = 0;   // items taken in the stage
+  uint32_t frames = 0;  // board frames up to and including the clearing one
+  std::vector<SolverPress> presses;
+  // Without a clear: the attempt that died furthest right (ties: the latest).
+  int32_t furthestColumn = 0;
+  uint32_t furthestFrame = 0;
+  const char* furthestCause = "none";
+  uint64_t statesExplored = 0;  // step starts simulated
+};
+
+// Searches the stage loaded just now (LoadStage done, no frame run yet). With
+// `mostItems` every clear is weighed and the one with the most items (ties:
+// the fewest frames) is kept; otherwise the first clear found ends the search.
+// Switches board drawing off and restores the stage as loaded before it
+// returns.
+SolveResult SolveLoadedStage(bool mostItems);

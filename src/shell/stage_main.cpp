@@ -1,0 +1,79 @@
+// quillmarsh-stage: one stage played by hand in a real window, for people
+// designing stages.
+//
+//   quillmarsh-stage STAGE_FILE [--mode 0..3] [--visited rgby] [--taken SLOTS]
+//
+// Runs in the game folder (its data set gives the tables, pictures and
+// sounds); STAGE_FILE is read as a plain file, wherever it is. The stage
+// starts again after a death or a clear, under the same flags. Prints "exit
+// CODE" for each exit code reached and "death" for each death on standard
+// output. Escape or closing the window quits (the language is never chosen
+// here, so the frame step ends the program on Escape instead of pausing).
+//
+// Exit status: 0 when quit; 1 when the program cannot start or the stage
+// cannot be loaded; 2 for bad arguments.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/events.h"
+#include "shell/shell.h"
+#include "stage/resources.h"
+#include "stage/run.h"
+#include "stage/run_flags.h"
+#include "stage/single_stage.h"
+
+namespace {
+void PrintEvent(GameEvent event, const char* detail) {
+  if (event == GameEvent::Exit) printf("exit %s\n", detail);
+  if (event == GameEvent::Death) printf("death\n");
+  fflush(stdout);
+}
+
+int Usage() {
+  fprintf(stderr, "usage: quillmarsh-stage STAGE_FILE [--mode 0..3] [--visited rgby] [--taken SLOTS]\n");
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunFlags flags;
+  std::string stage;
+  for (int i = 1; i < argc; ++i) {
+    const int flag = ParseRunFlag(argc, argv, &i, FlagMode | FlagVisited | FlagTaken, &flags, "quillmarsh-stage");
+    if (flag < 0) return 2;
+    if (flag > 0) continue;
+    if (!stage.empty() || argv[i][0] == '-') return Usage();
+    stage = argv[i];
+  }
+  if (stage.empty()) return Usage();
+  if (stage[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) stage = std::string(cwd) + "/" + stage;
+  }
+  FILE* file = fopen(stage.c_str(), "rb");
+  if (!file) {
+    fprintf(stderr, "quillmarsh-stage: cannot read stage file %s\n", stage.c_str());
+    return 2;
+  }
+  fclose(file);
+  shellState.allowOtherInstances = true;
+  Startup(1.0f);
+  LoadGameResources();
+  SetGameEventListener(PrintEvent);
+  // The stage generator runs on from attempt to attempt, as in a game run,
+  // so the trial stage shows its patterns in turn.
+  uint32_t random = flags.seed;
+  for (;;) {
+    ApplyRunFlags(flags);
+    runState.gameRandomState = random;
+    const SingleStageEnd end = PlaySingleStage(stage.c_str());
+    random = runState.gameRandomState;
+    if (end == SingleStageEnd::Unplayable) {
+      shellState.exitStatus = 1;
+      Shutdown();
+    }
+  }
+}

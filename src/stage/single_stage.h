@@ -1,0 +1,11 @@
+// One stage played on its own, as the stage tools play it: loaded with the
+// run flags already set, then run frame by frame like a stage of a game run.
+#pragma once
+
+enum class SingleStageEnd { Cleared, Died, Unplayable, Left };
+
+// Loads `path` and plays it from its first frame (the frame counter restarts
+// at 0 there) until the frame its exit code is set (announced as an Exit
+// event), or the end of the countdown after a death. Unplayable when the
+// load fails; Left when FrameStep asks the scene to end.
+SingleStageEnd PlaySingleStage(const char* path);

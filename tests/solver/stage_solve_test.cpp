@@ -1,0 +1,197 @@
+// `qmtool stage-solve` end to end on small fixture stages with known answers,
+// both ways: every clear it prints is replayed through `qmtool run --stage`
+// and must reach the same exit code on the same frame; every stage without a
+// clear must be answered "no clear". The tools run as subprocesses in the
+// built game folder (skipped when it has no data set).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = qmtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+ToolRun Tool(const std::string& args, const qmtest::ScratchDir& dir) {
+  const std::string errPath = dir / "stderr.txt";
+  const std::string command = std::string(QMTOOL_PATH) + " " + args + " 2>" + errPath;
+  ToolRun r{};
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return {-1, "", "popen failed"};
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = ReadText(errPath);
+  return r;
+}
+
+bool HasDataSet(const std::string& dir) {
+  return std::filesystem::exists(dir + "/data.zq") || std::filesystem::exists(dir + "/data/res");
+}
+
+// A stage file: the header, then seven rows of cells.
+std::string StageText(int theme, const std::vector<std::string>& rows) {
+  std::string text = std::to_string(theme) + " " + std::to_string(rows[0].size()) + " 7\n";
+  for (const std::string& row : rows) text += row + "\n";
+  return text;
+}
+
+// Seven rows of `width` floor cells ending in an exit column, with the start
+// at (1, 3) and column `wall` (if any) filled with `wallCell`.
+std::vector<std::string> Field(int width, int wall = -1, char wallCell = '.') {
+  std::vector<std::string> rows(7, std::string(width - 1, 'o') + "w");
+  if (wall >= 0)
+    for (std::string& row : rows) row[wall] = wallCell;
+  rows[3][1] = 's';
+  return rows;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> rows;
+  const char* flags;
+  bool clear;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  cases.push_back({"open", Field(14), "", true});
+  cases.push_back({"walled off", Field(14, 9), "", false});
+  // A wall with one gap in the top row: a way up and back down is needed.
+  auto detour = Field(16, 9);
+  detour[0][9] = 'o';
+  cases.push_back({"detour", detour, "", true});
+  // A blue barrier across the board: closed unless the blue route was visited.
+  cases.push_back({"barrier closed", Field(14, 8, 'b'), "", false});
+  cases.push_back({"barrier opened", Field(14, 8, 'b'), "--visited gb", true});
+  cases.push_back({"barrier, other routes", Field(14, 8, 'b'), "--visited rgy", false});
+  // The only gap is held by an enemy that stands still.
+  auto guarded = Field(14, 9);
+  guarded[3][9] = 'W';
+  cases.push_back({"guarded gap", guarded, "", false});
+  // The gap is special floor, a hole in the harder layouts.
+  auto special = Field(14, 9);
+  special[5][9] = '#';
+  cases.push_back({"special floor, normal", special, "--mode 0", true});
+  cases.push_back({"special floor, harder", special, "--mode 1", false});
+  cases.push_back({"special floor, double speed", special, "--mode 2", true});
+  // Walkers (made in the harder layouts) read the trail: the relaxed board
+  // cannot answer for these, the full search must.
+  auto walkers = Field(14);
+  walkers[3][10] = 'C';
+  walkers[1][12] = 'C';
+  cases.push_back({"walkers to dodge", walkers, "--mode 1", true});
+  auto walkersWalled = Field(10, 6);
+  walkersWalled[0][4] = 'C';
+  cases.push_back({"walker, walled off", walkersWalled, "--mode 1", false});
+  return cases;
+}
+
+class StageSolve : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HasDataSet(game)) GTEST_SKIP() << "no data set in " << game;
+  }
+  std::string game = QM_RUN_DIR;
+  qmtest::ScratchDir dir;
+};
+
+// Replays the clear's key script; the trace must show its exit on its frame.
+void ExpectReplayClears(const std::string& solution, const std::string& stage, const std::string& flags,
+                        const std::string& game, const qmtest::ScratchDir& dir) {
+  std::istringstream lines(solution);
+  std::string head;
+  std::getline(lines, head);
+  char code = 0;
+  unsigned steps = 0, items = 0, frames = 0;
+  ASSERT_EQ(sscanf(head.c_str(), "clear %c steps %u items %u frames %u", &code, &steps, &items, &frames), 4) << head;
+  const std::string keys = dir / "keys.txt";
+  dir.Write("keys.txt", solution.substr(head.size() + 1));
+  const ToolRun run = Tool("run --stage " + stage + " --game " + game + " " + flags + " --keys " + keys +
+                               " --trace --no-draw",
+                           dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string exitLine = std::to_string(frames) + " exit " + code + "\n";
+  EXPECT_NE(run.out.find(exitLine), std::string::npos) << "want " << exitLine << "got\n" << run.out;
+  EXPECT_EQ(run.out.find(" exit "), run.out.rfind(" exit ")) << "one exit only\n" << run.out;
+  size_t taken = 0;
+  for (size_t at = run.out.find(" item "); at != std::string::npos; at = run.out.find(" item ", at + 1)) ++taken;
+  EXPECT_EQ(taken, items) << run.out;
+}
+
+TEST_F(StageSolve, FixturesAnsweredBothWays) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    dir.Write("stage.txt", StageText(1, c.rows));
+    const std::string stage = dir / "stage.txt";
+    const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " " + c.flags, dir);
+    if (!c.clear) {
+      EXPECT_EQ(solve.status, 1) << solve.out << solve.err;
+      EXPECT_EQ(solve.out.rfind("no clear\nfurthest column ", 0), 0u) << solve.out;
+      continue;
+    }
+    ASSERT_EQ(solve.status, 0) << solve.out << solve.err;
+    EXPECT_EQ(solve.out.rfind("clear x steps ", 0), 0u) << solve.out;
+    ExpectReplayClears(solve.out, stage, c.flags, game, dir);
+  }
+}
+
+TEST_F(StageSolve, MostItemsTakesTheItemOffTheWay) {
+  // Items off the straight run right (which the plain search takes); the
+  // most-items clear fetches both.
+  auto rows = Field(9);
+  rows[2][4] = '$';
+  rows[4][6] = '$';
+  dir.Write("stage.txt", StageText(1, rows));
+  const std::string stage = dir / "stage.txt";
+  const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " --most-items", dir);
+  ASSERT_EQ(solve.status, 0) << solve.err;
+  EXPECT_NE(solve.out.find(" items 2 "), std::string::npos) << solve.out;
+  ExpectReplayClears(solve.out, stage, "", game, dir);
+}
+
+TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
+  dir.Write("stage.txt", StageText(1, Field(14)));
+  dir.Write("short.txt", "1 14 6\noooo\n");
+  const std::string stage = dir / "stage.txt";
+  const char* const kArgs[] = {
+      "stage-solve",
+      "stage-solve /no/such/stage.txt",
+      "stage-solve STAGE --mode 4",
+      "stage-solve STAGE --visited rr",
+      "stage-solve STAGE --taken 1,12",
+      "stage-solve STAGE --seed",
+      "stage-solve STAGE --frobnicate",
+      "stage-solve SHORT",
+      "stage-solve STAGE --game /no/such/folder",
+  };
+  for (std::string args : kArgs) {
+    SCOPED_TRACE(args);
+    if (args.find("STAGE") != std::string::npos) args.replace(args.find("STAGE"), 5, stage);
+    if (args.find("SHORT") != std::string::npos) args.replace(args.find("SHORT"), 5, dir / "short.txt");
+    if (args.find("--game") == std::string::npos) args += " --game " + game;
+    const ToolRun run = Tool(args, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
+}  // namespace

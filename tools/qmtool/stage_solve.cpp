@@ -1,0 +1,89 @@
+// qmtool stage-solve: can this stage be cleared, in this mode, under these
+// run flags, and how? Answered by an exhaustive search with the real board.
+//
+//   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
+//                     [--score N] [--seed S] [--pattern K] [--most-items]
+//
+// STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
+// folder whose data set provides the rest (tables, pictures, trial patterns),
+// by default the current folder. --visited names the visited routes by
+// letter, --taken the taken hub item slots ("0,3,9"), --seed the stage
+// generator's start, --pattern the trial pattern instead of the drawn one.
+//
+// On a clear: "clear CODE steps N items K frames F", then the key script
+// (qmtool run's format, frames counted from the stage's first frame as
+// `qmtool run --stage` counts them) that reproduces it; exit status 0. With
+// --most-items the clear that takes the most items (ties: the fewest frames).
+// Without one: "no clear", then "furthest column C frame F cause CAUSE" (the
+// attempt that died furthest right; CAUSE is hole, barrier, view, enemy, beam
+// or none); exit status 1. Bad input (unreadable file, bad flags, a stage the
+// loader refuses): one line on standard error, exit status 2.
+#include "qmtool/stage_solve.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "board/solver.h"
+#include "media/media.h"
+#include "qmtool/stage_tools.h"
+#include "shell/input.h"
+#include "stage/run_flags.h"
+#include "stage/stage.h"
+
+namespace {
+int Usage() {
+  fprintf(stderr,
+          "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
+          "[--score N] [--seed S] [--pattern K] [--most-items]\n");
+  return 2;
+}
+
+const char* ButtonName(int button) {
+  switch (button) {
+    case ButtonDown: return "Down";
+    case ButtonLeft: return "Left";
+    case ButtonRight: return "Right";
+    default: return "Up";
+  }
+}
+}  // namespace
+
+int StageSolveMain(int argc, char** argv) {
+  RunFlags flags;
+  std::string stage;
+  bool mostItems = false;
+  for (int i = 1; i < argc; ++i) {
+    const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
+    if (flag < 0) return 2;
+    if (flag > 0) continue;
+    if (!strcmp(argv[i], "--most-items")) {
+      mostItems = true;
+    } else if (stage.empty() && argv[i][0] != '-') {
+      stage = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (stage.empty()) return Usage();
+  const std::string path = AbsolutePath(stage);
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) {
+    fprintf(stderr, "qmtool stage-solve: cannot read stage file %s\n", stage.c_str());
+    return 2;
+  }
+  fclose(file);
+  if (!StartInGameFolder(flags.gameDir, false, "qmtool stage-solve")) return 2;
+  ApplyRunFlags(flags);
+  if (!LoadStage(path.c_str())) return 2;  // the loader said why
+  const SolveResult r = SolveLoadedStage(mostItems);
+  if (r.cleared) {
+    printf("clear %c steps %u items %u frames %u\n", r.exitCode, r.steps, r.items, r.frames);
+    for (const SolverPress& press : r.presses) printf("%u %s\n%u none\n", press.frame, ButtonName(press.button), press.frame + 1);
+  } else {
+    printf("no clear\nfurthest column %d frame %u cause %s\n", r.furthestColumn, r.furthestFrame, r.furthestCause);
+  }
+  fflush(stdout);
+  MediaEnd();
+  return r.cleared ? 0 : 1;
+}
