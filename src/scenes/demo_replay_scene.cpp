@@ -2,9 +2,11 @@
 #include "save/replay.h"
 #include "save/save.h"
 #include "scenes/scenes.h"
+#include "shell/events.h"
 #include "stage/game_run.h"
 
 void DemoReplayScene() {
+  EmitEvent(GameEvent::Scene, "DemoReplayScene");
   const ScoreRecordView best = GetScoreRecord(0);
   if (best.replayStamp[0] == 0) return;
   char path[64];

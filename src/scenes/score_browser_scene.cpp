@@ -7,8 +7,10 @@
 #include "scenes/score_pieces.h"
 #include "shell/frame.h"
 #include "stage/game_run.h"
+#include "shell/events.h"
 
 void ScoreBrowserScene() {
+  EmitEvent(GameEvent::Scene, "ScoreBrowserScene");
   ScorePieces pieces;
   LoadScorePieces(&pieces);
   // Formatted once: a playback cannot change the table.

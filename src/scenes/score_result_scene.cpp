@@ -6,8 +6,10 @@
 #include "shell/frame.h"
 #include "shell/input.h"
 #include "shell/shell.h"
+#include "shell/events.h"
 
 void ScoreResultScene(int litLine) {
+  EmitEvent(GameEvent::Scene, "ScoreResultScene");
   FadeOutMusic();
   ScorePieces pieces;
   LoadScorePieces(&pieces);

@@ -1,0 +1,126 @@
+// Recorded games replay to their scores through the real game run, and
+// qmtool replay-verify tells a genuine table from a doctored or damaged one.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+Output Tool(const std::string& arguments, const std::string& input = "") {
+  std::string command = std::string(QMTOOL_PATH) + " " + arguments + " 2>/dev/null";
+  if (!input.empty()) command = "cat " + input + " | " + command;
+  Output r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+// Two games: Ok tapped through the start, the pages and the opening scene,
+// then the runner left to itself until it dies; the result screen is
+// confirmed and the second game goes the same way.
+void WriteTwoGames(const std::string& path) {
+  std::ofstream keys(path);
+  for (int frame = 120; frame < 1400; frame += 12) keys << frame << " Z\n" << frame + 1 << " none\n";
+}
+
+class ReplayVerify : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+    fs::create_directories(dir / "game/data/sd");
+    fs::create_symlink(kDataSet, dir / "game/data.zq");
+    WriteTwoGames(dir / "keys.txt");
+    const Output played = Tool("run " + (dir / "game") + " --keys " + (dir / "keys.txt") + " --frames 4000 --no-draw");
+    ASSERT_EQ(played.status, 0);
+  }
+  std::string Game() const { return dir / "game"; }
+  qmtest::ScratchDir dir;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(ReplayVerify, RecordedGamesReplayToTheirScoresWithAndWithoutDrawing) {
+  const std::vector<std::string> table = Lines(Tool("scores " + Game()).out);
+  ASSERT_EQ(table.size(), 5u);
+  std::istringstream first(table[0]);
+  int rank = 0;
+  unsigned score = 0, events = 0;
+  std::string stamp;
+  first >> rank >> score >> stamp >> events;
+  EXPECT_EQ(rank, 1);
+  EXPECT_GT(score, 0u);
+  EXPECT_GT(events, 0u);
+  EXPECT_EQ(table[2], "3 0 - 0");
+
+  for (const char* extra : {"", " --draw"}) {
+    const Output verified = Tool("replay-verify " + Game() + extra);
+    EXPECT_EQ(verified.status, 0) << verified.out;
+    const std::vector<std::string> lines = Lines(verified.out);
+    ASSERT_EQ(lines.size(), 2u) << verified.out;
+    EXPECT_EQ(lines[0], "1 " + std::to_string(score) + " " + std::to_string(score) + " ok");
+  }
+}
+
+TEST_F(ReplayVerify, ADoctoredScoreOrADamagedReplayIsCaught) {
+  // The best record claims one point more than its replay reaches.
+  const std::string table = Game() + "/data/sd/sd.zq";
+  const Output payload = Tool("seal read " + table + " 140");
+  ASSERT_EQ(payload.status, 0);
+  ASSERT_EQ(payload.out.size(), 140u);
+  std::string doctored = payload.out;
+  doctored[0] = static_cast<char>(doctored[0] + 1);
+  {
+    std::ofstream out(dir / "doctored.bin", std::ios::binary);
+    out << doctored;
+  }
+  ASSERT_EQ(Tool("seal write " + table, dir / "doctored.bin").status, 0);
+  Output verified = Tool("replay-verify " + Game());
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.out.find("MISMATCH"), std::string::npos) << verified.out;
+
+  // Put the honest table back and cut the second record's replay short.
+  {
+    std::ofstream out(dir / "honest.bin", std::ios::binary);
+    out << payload.out;
+  }
+  ASSERT_EQ(Tool("seal write " + table, dir / "honest.bin").status, 0);
+  std::vector<fs::path> replays;
+  for (const auto& entry : fs::directory_iterator(Game() + "/data/sd"))
+    if (entry.path().filename().string()[0] == 'r') replays.push_back(entry.path());
+  ASSERT_EQ(replays.size(), 2u);
+  fs::resize_file(replays[0], fs::file_size(replays[0]) - 8);
+  verified = Tool("replay-verify " + Game());
+  EXPECT_EQ(verified.status, 1);
+  const std::vector<std::string> lines = Lines(verified.out);
+  ASSERT_EQ(lines.size(), 2u) << verified.out;
+  int damaged = 0;
+  for (const std::string& line : lines) damaged += line.find(" - MISMATCH") != std::string::npos;
+  EXPECT_EQ(damaged, 1) << verified.out;
+}
+
+}  // namespace

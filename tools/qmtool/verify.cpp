@@ -1,0 +1,141 @@
+// qmtool replay-verify: plays the replay of every filled record of a game
+// folder's score table back through the real game run, headless, and checks
+// that it reaches the recorded score.
+//
+//   qmtool replay-verify [GAME_DIR] [--draw]
+//
+// One line per filled record: "RANK RECORDED REPLAYED ok|MISMATCH" (RANK 1 to
+// 5; REPLAYED is "-" when the replay file is damaged, with one line on
+// standard error naming the file and the failed check). Rasterising is off
+// unless --draw. A replay that does not end within a long margin after its
+// last recorded change is stopped and counts as a mismatch.
+//
+// Exit status: 0 when every record replays to its score; 1 on any mismatch
+// or damaged file (a damaged score table ends at once with its line); 2 for
+// bad arguments.
+#include "qmtool/verify.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "media/media.h"
+#include "platform/headless/headless.h"
+#include "save/replay.h"
+#include "save/save.h"
+#include "shell/events.h"
+#include "shell/shell.h"
+#include "stage/game_run.h"
+
+namespace {
+// Frames a replay may run past its last recorded change before it is stopped.
+constexpr uint32_t kEndMargin = 30000;
+
+struct VerifySession {
+  uint32_t stopAtFrame = 0;
+  bool stopped = false;
+};
+VerifySession verify;
+
+void StopRunawayReplay() {
+  if (replayState.playing && shellState.frameCounter >= verify.stopAtFrame && !verify.stopped) {
+    verify.stopped = true;
+    shellState.replayAbortRequested = true;
+  }
+}
+
+int Usage() {
+  fprintf(stderr, "usage: qmtool replay-verify [GAME_DIR] [--draw]\n");
+  return 2;
+}
+
+// The replay file's own checks, without ending anything. True when it can be played.
+bool ReplayFileUsable(const char* path, uint32_t count) {
+  const uint64_t size = ReplayPayloadSize(count);
+  if (size > (1u << 30)) {
+    fprintf(stderr, "qmtool replay-verify: %s: check failed: size\n", path);
+    return false;
+  }
+  std::vector<uint8_t> payload(static_cast<size_t>(size));
+  const SealedCheck sealed = ReadSealedFileChecked(path, payload.data(), static_cast<uint32_t>(size));
+  if (sealed != SealedCheck::Passed) {
+    fprintf(stderr, "qmtool replay-verify: %s: check failed: %s\n", path, SealedCheckName(sealed));
+    return false;
+  }
+  uint32_t seed = 0;
+  RecordList events;
+  const ReplayCheck parsed = ParseReplayPayload(payload.data(), size, count, &seed, &events);
+  RecordListClear(&events);
+  if (parsed != ReplayCheck::Passed) {
+    fprintf(stderr, "qmtool replay-verify: %s: check failed: %s\n", path, ReplayCheckName(parsed));
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int ReplayVerifyMain(int argc, char** argv) {
+  std::string gameDir = ".";
+  bool draw = false, dirGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--draw"))
+      draw = true;
+    else if (argv[i][0] != '-' && !dirGiven) {
+      gameDir = argv[i];
+      dirGiven = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (chdir(gameDir.c_str()) != 0) {
+    fprintf(stderr, "qmtool replay-verify: cannot enter %s\n", gameDir.c_str());
+    return 2;
+  }
+  headless::Reset(0);
+  headless::SetFrameCapture(false);
+  if (!draw) {
+    headless::SetAudioAvailable(false);
+    boardDrawing = false;
+  }
+  SetRasterizing(draw ? 1 : 0);
+  SetFrameHook(StopRunawayReplay);
+  Startup(1.0f);
+  shellState.language = 2;
+
+  bool allOk = true;
+  for (int rank = 0; rank < ScoreRecordCount; ++rank) {
+    const ScoreRecordView record = GetScoreRecord(rank);
+    if (!record.replayStamp[0]) continue;
+    char path[64];
+    ReplayPathOf(record.replayStamp, path);
+    if (!ReplayFileUsable(path, record.replayEventCount)) {
+      printf("%d %u - MISMATCH\n", rank + 1, record.score);
+      allOk = false;
+      continue;
+    }
+    LoadReplayForPlayback(path, record.replayEventCount, false);
+    uint32_t lastChange = 0;
+    if (replayState.events.tail) {
+      ReplayEvent last;
+      memcpy(&last, replayState.events.tail->data, sizeof last);
+      lastChange = last.frame;
+    }
+    verify.stopped = false;
+    verify.stopAtFrame = shellState.frameCounter + lastChange + kEndMargin;
+    GameRun();
+    const uint32_t replayed = GetCurrentScore();
+    EndReplayPlayback();
+    shellState.replayAbortRequested = false;
+    shellState.returnToTitleRequested = false;
+    const bool ok = !verify.stopped && replayed == record.score;
+    printf("%d %u %u %s\n", rank + 1, record.score, replayed, ok ? "ok" : "MISMATCH");
+    fflush(stdout);
+    allOk = allOk && ok;
+  }
+  shellState.exitStatus = allOk ? 0 : 1;
+  Shutdown();
+}
