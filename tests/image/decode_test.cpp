@@ -62,7 +62,7 @@ TEST(Decode, EachFormatGivesItsPixels) {
     ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), &img));
     EXPECT_EQ(img.hasAlpha, c.hasAlpha);
     ASSERT_EQ(img.pixels.size(), c.expected.size());
-    EXPECT_EQ(img.pixels, c.expected);
+    EXPECT_EQ(Pixels(img.pixels.begin(), img.pixels.end()), c.expected);
   }
 }
 
