@@ -94,6 +94,91 @@ TEST(Decode, TruncatedFilesAreRefused) {
   }
 }
 
+// Where a JPEG's entropy-coded data of its first scan starts.
+size_t ScanDataStart(const Bytes& jpeg) {
+  for (size_t i = 2; i + 3 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  return 0;
+}
+
+// A JPEG cut inside its scan data and closed with an end-of-image marker is
+// refused, however the cut falls: the decoder reports the missing data.
+TEST(Decode, JpegCutInsideItsScanIsRefused) {
+  Pixels noise(64 * 64);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"baseline colour", imgtest::Jpeg(64, 64, noise)},
+      {"progressive grey", imgtest::GreyJpeg(64, 64, noise, {false, 1})},
+  };
+  for (const Case& c : cases) {
+    size_t start = ScanDataStart(c.file);
+    ASSERT_GT(start, 0u) << c.name;
+    DecodedImage whole;
+    ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), &whole)) << c.name;
+    for (size_t keep : {start, start + 1, start + (c.file.size() - start) / 2, c.file.size() - 3}) {
+      SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(keep) + " of " + std::to_string(c.file.size()));
+      Bytes cut(c.file.begin(), c.file.begin() + std::ptrdiff_t(keep));
+      cut.push_back(0xFF);
+      cut.push_back(0xD9);
+      DecodedImage img;
+      EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), &img));
+    }
+  }
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+// Headers that the rest of the file cannot honour, and JPEG codings the
+// loader does not take: refused before any pixel is made.
+TEST(Decode, RefusesImpossibleHeaders) {
+  auto patched = [](Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t v : bytes) b[at++] = v;
+    return b;
+  };
+  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  Bytes jpeg = imgtest::GreyJpeg(8, 8, Pixels(64, 0xFF808080u), {});
+  size_t sof = 0;
+  for (size_t i = 2; i + 1 < jpeg.size() && !sof; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) sof = i;
+  ASSERT_GT(sof, 0u);
+  // A whole PNG of 16384 x 16384 with a correct header check sum and no image data.
+  Bytes png = imgtest::Png(1, 1, {0xFF000000u}, true);
+  png = patched(png, 16, {0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00});
+  uint32_t crc = Crc32(png.data() + 12, 17);
+  png = patched(png, 29, {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  Pixels grey(16 * 16, 0xFF808080u);
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"bmp pixel offset 0", patched(bmp, 10, {0, 0, 0, 0})},
+      {"bmp pixel offset inside the header", patched(bmp, 10, {20, 0, 0, 0})},
+      {"jpeg claiming 16384 x 16384", patched(jpeg, sof + 5, {0x40, 0x00, 0x40, 0x00})},
+      {"png claiming 16384 x 16384", png},
+      {"arithmetic-coded jpeg", imgtest::GreyJpeg(16, 16, grey, {true, -1})},
+      {"progressive jpeg of 320 scans", imgtest::GreyJpeg(16, 16, grey, {false, 4})},
+  };
+  for (const Case& c : cases) {
+    DecodedImage img;
+    EXPECT_FALSE(DecodeImage(c.file.data(), c.file.size(), &img)) << c.name;
+  }
+  // Within the limits the same codings decode.
+  for (const Bytes& file : {imgtest::GreyJpeg(16, 16, grey, {false, 3}), jpeg}) {
+    DecodedImage img;
+    EXPECT_TRUE(DecodeImage(file.data(), file.size(), &img));
+  }
+}
+
 TEST(Decode, RefusesOversizeAndUnknownData) {
   Bytes wide = imgtest::RawBgra(1, 1, 1, {0});
   wide[8] = 0x01;  // width 16385
