@@ -138,42 +138,67 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
   return ~c;
 }
 
-// Headers that the rest of the file cannot honour, and JPEG codings the
-// loader does not take: refused before any pixel is made.
-TEST(Decode, RefusesImpossibleHeaders) {
-  auto patched = [](Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t v : bytes) b[at++] = v;
-    return b;
-  };
-  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+struct NamedFile {
+  const char* name;
+  Bytes file;
+};
+
+Bytes Patched(Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t v : bytes) b[at++] = v;
+  return b;
+}
+
+// An 8 x 8 grey baseline JPEG; *sof is set to the offset of its frame marker.
+Bytes SmallGreyJpeg(size_t* sof) {
   Bytes jpeg = imgtest::GreyJpeg(8, 8, Pixels(64, 0xFF808080u), {});
+  *sof = 0;
+  for (size_t i = 2; i + 1 < jpeg.size() && !*sof; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) *sof = i;
+  return jpeg;
+}
+
+// Headers that the rest of the file cannot honour, and JPEG codings the
+// loader does not take (also the fuzzer's regression inputs).
+std::vector<NamedFile> ImpossibleFiles() {
+  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
   size_t sof = 0;
-  for (size_t i = 2; i + 1 < jpeg.size() && !sof; ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) sof = i;
-  ASSERT_GT(sof, 0u);
+  Bytes jpeg = SmallGreyJpeg(&sof);
   // A whole PNG of 16384 x 16384 with a correct header check sum and no image data.
   Bytes png = imgtest::Png(1, 1, {0xFF000000u}, true);
-  png = patched(png, 16, {0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00});
+  png = Patched(png, 16, {0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00});
   uint32_t crc = Crc32(png.data() + 12, 17);
-  png = patched(png, 29, {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  png = Patched(png, 29, {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
   Pixels grey(16 * 16, 0xFF808080u);
-  struct Case {
-    const char* name;
-    Bytes file;
-  } cases[] = {
-      {"bmp pixel offset 0", patched(bmp, 10, {0, 0, 0, 0})},
-      {"bmp pixel offset inside the header", patched(bmp, 10, {20, 0, 0, 0})},
-      {"jpeg claiming 16384 x 16384", patched(jpeg, sof + 5, {0x40, 0x00, 0x40, 0x00})},
-      {"png claiming 16384 x 16384", png},
-      {"arithmetic-coded jpeg", imgtest::GreyJpeg(16, 16, grey, {true, -1})},
-      {"progressive jpeg of 320 scans", imgtest::GreyJpeg(16, 16, grey, {false, 4})},
+  Bytes cut = imgtest::Jpeg(16, 16, grey);
+  cut.resize(ScanDataStart(cut) + 2);
+  cut.push_back(0xFF);
+  cut.push_back(0xD9);
+  Bytes bigCut = Patched(cut, 0, {});
+  for (size_t i = 2; i + 1 < bigCut.size(); ++i)
+    if (bigCut[i] == 0xFF && bigCut[i + 1] == 0xC0) {
+      bigCut = Patched(bigCut, i + 5, {0x40, 0x00, 0x40, 0x00});
+      break;
+    }
+  return {
+      {"bmp-pixel-offset-0", Patched(bmp, 10, {0, 0, 0, 0})},
+      {"bmp-pixel-offset-inside-header", Patched(bmp, 10, {20, 0, 0, 0})},
+      {"jpeg-claims-16384", Patched(jpeg, sof + 5, {0x40, 0x00, 0x40, 0x00})},
+      {"jpeg-cut-in-scan-with-eoi", cut},
+      {"jpeg-claims-16384-cut-in-scan-with-eoi", bigCut},
+      {"png-claims-16384", png},
+      {"jpeg-arithmetic", imgtest::GreyJpeg(16, 16, grey, {true, -1})},
+      {"jpeg-320-scans", imgtest::GreyJpeg(16, 16, grey, {false, 4})},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(Decode, RefusesImpossibleHeaders) {
+  for (const NamedFile& c : ImpossibleFiles()) {
     DecodedImage img;
     EXPECT_FALSE(DecodeImage(c.file.data(), c.file.size(), &img)) << c.name;
   }
   // Within the limits the same codings decode.
-  for (const Bytes& file : {imgtest::GreyJpeg(16, 16, grey, {false, 3}), jpeg}) {
+  size_t sof = 0;
+  for (const Bytes& file : {imgtest::GreyJpeg(16, 16, Pixels(256, 0xFF808080u), {false, 3}), SmallGreyJpeg(&sof)}) {
     DecodedImage img;
     EXPECT_TRUE(DecodeImage(file.data(), file.size(), &img));
   }
@@ -270,6 +295,10 @@ TEST(Decode, DISABLED_WriteFuzzCorpus) {
     for (char& ch : name)
       if (ch == ' ') ch = '-';
     std::ofstream out(dir + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+  }
+  for (const NamedFile& c : ImpossibleFiles()) {
+    std::ofstream out(dir + "/" + c.name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
   }
 }
