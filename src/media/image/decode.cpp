@@ -244,8 +244,31 @@ bool DecodePngRows(const uint8_t* d, size_t size, DecodedImage* out, std::vector
   return true;
 }
 
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Deflate turns a byte into at most about 1032 bytes, so the image data
+// chunks must be large enough for the pixels the header claims; one that is
+// too small cannot be whole. (Damaged chunk layouts are left to libpng.)
+bool PngDataCanHold(const uint8_t* d, size_t size) {
+  if (size < 33 || std::memcmp(d + 12, "IHDR", 4) != 0) return true;
+  uint64_t w = Be32(d + 16), h = Be32(d + 20);
+  if (w > uint64_t(MaxImageSide) || h > uint64_t(MaxImageSide)) return true;  // refused by the size check
+  uint32_t depth = d[24], colorType = d[25];
+  uint32_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  uint64_t pixelBytes = w * h * channels * depth / 8;
+  uint64_t data = 0;
+  for (size_t at = 8; at + 12 <= size;) {
+    uint64_t length = Be32(d + at);
+    if (std::memcmp(d + at + 4, "IDAT", 4) == 0) data += length;
+    if (std::memcmp(d + at + 4, "IEND", 4) == 0 || length > size - at - 12) break;
+    at += 12 + size_t(length);
+  }
+  return data * 1032 + 1024 >= pixelBytes;
+}
+
 bool DecodePng(const uint8_t* d, size_t size, DecodedImage* out) {
   if (size < 8 || png_sig_cmp(d, 0, 8) != 0) return false;
+  if (!PngDataCanHold(d, size)) return false;
   std::vector<png_bytep> rows;
   return DecodePngRows(d, size, out, &rows);
 }
