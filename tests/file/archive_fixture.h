@@ -67,4 +67,61 @@ inline Bytes BuildArchive(const ArchiveSpec& spec) {
 
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// An LZ stream of `size` zero bytes written by hand: one literal, then the
+// longest matches (8195 bytes for 4 stream bytes), so 255 MiB take 130 KB.
+inline Bytes ZeroRunStream(uint32_t size) {
+  const uint8_t escape = 0xF0;
+  Bytes s(9, 0);
+  auto code = [&](uint32_t length) {
+    uint32_t extra = length - 4;
+    uint32_t c = ((extra & 31) << 3) | (extra >= 32 ? 4 : 0);
+    s.push_back(escape);
+    s.push_back(static_cast<uint8_t>(c < escape ? c : c + 1));
+    if (extra >= 32) s.push_back(static_cast<uint8_t>(extra >> 5));
+    s.push_back(0);  // distance 1
+  };
+  uint32_t left = size;
+  if (left > 0) {
+    s.push_back(0);
+    --left;
+  }
+  while (left >= 4) {
+    uint32_t length = left < 8195 ? left : 8195;
+    if (left - length > 0 && left - length < 4) length -= 4;  // leave a whole match for the rest
+    code(length);
+    left -= length;
+  }
+  for (; left > 0; --left) s.push_back(0);
+  uint32_t total = static_cast<uint32_t>(s.size());
+  for (int i = 0; i < 4; ++i) {
+    s[i] = static_cast<uint8_t>(size >> (8 * i));
+    s[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+  }
+  s[8] = escape;
+  return s;
+}
+
+// An archive (game key) whose one member `name`, in the root, is the given
+// LZ stream of `decodedSize` bytes.
+inline Bytes BuildLzMemberArchive(const std::string& name, const Bytes& stream, uint32_t decodedSize) {
+  namespace ar = media::archive;
+  ar::PackNode root;
+  root.directory = true;
+  ar::PackNode file;
+  file.name = name;
+  file.size = decodedSize;
+  file.storedSize = static_cast<uint32_t>(stream.size());
+  root.children.push_back(file);
+  ar::Header header;
+  header.dataOffset = ar::HeaderSize;
+  header.blockOffset = static_cast<uint32_t>(ar::HeaderSize + stream.size());
+  Bytes block = ar::BuildTableBlock(root, &header);
+  Bytes out(ar::HeaderSize);
+  ar::EncodeHeader(header, out.data());
+  out.insert(out.end(), stream.begin(), stream.end());
+  out.insert(out.end(), block.begin(), block.end());
+  ar::Scramble(out.data(), out.size(), 0, ar::MakeKeyTable(ar::GameKey, 8));
+  return out;
+}
+
 }  // namespace qmtest

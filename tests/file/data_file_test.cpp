@@ -1,6 +1,7 @@
 // Data-file operations: handles, the archive look-up walk, member reads,
 // archive settings and damaged archives, through the public operations.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -329,6 +330,42 @@ TEST_F(DataFileTest, CompressedMemberDamageFailsTheOpen) {
   dir.Write("data.zq", plain);
   EXPECT_EQ(DataFileOpen("data/res/x.txt", 0), 0u);
   EXPECT_EQ(ReadAll("data/res/y.txt"), "y");
+}
+
+// A refused allocation while opening a member (255 MiB of LZ data in a
+// 130 KB archive, under an address-space limit) fails the open with the log
+// line; without the limit the same member opens.
+TEST_F(DataFileTest, RefusedAllocationFailsTheOpenWithALogLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the sanitizer's shadow memory do not mix";
+#else
+  const uint32_t size = 255u << 20;
+  Bytes archive = qmtest::BuildLzMemberArchive("big.bin", qmtest::ZeroRunStream(size), size);
+  ASSERT_LT(archive.size(), 140u * 1024);
+  dir.Write("data.zq", archive);
+  std::string log;
+  SetLogListener([](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &log);
+  // The limit sits 128 MiB above what the process maps now.
+  FILE* statm = fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  unsigned long pages = 0;
+  ASSERT_EQ(fscanf(statm, "%lu", &pages), 1);
+  fclose(statm);
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  struct rlimit tight = old;
+  tight.rlim_cur = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (uint64_t(128) << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  DataFileHandle limited = DataFileOpen("data/big.bin", 0);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+  SetLogListener(nullptr, nullptr);
+  EXPECT_EQ(limited, 0u);
+  EXPECT_NE(log.find("ファイルの情報を格納するメモリの確保に失敗しました"), std::string::npos) << log;
+  DataFileHandle h = DataFileOpen("data/big.bin", 0);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(DataFileSize(h), int64_t(size));
+  DataFileClose(h);
+#endif
 }
 
 // With archives off, only plain files are read.

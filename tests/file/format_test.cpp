@@ -2,6 +2,7 @@
 // handling of damaged tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -268,6 +269,83 @@ TEST(Reader, RejectsOrContainsDamage) {
     Bytes out;
     EXPECT_EQ(found && reader.LoadMember(e, &out), c.loadA) << c.name;
     reader.ForEachFile([](const std::string&, const ar::Entry&) {});  // must end, whatever it finds
+  }
+}
+
+// A chain of `depth` folders that all share one name record of `nameLength`
+// bytes, with one file (the same name) at the bottom; no key.
+Bytes FolderChain(size_t nameLength, uint32_t depth) {
+  const size_t units = (nameLength + 4) / 4;
+  Bytes block;
+  auto put32 = [&block](uint32_t v) {
+    for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  std::string name(nameLength, 'A');
+  ar::SearchName search = ar::MakeSearchName(name);
+  put32(static_cast<uint32_t>(units) | (uint32_t(search.checkSum) << 16));
+  block.insert(block.end(), search.padded.begin(), search.padded.end());
+  block.insert(block.end(), search.padded.begin(), search.padded.end());  // stored form: the same upper case
+  ar::Header h;
+  h.fileTableOffset = static_cast<uint32_t>(block.size());
+  for (uint32_t level = 0; level <= depth; ++level) {
+    put32(0);                                                       // the shared name
+    put32(level < depth ? ar::DirectoryAttribute : ar::FileAttribute);
+    for (int i = 0; i < 6; ++i) put32(0);                           // times
+    put32(level < depth ? (level + 1) * uint32_t(ar::DirRecordSize) : 0);
+    put32(level < depth ? 0 : 1);
+    put32(ar::StoredMark);
+  }
+  h.dirTableOffset = static_cast<uint32_t>(block.size());
+  for (uint32_t level = 0; level <= depth; ++level) {
+    put32(0);
+    put32(level == 0 ? ar::NoParent : (level - 1) * uint32_t(ar::DirRecordSize));
+    put32(1);
+    put32(level * 44);
+  }
+  h.blockSize = static_cast<uint32_t>(block.size());
+  h.dataOffset = ar::HeaderSize;
+  h.blockOffset = ar::HeaderSize + 1;
+  Bytes file(ar::HeaderSize + 1, 0);
+  ar::EncodeHeader(h, file.data());
+  file.insert(file.end(), block.begin(), block.end());
+  ar::Scramble(file.data(), file.size(), 0, ar::MakeKeyTable(nullptr, 0));
+  return file;
+}
+
+// The walk holds one path whatever the depth, and a path above 4096 bytes
+// marks the table as damaged (a deep chain of one long shared name once
+// needed gigabytes).
+TEST(Reader, MemberPathsAreBounded) {
+  struct Case {
+    const char* name;
+    size_t nameLength;
+    uint32_t depth;
+    bool ok;
+  } cases[] = {
+      {"shallow, short names", 30, 3, true},
+      {"deep, path just under the limit", 30, 131, true},  // 132 parts of 31 bytes, less the last slash: 4091
+      {"deep, path just over the limit", 31, 128, false},   // 129 parts of 32 bytes: 4127
+      {"one name over the limit", 5000, 0, false},
+      {"long shared name, 128 levels", 60000, 128, false},
+      {"long shared name, 256 levels", 60000, 256, false},
+      {"deeper than 256 levels", 1, 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes archive = FolderChain(c.nameLength, c.depth);
+    ar::MemorySource source(archive.data(), archive.size());
+    ar::Reader reader;
+    ASSERT_EQ(reader.Open(&source, ar::MakeKeyTable(nullptr, 0)), ar::OpenResult::Ok);
+    size_t files = 0, longest = 0;
+    bool ok = reader.ForEachFile([&](const std::string& path, const ar::Entry&) {
+      ++files;
+      longest = std::max(longest, path.size());
+    });
+    EXPECT_EQ(ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(files, 1u);
+      EXPECT_EQ(longest, (c.depth + 1) * (c.nameLength + 1) - 1);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "file/archive_fixture.h"
@@ -132,6 +133,101 @@ TEST_F(ZqTool, FailuresNameTheArchiveAndExitWithOne) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
   }
   EXPECT_EQ(Tool("frobnicate data.zq", dir).status, 2);
+}
+
+// Links already in the target folder are never followed: a linked folder on
+// a member's way or a link in a member's place is refused, with one line
+// naming it, and nothing outside the target changes.
+TEST_F(ZqTool, ExtractNeverWritesThroughLinks) {
+  dir.Write("tree/c/hello.txt", "hello");
+  dir.Write("tree/top.txt", "top");
+  ASSERT_EQ(Tool("pack tree links.zq", dir).status, 0);
+  struct Case {
+    const char* name;
+    const char* link;    // inside the target folder "out"
+    const char* target;  // what it points to
+    const char* named;   // the path the message names
+  } cases[] = {
+      {"linked folder on the way", "out/c", "../outside", "out/c"},
+      {"link in a member's place", "out/top.txt", "../victim.txt", "out/top.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::remove_all(dir / "outside");
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directories(dir / "outside");
+    dir.Write("victim.txt", "victim");
+    std::filesystem::create_symlink(c.target, dir / c.link);
+    ToolRun r = Tool("extract links.zq out", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("links.zq: refusing to write through the symbolic link " + std::string(c.named)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "outside/hello.txt"));
+    EXPECT_EQ(qmtest::ReadFileBytes(dir / "victim.txt"), qmtest::ToBytes("victim"));
+  }
+  // Files already there are replaced, not written through.
+  std::filesystem::remove_all(dir / "out");
+  dir.Write("out/top.txt", "old");
+  ASSERT_EQ(Tool("extract links.zq out", dir).status, 0);
+  EXPECT_EQ(qmtest::ReadFileBytes(dir / "out/top.txt"), qmtest::ToBytes("top"));
+}
+
+// Trees whose archive the readers would refuse or could not use are refused
+// before anything is written, with one line naming the file.
+TEST_F(ZqTool, PackRefusesNamesTheReadersCannotUse) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // builds the tree "bad"
+    std::string message;
+  } cases[] = {
+      {"backslash in a name", [&] { dir.Write("bad/res/a\\b.txt", "x"); },
+       "bad/res/a\\b.txt: name contains a backslash"},
+      {"backslash in a folder name", [&] { dir.Write("bad/we\\ird/a.txt", "x"); },
+       "bad/we\\ird: name contains a backslash"},
+      {"names equal in upper case",
+       [&] {
+         dir.Write("bad/res/A.txt", "upper");
+         dir.Write("bad/res/a.txt", "lower");
+       },
+       "bad/res/a.txt: same name as bad/res/A.txt when letter case is ignored"},
+      {"link to a file outside",
+       [&] {
+         dir.Write("secret.txt", "secret");
+         dir.Write("bad/res/ok.txt", "ok");
+         std::filesystem::create_symlink("../../secret.txt", dir / "bad/res/leak.txt");
+       },
+       "bad/res/leak.txt: symbolic link to a file outside the source folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "bad");
+    c.make();
+    ToolRun r = Tool("pack bad bad.zq", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("qmtool zq: bad.zq: " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.zq"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.zq.part"));
+  }
+  // A link to a file inside the tree is packed with that file's bytes.
+  std::filesystem::remove_all(dir / "bad");
+  dir.Write("bad/res/ok.txt", "ok");
+  std::filesystem::create_symlink("ok.txt", dir / "bad/res/same.txt");
+  ASSERT_EQ(Tool("pack bad good.zq", dir).status, 0);
+  EXPECT_EQ(Tool("cat good.zq res/same.txt", dir).out, "ok");
+}
+
+// A member name with a line feed or another control byte lists as one line.
+TEST_F(ZqTool, ListEscapesControlBytes) {
+  qmtest::ArchiveSpec spec;
+  spec.files = {{"res/two\nlines.txt", qmtest::ToBytes("a")}, {"res/bell\a.txt", qmtest::ToBytes("bc")}};
+  dir.Write("odd.zq", qmtest::BuildArchive(spec));
+  ToolRun r = Tool("list odd.zq", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "res/two\\x0alines.txt 1\nres/bell\\x07.txt 2\n");
 }
 
 TEST_F(ZqTool, DamagedMemberIsReported) {

@@ -62,7 +62,7 @@ TEST(Decode, EachFormatGivesItsPixels) {
     ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), &img));
     EXPECT_EQ(img.hasAlpha, c.hasAlpha);
     ASSERT_EQ(img.pixels.size(), c.expected.size());
-    EXPECT_EQ(img.pixels, c.expected);
+    EXPECT_EQ(Pixels(img.pixels.begin(), img.pixels.end()), c.expected);
   }
 }
 
@@ -91,6 +91,116 @@ TEST(Decode, TruncatedFilesAreRefused) {
       DecodedImage img;
       EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), &img));
     }
+  }
+}
+
+// Where a JPEG's entropy-coded data of its first scan starts.
+size_t ScanDataStart(const Bytes& jpeg) {
+  for (size_t i = 2; i + 3 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  return 0;
+}
+
+// A JPEG cut inside its scan data and closed with an end-of-image marker is
+// refused, however the cut falls: the decoder reports the missing data.
+TEST(Decode, JpegCutInsideItsScanIsRefused) {
+  Pixels noise(64 * 64);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"baseline colour", imgtest::Jpeg(64, 64, noise)},
+      {"progressive grey", imgtest::GreyJpeg(64, 64, noise, {false, 1})},
+  };
+  for (const Case& c : cases) {
+    size_t start = ScanDataStart(c.file);
+    ASSERT_GT(start, 0u) << c.name;
+    DecodedImage whole;
+    ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), &whole)) << c.name;
+    for (size_t keep : {start, start + 1, start + (c.file.size() - start) / 2, c.file.size() - 3}) {
+      SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(keep) + " of " + std::to_string(c.file.size()));
+      Bytes cut(c.file.begin(), c.file.begin() + std::ptrdiff_t(keep));
+      cut.push_back(0xFF);
+      cut.push_back(0xD9);
+      DecodedImage img;
+      EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), &img));
+    }
+  }
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+struct NamedFile {
+  const char* name;
+  Bytes file;
+};
+
+Bytes Patched(Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t v : bytes) b[at++] = v;
+  return b;
+}
+
+// An 8 x 8 grey baseline JPEG; *sof is set to the offset of its frame marker.
+Bytes SmallGreyJpeg(size_t* sof) {
+  Bytes jpeg = imgtest::GreyJpeg(8, 8, Pixels(64, 0xFF808080u), {});
+  *sof = 0;
+  for (size_t i = 2; i + 1 < jpeg.size() && !*sof; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) *sof = i;
+  return jpeg;
+}
+
+// Headers that the rest of the file cannot honour, and JPEG codings the
+// loader does not take (also the fuzzer's regression inputs).
+std::vector<NamedFile> ImpossibleFiles() {
+  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  size_t sof = 0;
+  Bytes jpeg = SmallGreyJpeg(&sof);
+  // A whole PNG of 16384 x 16384 with a correct header check sum and no image data.
+  Bytes png = imgtest::Png(1, 1, {0xFF000000u}, true);
+  png = Patched(png, 16, {0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00});
+  uint32_t crc = Crc32(png.data() + 12, 17);
+  png = Patched(png, 29, {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  Pixels grey(16 * 16, 0xFF808080u);
+  Bytes cut = imgtest::Jpeg(16, 16, grey);
+  cut.resize(ScanDataStart(cut) + 2);
+  cut.push_back(0xFF);
+  cut.push_back(0xD9);
+  Bytes bigCut = Patched(cut, 0, {});
+  for (size_t i = 2; i + 1 < bigCut.size(); ++i)
+    if (bigCut[i] == 0xFF && bigCut[i + 1] == 0xC0) {
+      bigCut = Patched(bigCut, i + 5, {0x40, 0x00, 0x40, 0x00});
+      break;
+    }
+  return {
+      {"bmp-pixel-offset-0", Patched(bmp, 10, {0, 0, 0, 0})},
+      {"bmp-pixel-offset-inside-header", Patched(bmp, 10, {20, 0, 0, 0})},
+      {"jpeg-claims-16384", Patched(jpeg, sof + 5, {0x40, 0x00, 0x40, 0x00})},
+      {"jpeg-cut-in-scan-with-eoi", cut},
+      {"jpeg-claims-16384-cut-in-scan-with-eoi", bigCut},
+      {"png-claims-16384", png},
+      {"jpeg-arithmetic", imgtest::GreyJpeg(16, 16, grey, {true, -1})},
+      {"jpeg-320-scans", imgtest::GreyJpeg(16, 16, grey, {false, 4})},
+  };
+}
+
+TEST(Decode, RefusesImpossibleHeaders) {
+  for (const NamedFile& c : ImpossibleFiles()) {
+    DecodedImage img;
+    EXPECT_FALSE(DecodeImage(c.file.data(), c.file.size(), &img)) << c.name;
+  }
+  // Within the limits the same codings decode.
+  size_t sof = 0;
+  for (const Bytes& file : {imgtest::GreyJpeg(16, 16, Pixels(256, 0xFF808080u), {false, 3}), SmallGreyJpeg(&sof)}) {
+    DecodedImage img;
+    EXPECT_TRUE(DecodeImage(file.data(), file.size(), &img));
   }
 }
 
@@ -185,6 +295,10 @@ TEST(Decode, DISABLED_WriteFuzzCorpus) {
     for (char& ch : name)
       if (ch == ' ') ch = '-';
     std::ofstream out(dir + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+  }
+  for (const NamedFile& c : ImpossibleFiles()) {
+    std::ofstream out(dir + "/" + c.name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
   }
 }

@@ -202,4 +202,51 @@ Bytes Jpeg(int w, int h, const Pixels& px, int quality) {
   return out;
 }
 
+Bytes GreyJpeg(int w, int h, const Pixels& px, const JpegCoding& coding) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = JDIMENSION(w);
+  cinfo.image_height = JDIMENSION(h);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
+  std::vector<jpeg_scan_info> scans;
+  if (coding.refinements >= 0) {
+    const int r = coding.refinements;
+    for (int k = 0; k < 64; ++k) {
+      jpeg_scan_info first{};
+      first.comps_in_scan = 1;
+      first.Ss = first.Se = k;
+      first.Al = r;
+      scans.push_back(first);
+      for (int a = r; a > 0; --a) {
+        jpeg_scan_info refine = first;
+        refine.Ah = a;
+        refine.Al = a - 1;
+        scans.push_back(refine);
+      }
+    }
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = int(scans.size());
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (int x = 0; x < w; ++x) row[size_t(x)] = uint8_t(px[size_t(cinfo.next_scanline) * size_t(w) + size_t(x)] >> 8);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(mem, mem + size);
+  free(mem);
+  return out;
+}
+
 }  // namespace imgtest

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qmtool/check.h"
 #include "qmtool/run.h"
 #include "qmtool/scores.h"
 #include "qmtool/seal.h"
@@ -9,17 +10,31 @@
 #include "qmtool/verify.h"
 #include "qmtool/zq.h"
 
+namespace {
+struct Command {
+  const char* name;
+  int (*main)(int argc, char** argv);
+  const char* summary;
+};
+const Command kCommands[] = {
+    {"zq", ZqMain, "pack, list and unpack data archives"},
+    {"check", CheckMain, "tell whether the game takes pictures, sounds and archives"},
+    {"run", RunMain, "play the game (or one stage) headless from a key script"},
+    {"stage-solve", StageSolveMain, "prove or refute a stage, with the keys of a clear"},
+    {"seal", SealMain, "read and write sealed save files"},
+    {"scores", ScoresMain, "print a game folder's score table"},
+    {"replay-verify", ReplayVerifyMain, "check that recorded games replay to their scores"},
+};
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
-    fprintf(stderr, "usage: qmtool COMMAND ...\n  zq      pack, list and unpack data archives\n  run     play the game headless from a key script\n  stage-solve  prove or refute a stage\n  seal    read and write sealed save files\n  scores  print a game folder's score table\n  replay-verify  check that recorded games replay to their scores\n");
+    fprintf(stderr, "usage: qmtool COMMAND ...\n");
+    for (const Command& c : kCommands) fprintf(stderr, "  %-14s %s\n", c.name, c.summary);
     return argc < 2 ? 2 : 0;
   }
-  if (!strcmp(argv[1], "zq")) return ZqMain(argc - 1, argv + 1);
-  if (!strcmp(argv[1], "run")) return RunMain(argc - 1, argv + 1);
-  if (!strcmp(argv[1], "seal")) return SealMain(argc - 1, argv + 1);
-  if (!strcmp(argv[1], "scores")) return ScoresMain(argc - 1, argv + 1);
-  if (!strcmp(argv[1], "stage-solve")) return StageSolveMain(argc - 1, argv + 1);
-  if (!strcmp(argv[1], "replay-verify")) return ReplayVerifyMain(argc - 1, argv + 1);
+  for (const Command& c : kCommands)
+    if (!strcmp(argv[1], c.name)) return c.main(argc - 1, argv + 1);
   fprintf(stderr, "qmtool: unknown command '%s'\n", argv[1]);
   return 2;
 }

@@ -6,9 +6,19 @@
 //   qmtool zq cat ARCHIVE MEMBER [--key KEY]
 //
 // Packing is deterministic: members are sorted by name and carry fixed file
-// times, so the same tree always gives the same bytes. Failures print one
-// line naming the archive and the problem and exit with status 1.
+// times, so the same tree always gives the same bytes. The packer refuses,
+// before it writes anything, a tree that would give an archive the readers
+// refuse or cannot use: a name with a backslash, two names in one folder that
+// differ only in letter case, a link to a file outside the tree, a path or a
+// depth beyond what the reader accepts. Extraction never writes outside DEST:
+// it refuses a link on a member's way, and creates every file anew. Member
+// names are printed with control bytes escaped (\xNN). Failures print one line
+// naming the archive and the problem and exit with status 1.
 #include "qmtool/zq.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +58,21 @@ int Usage() {
 int Fail(const std::string& archive, const std::string& problem) {
   fprintf(stderr, "qmtool zq: %s: %s\n", archive.c_str(), problem.c_str());
   return 1;
+}
+
+// A member name as printed: control bytes as \xNN, so that one member is one line.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[5];
+      snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 ar::KeyTable KeyOf(const Options& o) { return ar::MakeKeyTable(o.key.data(), std::min(o.key.size(), ar::KeySize)); }
@@ -109,9 +135,24 @@ struct Packer {
     return fwrite(scrambled.data(), 1, scrambled.size(), out) == scrambled.size();
   }
 
+  fs::path root;  // the source folder, canonical
+
+  // Whether `item` (a link) leads to a file inside the source folder.
+  bool LinkStaysInside(const fs::path& item) const {
+    std::error_code ec;
+    fs::path target = fs::canonical(item, ec);
+    if (ec) return false;
+    auto r = root.begin(), t = target.begin();
+    for (; r != root.end(); ++r, ++t)
+      if (t == target.end() || *r != *t) return false;
+    return true;
+  }
+
   // Builds the node of directory `dir`; its files are listed in `sources` in
-  // the order a depth-first walk of the finished tree meets them.
-  bool AddDirectory(const fs::path& dir, ar::PackNode* node, std::vector<fs::path>* sources) {
+  // the order a depth-first walk of the finished tree meets them. `prefix` is
+  // the member path of `dir` ("" for the root, else ending in "/").
+  bool AddDirectory(const fs::path& dir, const std::string& prefix, int depth, ar::PackNode* node,
+                    std::vector<fs::path>* sources) {
     std::error_code ec;
     std::vector<fs::directory_entry> items;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
@@ -122,21 +163,43 @@ struct Packer {
     std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
       return a.path().filename().string() < b.path().filename().string();
     });
+    std::map<std::string, fs::path> searchForms;  // upper-cased name -> the item that has it
     for (const fs::directory_entry& item : items) {
       if (std::find(skip.begin(), skip.end(), fs::weakly_canonical(item.path(), ec)) != skip.end()) continue;
       ar::PackNode child;
       child.name = item.path().filename().string();
-      if (item.is_directory(ec) && !item.is_symlink(ec)) {
+      const bool link = item.is_symlink(ec);
+      if (item.is_directory(ec) && !link) {
         child.directory = true;
-        if (!AddDirectory(item.path(), &child, sources)) return false;
-      } else if (item.is_regular_file(ec)) {
-        sources->push_back(item.path());
-      } else {
+      } else if (!item.is_regular_file(ec)) {
         continue;
+      } else if (link && !LinkStaysInside(item.path())) {
+        return Refuse(item.path(), "symbolic link to a file outside the source folder");
+      }
+      // Backslashes separate parts in the game's look-ups, and names compare
+      // in upper case: either would leave the member unreachable.
+      if (child.name.find('\\') != std::string::npos) return Refuse(item.path(), "name contains a backslash");
+      auto [clash, fresh] = searchForms.emplace(ar::UpperAscii(child.name), item.path());
+      if (!fresh)
+        return Refuse(item.path(), "same name as " + clash->second.string() + " when letter case is ignored");
+      const std::string member = prefix + child.name;
+      if (member.size() > ar::MaxPathLength) return Refuse(item.path(), "member path longer than 4096 bytes");
+      if (child.directory) {
+        if (depth + 1 > MaxDepth) return Refuse(item.path(), "folders nested deeper than 256");
+        if (!AddDirectory(item.path(), member + "/", depth + 1, &child, sources)) return false;
+      } else {
+        sources->push_back(item.path());
       }
       node->children.push_back(std::move(child));
     }
     return true;
+  }
+
+  static constexpr int MaxDepth = 256;  // the reader's limit on nested folders
+
+  bool Refuse(const fs::path& item, const std::string& problem) {
+    error = Printable(item.string()) + ": " + problem;
+    return false;
   }
 
   static void CollectFiles(ar::PackNode* node, std::vector<ar::PackNode*>* files) {
@@ -224,20 +287,22 @@ int Pack(const Options& o) {
 
   std::string temp = outPath + ".part";
   Packer p;
-  p.out = fopen(temp.c_str(), "wb");
-  if (!p.out) return Fail(outPath, std::string("cannot create: ") + strerror(errno));
   p.key = KeyOf(o);
   p.version = static_cast<uint16_t>(o.version);
   p.store = o.store;
   p.skip = {fs::weakly_canonical(temp, ec), fs::weakly_canonical(outPath, ec)};
-  uint8_t raw[ar::HeaderSize] = {};
-  bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
+  p.root = fs::canonical(src, ec);
+  // The whole tree is checked before anything is written.
   ar::PackNode root;
   root.directory = true;
   std::vector<fs::path> sources;
   std::vector<ar::PackNode*> nodes;
-  ok = ok && p.AddDirectory(src, &root, &sources);
-  if (ok) Packer::CollectFiles(&root, &nodes);
+  if (!p.AddDirectory(src, "", 0, &root, &sources)) return Fail(outPath, p.error);
+  Packer::CollectFiles(&root, &nodes);
+  p.out = fopen(temp.c_str(), "wb");
+  if (!p.out) return Fail(outPath, std::string("cannot create: ") + strerror(errno));
+  uint8_t raw[ar::HeaderSize] = {};
+  bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
   ok = ok && p.WriteFiles(sources, nodes);
   if (ok) {
     ar::Header header;
@@ -270,17 +335,18 @@ int Pack(const Options& o) {
 
 // ---- reading commands ----
 
+// Lists in two walks, checking the table first, so that nothing is printed
+// for a damaged one and no list is held in memory.
 int List(const Options& o) {
   if (o.args.size() != 1) return Usage();
   FileSource source;
   ar::Reader reader;
   if (!OpenArchive(o.args[0], o, &source, &reader)) return 1;
-  std::string lines;
-  bool ok = reader.ForEachFile([&lines](const std::string& path, const ar::Entry& e) {
-    lines += path + " " + std::to_string(e.size) + "\n";
+  if (!reader.ForEachFile([](const std::string&, const ar::Entry&) {})) return Fail(o.args[0], "damaged table");
+  reader.ForEachFile([](const std::string& path, const ar::Entry& e) {
+    std::string line = Printable(path) + " " + std::to_string(e.size) + "\n";
+    fputs(line.c_str(), stdout);
   });
-  if (!ok) return Fail(o.args[0], "damaged table");
-  fputs(lines.c_str(), stdout);
   return 0;
 }
 
@@ -296,30 +362,140 @@ bool UnsafePath(const std::string& path) {
   }
 }
 
+std::vector<std::string> PartsOf(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = path.find('/', start)) != std::string::npos; start = end + 1)
+    parts.push_back(path.substr(start, end - start));
+  parts.push_back(path.substr(start));
+  return parts;
+}
+
+// Writes members under one open destination folder, part by part with the
+// *at calls, so that no link (there before, or planted while it runs) is
+// followed: folders are opened with O_NOFOLLOW, files created with O_EXCL.
+class Extractor {
+ public:
+  explicit Extractor(const fs::path& dest) : dest_(dest) {}
+  ~Extractor() {
+    if (destFd_ >= 0) close(destFd_);
+  }
+  bool Open() {
+    destFd_ = open(dest_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return destFd_ >= 0;
+  }
+
+  // The first link on the member's way, found without changing anything; "" when none.
+  std::string LinkOnTheWay(const std::string& member) const {
+    std::vector<std::string> parts = PartsOf(member);
+    fs::path at = dest_;
+    int dir = dup(destFd_);
+    for (size_t i = 0; dir >= 0 && i < parts.size(); ++i) {
+      at /= parts[i];
+      struct stat st;
+      if (fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;  // not there yet
+      if (S_ISLNK(st.st_mode)) {
+        close(dir);
+        return at.string();
+      }
+      if (i + 1 == parts.size() || !S_ISDIR(st.st_mode)) break;
+      int next = openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      close(dir);
+      dir = next;
+    }
+    if (dir >= 0) close(dir);
+    return "";
+  }
+
+  // Writes one member; on failure sets *problem to the message.
+  bool Write(const std::string& member, const std::vector<uint8_t>& data, std::string* problem) {
+    std::vector<std::string> parts = PartsOf(member);
+    fs::path at = dest_;
+    int dir = dup(destFd_);
+    if (dir < 0) return Problem(problem, "cannot write " + dest_.string());
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      at /= parts[i];
+      const char* name = parts[i].c_str();
+      if (mkdirat(dir, name, 0777) != 0 && errno != EEXIST) return Close(dir, problem, "cannot create " + at.string());
+      int next = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) return Close(dir, problem, Refusal(dir, name, at));
+      close(dir);
+      dir = next;
+    }
+    at /= parts.back();
+    const char* name = parts.back().c_str();
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(st.st_mode)) return Close(dir, problem, Refusal(dir, name, at));
+      if (unlinkat(dir, name, 0) != 0) return Close(dir, problem, "cannot replace " + at.string());
+    }
+    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    close(dir);
+    if (fd < 0) return Problem(problem, "cannot write " + at.string());
+    bool ok = true;
+    for (size_t done = 0; ok && done < data.size();) {
+      ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    ok = close(fd) == 0 && ok;
+    return ok || Problem(problem, "cannot write " + at.string());
+  }
+
+ private:
+  static bool Problem(std::string* problem, const std::string& text) {
+    *problem = text;
+    return false;
+  }
+  static bool Close(int dir, std::string* problem, const std::string& text) {
+    close(dir);
+    return Problem(problem, text);
+  }
+  // Why `name` in `dir` cannot be written through.
+  static std::string Refusal(int dir, const char* name, const fs::path& at) {
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return "refusing to write through the symbolic link " + at.string();
+    return "cannot write " + at.string();
+  }
+
+  fs::path dest_;
+  int destFd_ = -1;
+};
+
 int Extract(const Options& o) {
   if (o.args.size() != 2) return Usage();
   const std::string& archive = o.args[0];
   FileSource source;
   ar::Reader reader;
   if (!OpenArchive(archive, o, &source, &reader)) return 1;
-  std::vector<std::pair<std::string, ar::Entry>> members;
-  if (!reader.ForEachFile([&members](const std::string& path, const ar::Entry& e) { members.push_back({path, e}); }))
-    return Fail(archive, "damaged table");
-  for (const auto& m : members)
-    if (UnsafePath(m.first)) return Fail(archive, "damaged table (member name " + m.first + ")");
   fs::path dest(o.args[1]);
   std::error_code ec;
   fs::create_directories(dest, ec);
-  for (const auto& [path, entry] : members) {
+  Extractor out(dest);
+  if (!out.Open()) return Fail(archive, "cannot write " + Printable(dest.string()));
+  // First every name and every link already on the way, before anything is written.
+  std::string problem;
+  if (!reader.ForEachFile([&](const std::string& path, const ar::Entry&) {
+        if (!problem.empty()) return;
+        if (UnsafePath(path)) {
+          problem = "damaged table (member name " + path + ")";
+        } else {
+          std::string link = out.LinkOnTheWay(path);
+          if (!link.empty()) problem = "refusing to write through the symbolic link " + link;
+        }
+      }))
+    return Fail(archive, "damaged table");
+  if (!problem.empty()) return Fail(archive, Printable(problem));
+  reader.ForEachFile([&](const std::string& path, const ar::Entry& e) {
+    if (!problem.empty()) return;
     std::vector<uint8_t> data;
-    if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + path);
-    fs::path target = dest / path;
-    fs::create_directories(target.parent_path(), ec);
-    FILE* f = fopen(target.string().c_str(), "wb");
-    bool ok = f && (data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size());
-    if (f) ok = fclose(f) == 0 && ok;
-    if (!ok) return Fail(archive, "cannot write " + target.string());
-  }
+    if (!reader.LoadMember(e, &data))
+      problem = "damaged member " + path;
+    else
+      out.Write(path, data, &problem);
+  });
+  if (!problem.empty()) return Fail(archive, Printable(problem));
   return 0;
 }
 
@@ -330,9 +506,9 @@ int Cat(const Options& o) {
   ar::Reader reader;
   if (!OpenArchive(archive, o, &source, &reader)) return 1;
   ar::Entry entry;
-  if (!reader.FindMember(o.args[1], &entry)) return Fail(archive, "no member " + o.args[1]);
+  if (!reader.FindMember(o.args[1], &entry)) return Fail(archive, "no member " + Printable(o.args[1]));
   std::vector<uint8_t> data;
-  if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + o.args[1]);
+  if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + Printable(o.args[1]));
   if (!data.empty() && fwrite(data.data(), 1, data.size(), stdout) != data.size()) return Fail(archive, "write failed");
   return 0;
 }

@@ -2,7 +2,9 @@
 // checked reader and the table-block writer. The LZ coder is in lz.cpp.
 #include "media/file/archive_format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace media::archive {
@@ -157,6 +159,7 @@ const char* Describe(OpenResult result) {
     case OpenResult::Truncated: return "truncated header";
     case OpenResult::BadMagic: return "not an archive (bad magic or version)";
     case OpenResult::BadTable: return "damaged table";
+    case OpenResult::NoMemory: return "not enough memory for the table";
   }
   return "unknown error";
 }
@@ -183,7 +186,12 @@ OpenResult Reader::Open(Source* source, const KeyTable& key) {
   if (h.fileTableOffset > h.blockSize || h.dirTableOffset > h.blockSize ||
       static_cast<uint64_t>(h.dirTableOffset) + DirRecordSize > h.blockSize)
     return OpenResult::BadTable;
-  block_.resize(h.blockSize);
+  try {
+    block_.resize(h.blockSize);
+  } catch (const std::bad_alloc&) {
+    block_ = std::vector<uint8_t>();
+    return OpenResult::NoMemory;
+  }
   if (!source->ReadAt(h.blockOffset, block_.data(), block_.size())) {
     block_.clear();
     return OpenResult::BadTable;
@@ -230,13 +238,20 @@ bool Reader::NameMatches(uint32_t nameOffset, const SearchName& name) const {
 }
 
 bool Reader::StoredName(uint32_t nameOffset, std::string* name) const {
+  name->clear();
+  return AppendStoredName(nameOffset, name);
+}
+
+bool Reader::AppendStoredName(uint32_t nameOffset, std::string* path) const {
   uint64_t at = nameOffset;
   if (at > block_.size() || 4 > block_.size() - at) return false;
   const uint8_t* p = block_.data() + at;
   uint64_t units = Get16(p);
   if (units * 8 > block_.size() - at - 4) return false;
   const char* stored = reinterpret_cast<const char*>(p + 4 + units * 4);
-  name->assign(stored, strnlen(stored, units * 4));
+  size_t length = strnlen(stored, units * 4);
+  if (length > MaxPathLength - std::min(path->size(), MaxPathLength)) return false;
+  path->append(stored, length);
   return true;
 }
 
@@ -255,10 +270,14 @@ bool Reader::FindIn(const DirRecord& dir, const SearchName& name, bool wantDirec
 }
 
 bool Reader::FindMember(const std::string& path, Entry* entry) const {
-  return FindMember(SplitPath(path), entry);
+  try {
+    return FindMember(SplitPath(path), entry);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
-bool Reader::FindMember(std::vector<std::string> parts, Entry* entry) const {
+bool Reader::FindMember(std::vector<std::string> parts, Entry* entry) const try {
   if (block_.empty() || parts.empty()) return false;
   DirRecord dir;
   if (!ReadDir(0, &dir)) return false;
@@ -275,9 +294,14 @@ bool Reader::FindMember(std::vector<std::string> parts, Entry* entry) const {
   }
   if (parts.back().empty()) return false;
   return FindIn(dir, MakeSearchName(parts.back()), false, entry);
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
-bool Reader::Walk(uint32_t dirOffset, const std::string& prefix, int depth,
+// One path buffer serves the whole walk: each level appends its part on the
+// way down and cuts it on the way up, so a deep tree of long names costs one
+// path, not one per level.
+bool Reader::Walk(uint32_t dirOffset, std::string* path, int depth,
                   const std::function<void(const std::string&, const Entry&)>& visit,
                   std::unordered_set<uint32_t>* seen) const {
   // Each directory record is listed once, so a damaged table with cycles ends.
@@ -285,24 +309,32 @@ bool Reader::Walk(uint32_t dirOffset, const std::string& prefix, int depth,
   DirRecord dir;
   if (!ReadDir(dirOffset, &dir)) return false;
   size_t size = EntrySize(header_.version);
+  const size_t base = path->size();
   for (uint64_t i = 0; i < dir.count; ++i) {
     Entry e;
-    std::string name;
-    if (!ReadEntry(dir.firstEntry + i * size, &e) || !StoredName(e.nameOffset, &name)) return false;
-    std::string path = prefix.empty() ? name : prefix + "/" + name;
+    if (!ReadEntry(dir.firstEntry + i * size, &e)) return false;
+    if (base > 0) path->push_back('/');
+    if (!AppendStoredName(e.nameOffset, path)) return false;
     if (e.IsDirectory()) {
       if (!Walk(e.offset, path, depth + 1, visit, seen)) return false;
     } else {
-      visit(path, e);
+      visit(*path, e);
     }
+    path->resize(base);
   }
   return true;
 }
 
 bool Reader::ForEachFile(const std::function<void(const std::string&, const Entry&)>& visit) const {
   if (block_.empty()) return false;
-  std::unordered_set<uint32_t> seen;
-  return Walk(0, "", 0, visit, &seen);
+  try {
+    std::unordered_set<uint32_t> seen;
+    std::string path;
+    path.reserve(MaxPathLength + 1);
+    return Walk(0, &path, 0, visit, &seen);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool Reader::MemberInRange(const Entry& entry) {
@@ -325,7 +357,7 @@ bool Reader::ReadStored(const Entry& entry, uint64_t position, void* buffer, siz
   return true;
 }
 
-bool Reader::LoadMember(const Entry& entry, std::vector<uint8_t>* out) {
+bool Reader::LoadMember(const Entry& entry, std::vector<uint8_t>* out) try {
   if (!MemberInRange(entry)) return false;
   if (!entry.IsCompressed()) {
     out->resize(entry.size);
@@ -339,6 +371,8 @@ bool Reader::LoadMember(const Entry& entry, std::vector<uint8_t>* out) {
   if (!LzReadHead(stored.data(), stored.size(), &head) || head.decodedSize != entry.size) return false;
   out->resize(entry.size);
   return LzDecode(stored.data(), stored.size(), out->data(), out->size());
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 std::vector<uint8_t> EncodeMember(const uint8_t* data, size_t size, uint16_t version, bool store,

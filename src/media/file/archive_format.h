@@ -32,6 +32,9 @@ constexpr uint32_t NoParent = 0xFFFFFFFF;
 constexpr uint32_t StoredMark = 0xFFFFFFFF;  // storedSize of an uncompressed member
 constexpr uint32_t MaxDecodedSize = 256u << 20;
 constexpr uint16_t LatestVersion = 2;
+// Longest member path ("/" between parts) a table may give; a longer one
+// marks the table as damaged.
+constexpr size_t MaxPathLength = 4096;
 constexpr const char* GameKey = "r736fern";
 
 using KeyTable = std::array<uint8_t, KeySize>;
@@ -139,11 +142,12 @@ class MemorySource : public Source {
   size_t size_;
 };
 
-enum class OpenResult { Ok, Truncated, BadMagic, BadTable };
+enum class OpenResult { Ok, Truncated, BadMagic, BadTable, NoMemory };
 const char* Describe(OpenResult result);
 
 // An open archive: header, key table and table block in memory, over a Source
-// the caller keeps alive.
+// the caller keeps alive. No operation throws: a refused allocation is a
+// failure like any other (NoMemory, false).
 class Reader {
  public:
   // Reads the header (with `key`, then with the fall-back table) and the table block.
@@ -158,7 +162,9 @@ class Reader {
   // The same with the path already split into parts (an empty first part = the root).
   bool FindMember(std::vector<std::string> parts, Entry* entry) const;
   // Calls `visit` for every file member, depth first in table order, with its
-  // stored-case path ("/" between parts). False when the tables are damaged.
+  // stored-case path ("/" between parts). False when the tables are damaged
+  // (cycles, more than 256 levels, a path above MaxPathLength) or memory runs
+  // out. Needs memory for the block and one path, whatever the tree.
   bool ForEachFile(const std::function<void(const std::string&, const Entry&)>& visit) const;
 
   // Whether a file member's data lies inside the archive (and a compressed
@@ -172,11 +178,14 @@ class Reader {
   bool ReadEntry(uint64_t fileTableOffset, Entry* entry) const;
   bool ReadDir(uint32_t dirOffset, DirRecord* record) const;
   bool StoredName(uint32_t nameOffset, std::string* name) const;
+  // Appends the stored name to `path`; false when the record is out of range
+  // or the path would exceed MaxPathLength.
+  bool AppendStoredName(uint32_t nameOffset, std::string* path) const;
   bool NameMatches(uint32_t nameOffset, const SearchName& name) const;
 
  private:
   bool FindIn(const DirRecord& dir, const SearchName& name, bool wantDirectory, Entry* entry) const;
-  bool Walk(uint32_t dirOffset, const std::string& prefix, int depth,
+  bool Walk(uint32_t dirOffset, std::string* path, int depth,
             const std::function<void(const std::string&, const Entry&)>& visit,
             std::unordered_set<uint32_t>* seen) const;
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,11 @@ PlainFile* PlainOpenFile(const std::string& path) {
     LogWrite("ファイルアクセス専用スレッドの作成に失敗しました\n");
     s.threadFailed = true;  // reads then run on the caller's thread
   }
-  PlainFile* f = new PlainFile;
+  PlainFile* f = new (std::nothrow) PlainFile;
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
   f->fd = fd;
   f->size = static_cast<uint64_t>(st.st_size);
   return f;
@@ -221,15 +226,19 @@ size_t PlainReadFile(PlainFile* f, void* buffer, size_t size) {
       continue;
     }
     size_t want = size - done;
-    if (want >= CacheSize) {
+    if (f->cache.empty()) {
+      try {
+        f->cache.resize(CacheSize);
+      } catch (const std::bad_alloc&) {
+        // Without a cache every read goes straight to the file.
+      }
+    }
+    if (want >= CacheSize || f->cache.empty()) {
       ssize_t n = S().thread.Read(f->fd, f->position, out + done, want);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
       f->position += static_cast<uint64_t>(n);
       continue;
-    }
-    if (f->cache.empty()) {
-      f->cache.resize(CacheSize);
     }
     ssize_t n = S().thread.Read(f->fd, f->position, f->cache.data(), CacheSize);
     if (n <= 0) {
@@ -288,17 +297,23 @@ OpenArchive* OpenArchiveFile(const std::string& name) {
   if (s.archives.size() >= MaxOpenArchives) return nullptr;
   PlainFile* file = PlainOpenFile(name);
   if (!file) return nullptr;
-  auto a = std::make_unique<OpenArchive>();
-  a->name = name;
-  a->file = file;
-  a->source = std::make_unique<PlainSource>(file);
-  archive::OpenResult result = a->reader.Open(a->source.get(), CurrentKeyTable());
+  std::unique_ptr<OpenArchive> a;
+  archive::OpenResult result;
+  try {
+    a = std::make_unique<OpenArchive>();
+    a->name = name;
+    a->file = file;
+    a->source = std::make_unique<PlainSource>(file);
+    result = a->reader.Open(a->source.get(), CurrentKeyTable());
+    if (result == archive::OpenResult::Ok) s.archives.push_back(std::move(a));
+  } catch (const std::bad_alloc&) {
+    result = archive::OpenResult::NoMemory;
+  }
   if (result != archive::OpenResult::Ok) {
     LogPrintf("アーカイブ %s を開けません : %s", name.c_str(), archive::Describe(result));
     PlainCloseFile(file);
     return nullptr;
   }
-  s.archives.push_back(std::move(a));
   return s.archives.back().get();
 }
 
@@ -387,6 +402,17 @@ DataFileHandle OpenMember(OpenArchive* a, const std::vector<std::string>& parts,
   }
   DataFile& f = S().files[slot];
   f = DataFile{};
+  if (a->reader.MemberInRange(entry) && entry.IsCompressed()) {
+    // The decoded member is the one large allocation of an open; without
+    // memory for it the open fails like any other.
+    try {
+      f.decoded.reserve(entry.size);
+    } catch (const std::bad_alloc&) {
+      LogWrite("ファイルの情報を格納するメモリの確保に失敗しました\n");
+      f = DataFile{};
+      return 0;
+    }
+  }
   if (!a->reader.MemberInRange(entry) ||
       (entry.IsCompressed() && !a->reader.LoadMember(entry, &f.decoded))) {
     LogPrintf("アーカイブ %s のファイル %s が壊れています", a->name.c_str(), member.c_str());
@@ -421,9 +447,10 @@ DataFileHandle ArchiveOpen(const char* path, int) {
     name += parts[k];
     OpenArchive* a = OpenArchiveFile(name + "." + s.extension);
     if (!a) continue;
+    std::vector<std::string> prefix;
+    for (size_t i = 0; i <= k; ++i) prefix.push_back(archive::UpperAscii(parts[i]));
     s.remembered = a;
-    s.rememberedPrefix.clear();
-    for (size_t i = 0; i <= k; ++i) s.rememberedPrefix.push_back(archive::UpperAscii(parts[i]));
+    s.rememberedPrefix = std::move(prefix);
     DataFileHandle h = OpenMember(a, parts, k + 1);
     PurgeUnreferenced();
     return h;
@@ -553,7 +580,15 @@ using media::FacadeGuard;
 DataFileHandle DataFileOpen(const char* path, int flag) {
   FacadeGuard guard;
   if (!path) return 0;
-  return media::Table().open(path, flag ? 1 : 0);
+  // The look-up's own small allocations (path parts, names) may be refused
+  // too; every record is complete before it is marked in use, so nothing is
+  // left half made.
+  try {
+    return media::Table().open(path, flag ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    media::LogWrite("ファイルの情報を格納するメモリの確保に失敗しました\n");
+    return 0;
+  }
 }
 
 int DataFileClose(DataFileHandle handle) {

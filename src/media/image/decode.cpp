@@ -5,8 +5,12 @@
 // bytes present before it allocates or reads, refuses sides above
 // MaxImageSide, and the library decoders report their errors through
 // setjmp/longjmp handlers of ours so that a corrupt file is a refusal, never an
-// abort. A JPEG that ends early is refused as well, rather than shown with its
-// missing part filled in.
+// abort. A JPEG whose decoder warns of anything (data missing or corrupt) is
+// refused as well, rather than shown with its missing part filled in.
+//
+// Pixel buffers are allocated without being written (PixelBuffer), and each
+// decoder checks what the bytes can hold before it allocates, so a refused
+// picture costs memory in proportion to its file, not to the size it claims.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -14,7 +18,6 @@
 #include <new>
 
 #include <jpeglib.h>
-#include <jerror.h>
 #include <png.h>
 
 #include "media/image/image_internal.h"
@@ -38,7 +41,7 @@ bool Allocate(DecodedImage* out, int w, int h, bool alpha) {
   out->height = h;
   out->hasAlpha = alpha;
   try {
-    out->pixels.assign(size_t(w) * size_t(h), 0xFF000000u);
+    out->pixels.resize(size_t(w) * size_t(h));  // every decoder writes every pixel
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -69,7 +72,9 @@ bool DecodeBmp(const uint8_t* d, size_t size, DecodedImage* out) {
     return false;
   }
   uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
-  if (offBits > size || stride * uint64_t(h) > size - offBits) return false;
+  // The pixels start after the headers (and the masks that follow a 40-byte header).
+  uint64_t headersEnd = 14 + uint64_t(headerSize) + (compression == 3 && headerSize == 40 ? 12 : 0);
+  if (offBits < headersEnd || offBits > size || stride * uint64_t(h) > size - offBits) return false;
   if (!Allocate(out, int(w), int(h), false)) return false;
   const uint32_t bpp = bits / 8;
   for (int64_t y = 0; y < h; ++y) {
@@ -86,35 +91,73 @@ struct JpegError {
   jmp_buf jump;
 };
 
-void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+[[noreturn]] void JpegFail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void JpegErrorExit(j_common_ptr cinfo) { JpegFail(cinfo); }
 
-// Warnings are ignored, except running out of data: a truncated file is refused.
+// Every warning libjpeg gives says that data is missing or corrupt (cut
+// short, a marker inside the entropy data, a bad code, an impossible
+// progression), which it would cover with made-up pixels: refused, whatever
+// its code. Trace messages (levels 0 and up) are ignored.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+  if (level < 0) JpegFail(cinfo);
 }
 void JpegOutputMessage(j_common_ptr) {}
+
+// Called by libjpeg before each step of input: limits the number of scans and
+// notes which components the scans have covered.
+struct JpegProgress {
+  jpeg_progress_mgr base;
+  unsigned componentsSeen = 0;
+};
+
+void JpegMonitor(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->input_scan_number > MaxJpegScans) JpegFail(common);
+  auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+  for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+    if (cinfo->cur_comp_info[i]) progress->componentsSeen |= 1u << (cinfo->cur_comp_info[i]->component_index & 31);
+}
+
+// Every block of every component costs at least one bit of Huffman-coded data
+// (its DC code), so a file holds at most 8 blocks per byte; one that claims
+// more cannot be whole.
+bool JpegDataCanHold(const jpeg_decompress_struct& cinfo, size_t size) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+  return blocks <= uint64_t(size) * 8;
+}
 
 bool DecodeJpeg(const uint8_t* d, size_t size, DecodedImage* out) {
   if (size < 4 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF) return false;
   jpeg_decompress_struct cinfo;
   JpegError err;
+  JpegProgress progress;
   cinfo.err = jpeg_std_error(&err.base);
   err.base.error_exit = JpegErrorExit;
   err.base.emit_message = JpegEmitMessage;
   err.base.output_message = JpegOutputMessage;
+  progress.base.progress_monitor = JpegMonitor;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress.base;
   jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+  // Arithmetic coding (which the library version the game was made for does
+  // not read) passes over missing data without a warning: refused.
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeAllowed(cinfo.image_width, cinfo.image_height) ||
+      cinfo.arith_code || cinfo.num_components > 4 || !JpegDataCanHold(cinfo, size)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   cinfo.out_color_space = JCS_EXT_BGRA;
+  // A file of several scans is read whole here (each scan passing the monitor).
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_width != cinfo.image_width || cinfo.output_components != 4) {
+  const unsigned allComponents = (1u << cinfo.num_components) - 1;
+  if (cinfo.output_width != cinfo.image_width || cinfo.output_components != 4 ||
+      (jpeg_has_multiple_scans(&cinfo) && (progress.componentsSeen & allComponents) != allComponents)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -124,7 +167,10 @@ bool DecodeJpeg(const uint8_t* d, size_t size, DecodedImage* out) {
   }
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(&out->pixels[size_t(cinfo.output_scanline) * cinfo.output_width]);
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -182,8 +228,15 @@ bool DecodePngRows(const uint8_t* d, size_t size, DecodedImage* out, std::vector
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "layout");
-  if (!Allocate(out, int(w), int(h), alpha)) png_error(png, "memory");
-  rows->resize(h);
+  bool allocated = Allocate(out, int(w), int(h), alpha);
+  if (allocated) {
+    try {
+      rows->resize(h);
+    } catch (const std::bad_alloc&) {
+      allocated = false;
+    }
+  }
+  if (!allocated) png_error(png, "memory");
   for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(&out->pixels[size_t(y) * w]);
   png_read_image(png, rows->data());
   png_read_end(png, nullptr);
@@ -191,8 +244,31 @@ bool DecodePngRows(const uint8_t* d, size_t size, DecodedImage* out, std::vector
   return true;
 }
 
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Deflate turns a byte into at most about 1032 bytes, so the image data
+// chunks must be large enough for the pixels the header claims; one that is
+// too small cannot be whole. (Damaged chunk layouts are left to libpng.)
+bool PngDataCanHold(const uint8_t* d, size_t size) {
+  if (size < 33 || std::memcmp(d + 12, "IHDR", 4) != 0) return true;
+  uint64_t w = Be32(d + 16), h = Be32(d + 20);
+  if (w > uint64_t(MaxImageSide) || h > uint64_t(MaxImageSide)) return true;  // refused by the size check
+  uint32_t depth = d[24], colorType = d[25];
+  uint32_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  uint64_t pixelBytes = w * h * channels * depth / 8;
+  uint64_t data = 0;
+  for (size_t at = 8; at + 12 <= size;) {
+    uint64_t length = Be32(d + at);
+    if (std::memcmp(d + at + 4, "IDAT", 4) == 0) data += length;
+    if (std::memcmp(d + at + 4, "IEND", 4) == 0 || length > size - at - 12) break;
+    at += 12 + size_t(length);
+  }
+  return data * 1032 + 1024 >= pixelBytes;
+}
+
 bool DecodePng(const uint8_t* d, size_t size, DecodedImage* out) {
   if (size < 8 || png_sig_cmp(d, 0, 8) != 0) return false;
+  if (!PngDataCanHold(d, size)) return false;
   std::vector<png_bytep> rows;
   return DecodePngRows(d, size, out, &rows);
 }
@@ -235,7 +311,7 @@ bool DecodeTga(const uint8_t* d, size_t size, DecodedImage* out) {
   const bool alpha = bits == 32 && (descriptor & 15) != 0;
   if (!Allocate(out, int(w), int(h), alpha)) return false;
   auto pixelAt = [&](const uint8_t* p) { return Bgra(p[0], p[1], p[2], alpha ? p[3] : 255); };
-  std::vector<uint32_t>& px = out->pixels;
+  PixelBuffer& px = out->pixels;
   if (type == 2) {
     for (uint64_t i = 0; i < count; ++i, pos += bpp) px[i] = pixelAt(d + pos);
   } else {
@@ -307,7 +383,13 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out) {
   static constexpr Decoder decoders[] = {DecodeBmp, DecodeJpeg, DecodePng, DecodeRaw, DecodeTga, DecodeDds};
   if (!data) return false;
   for (Decoder decode : decoders) {
-    if (decode(data, size, out)) return true;
+    bool ok;
+    try {
+      ok = decode(data, size, out);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    if (ok) return true;
     *out = DecodedImage{};
   }
   return false;

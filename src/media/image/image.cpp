@@ -37,7 +37,7 @@ constexpr int ImageTag = 0x08000000;
 constexpr int TagMask = 0x78000000;
 
 struct Storage {
-  std::vector<uint32_t> px;
+  PixelBuffer px;
   int width = 0, height = 0;
   uint64_t version = 0;  // raised whenever the pixels are drawn on
 };
@@ -153,7 +153,7 @@ bool RecordOpaque(Record& r) {
   return opaque;
 }
 
-int MakeImage(std::vector<uint32_t> pixels, int width, int height, bool hasAlpha, const std::string& fileName) {
+int MakeImage(PixelBuffer pixels, int width, int height, bool hasAlpha, const std::string& fileName) {
   auto storage = std::make_shared<Storage>();
   storage->px = std::move(pixels);
   storage->width = width;
@@ -447,7 +447,7 @@ int DrawImageWorker(Record* r, int handle, bool stretched, float x1, float y1, f
 int MakeBlank(int width, int height, const std::string& name) {
   if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide) return -1;
   try {
-    return MakeImage(std::vector<uint32_t>(size_t(width) * size_t(height), 0), width, height, false, name);
+    return MakeImage(PixelBuffer(size_t(width) * size_t(height), 0), width, height, false, name);
   } catch (const std::bad_alloc&) {
     return -1;
   }

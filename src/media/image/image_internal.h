@@ -4,24 +4,55 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media {
 
 // Pixels are 0xAARRGGBB words (bytes B, G, R, A in memory).
 
+// An allocator whose default construction leaves the value as it is: a pixel
+// buffer's pages are first touched when pixels are written into them, so a
+// picture that claims a huge size and is refused early costs little.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<uint32_t, UninitializedAllocator<uint32_t>>;
+
 // ---- decoding (decode.cpp) ----
 struct DecodedImage {
   int width = 0, height = 0;
-  bool hasAlpha = false;        // the file carried an alpha channel or a transparency chunk
-  std::vector<uint32_t> pixels;  // width * height, rows top to bottom; alpha 255 without alpha
+  bool hasAlpha = false;  // the file carried an alpha channel or a transparency chunk
+  PixelBuffer pixels;     // width * height, rows top to bottom; alpha 255 without alpha
 };
 constexpr int MaxImageSide = 16384;
+// Most scans a JPEG may have; real encoders write a few dozen at most, and
+// each scan of a large picture costs a pass over all of it.
+constexpr int MaxJpegScans = 300;
 
 // Offers the bytes to the decoders in the fixed order (BMP, JPEG, PNG, raw
 // BGRA, TGA, DDS) and fills `out` from the first that accepts them. False when
-// none does: unknown, corrupt or truncated data, or a side above MaxImageSide.
+// none does: unknown, corrupt or truncated data (a JPEG whose decoder warns of
+// missing or corrupt data included), a side above MaxImageSide, more than
+// MaxJpegScans scans, or no memory. Never throws.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out);
 // Caps width * height (0 = only the side limit); the fuzzer sets it to stay fast.
 void SetDecodePixelLimit(uint64_t pixels);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "media/layer.h"
+#include "media/runtime/runtime.h"
 #include "platform/platform.h"
 
 namespace media {
@@ -21,6 +22,8 @@ struct LogState {
   uint64_t startMs = 0;
 };
 LogState logState;
+void (*logListener)(const char*, void*) = nullptr;
+void* logListenerUser = nullptr;
 
 // The log file's name: "Log.txt", or with the dated option
 // "LogYYYY_MM_DD_HH_MM_SS.txt" from the local time.
@@ -52,6 +55,7 @@ void LogOpen() {
 }
 
 void LogWrite(const char* text) {
+  if (text && logListener) logListener(text, logListenerUser);
   if (!text || !settings.logOutput || !logState.open) return;
   FILE* f = fopen(logState.path.c_str(), "ab");
   if (!f) return;
@@ -87,3 +91,10 @@ void LogIndent(int delta) {
 }
 
 }  // namespace media
+
+int SetLogListener(void (*listener)(const char* text, void* user), void* user) {
+  media::FacadeGuard guard;
+  media::logListener = listener;
+  media::logListenerUser = user;
+  return 0;
+}

@@ -28,6 +28,10 @@ int SetWaitVSync(int on);                    // 0; MediaInit forces it on
 // 0 = set (or stored, before init); -1 = refused (bad size or depth);
 // -2 = fell back to 640 x 480 x 16. -1 for an argument keeps that value.
 int SetScreenMode(int width, int height, int colorBits, int refreshRate);
+// Layer service beyond the game's use: `listener` receives every text the
+// layer logs, whether or not Log.txt is written (tools report a loader's
+// reason with it); null stops it. 0.
+int SetLogListener(void (*listener)(const char* text, void* user), void* user);
 
 // ---- life cycle ----
 int MediaInit();       // 0 ready, -1 failure (second instance, no window, no input)

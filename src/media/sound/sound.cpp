@@ -314,8 +314,8 @@ std::unique_ptr<Sound> MakeStream(std::unique_ptr<Source> source) {
   return s;
 }
 
-std::unique_ptr<Sound> MakeInMemory(const Pcm& pcmIn, int bufferCount) {
-  auto pcm = std::make_shared<const Pcm>(pcmIn);
+std::unique_ptr<Sound> MakeInMemory(Pcm pcmIn, int bufferCount) {
+  auto pcm = std::make_shared<const Pcm>(std::move(pcmIn));
   auto s = std::make_unique<Sound>();
   int voices = std::clamp(bufferCount, 1, MaxVoices);
   s->voices.resize(static_cast<size_t>(voices));
@@ -409,19 +409,19 @@ int LoadFromSource(std::unique_ptr<Source> source, const char* path, int bufferC
     }
     source.reset();
     auto image = sound::MemoryViewSource(bytes.data(), bytes.size());
-    Pcm pcm;
-    bool ok;
+    std::unique_ptr<Sound> s;
     try {
-      ok = sound::DecodeToOutput(image.get(), &pcm);
+      Pcm pcm;
+      if (sound::DecodeToOutput(image.get(), &pcm)) s = MakeInMemory(std::move(pcm), bufferCount);
     } catch (const std::bad_alloc&) {
-      ok = false;
+      s.reset();
     }
-    if (!ok) {
+    if (!s) {
       LogWrite("音声ファイルのＰＣＭへの変換に失敗しました\n");
       LogPrintf("右記の音声ファイルのロードに失敗しました_2：%s", PathText(path));
       return -1;
     }
-    return AddSound(MakeInMemory(pcm, bufferCount));
+    return AddSound(std::move(s));
   }
   if (streamFromFile && st.loadMode == 2) {
     std::vector<uint8_t> bytes;
@@ -504,8 +504,14 @@ int LoadSoundFromMemory(const void* data, size_t size, int bufferCount) {
   FacadeGuard guard;
   if (!st.initialised || !data) return -1;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  return LoadFromSource(sound::MemorySource(std::vector<uint8_t>(bytes, bytes + size)), "(memory)", bufferCount,
-                        false);
+  std::unique_ptr<sound::Source> source;
+  try {
+    source = sound::MemorySource(std::vector<uint8_t>(bytes, bytes + size));
+  } catch (const std::bad_alloc&) {
+    LogPrintf("右記の音声ファイルのロードに失敗しました_1：%s", "(memory)");
+    return -1;
+  }
+  return LoadFromSource(std::move(source), "(memory)", bufferCount, false);
 }
 
 }  // namespace media
@@ -530,7 +536,15 @@ int LoadSound(const char* path, int bufferCount, int) {
       LogPrintf("右記のＷＡＶファイルのロードに失敗しました：%s ", PathText(path));
     return -1;
   }
-  return LoadFromSource(sound::DataFileSource(file), path, bufferCount, true);
+  std::unique_ptr<sound::Source> source;
+  try {
+    source = sound::DataFileSource(file);
+  } catch (const std::bad_alloc&) {
+    DataFileClose(file);
+    LogPrintf("右記の音声ファイルのロードに失敗しました_1：%s", PathText(path));
+    return -1;
+  }
+  return LoadFromSource(std::move(source), path, bufferCount, true);
 }
 
 int StartSound(int handle, int playType, int fromTop) {

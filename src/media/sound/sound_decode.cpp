@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "media/sound/sound_internal.h"
 #include "platform/platform.h"
@@ -368,7 +369,7 @@ std::unique_ptr<Source> MemoryViewSource(const uint8_t* data, size_t size) {
 
 std::unique_ptr<Source> DataFileSource(DataFileHandle handle) { return std::make_unique<DataFile>(handle); }
 
-bool ReadAll(Source* source, std::vector<uint8_t>* bytes) {
+bool ReadAll(Source* source, std::vector<uint8_t>* bytes) try {
   bytes->clear();
   int64_t size = source->Size();
   if (size > MaxFileBytes) return false;
@@ -381,6 +382,9 @@ bool ReadAll(Source* source, std::vector<uint8_t>* bytes) {
     bytes->insert(bytes->end(), block, block + got);
   }
   return true;
+} catch (const std::bad_alloc&) {
+  *bytes = std::vector<uint8_t>();
+  return false;
 }
 
 std::unique_ptr<Decoder> OpenDecoder(Source* source) {
