@@ -15,8 +15,10 @@
 #include <sched.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/common/posix.h"
@@ -31,6 +33,7 @@ struct Core {
   bool videoUp = false;
   bool padsUp = false;
   std::thread::id starter;  // SDL's video must be taken down where it was brought up
+  std::string videoError;  // why the video subsystem is not up, "" when it is
   uint8_t keys[256] = {};
   // Keys pressed since the state was last read. A tap shorter than the gap
   // between two reads (a frame is 32 ms) still shows as down once: the latch
@@ -52,6 +55,49 @@ timespec MonotonicNow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts;
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no
+// window system answers. A player would then face a game running where
+// nobody can see it, so those drivers are taken only when asked for by name
+// (SDL_VIDEODRIVER, as the tests of this backend do).
+bool InvisibleDriver(const char* driver) {
+  if (!driver) return true;
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (strcmp(driver, name) == 0) return true;
+  return false;
+}
+
+bool DriverAskedFor() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return asked && *asked;
+}
+
+std::string NoWindowSystem() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  bool haveX = x11 && *x11, haveWayland = wayland && *wayland;
+  if (!haveX && !haveWayland) return "DISPLAY is not set and there is no Wayland display";
+  std::string why = "cannot reach ";
+  if (haveX) why += std::string("the X display ") + x11;
+  if (haveX && haveWayland) why += " nor ";
+  if (haveWayland) why += std::string("the Wayland display ") + wayland;
+  return why;
+}
+
+// Brings up SDL's video on a driver that shows a window. With c.mutex held.
+bool BringUpVideo(Core& c) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    c.videoError = NoWindowSystem();
+    return false;
+  }
+  if (InvisibleDriver(SDL_GetCurrentVideoDriver()) && !DriverAskedFor()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    c.videoError = NoWindowSystem();
+    return false;
+  }
+  c.videoError.clear();
+  return true;
 }
 
 void SnapshotKeyboard() {
@@ -104,7 +150,7 @@ bool Startup() {
   if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
   // Without a display the window cannot open; WindowOpen says so. Without a
   // controller subsystem there are simply no pads.
-  c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  c.videoUp = BringUpVideo(c);
   c.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   memset(c.keys, 0, sizeof c.keys);
   memset(c.tapped, 0, sizeof c.tapped);
@@ -258,8 +304,14 @@ bool VideoUp() {
   Core& c = C();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.started) return false;
-  if (!c.videoUp) c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!c.videoUp) c.videoUp = BringUpVideo(c);
   return c.videoUp;
+}
+
+std::string VideoError() {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.videoError;
 }
 
 }  // namespace sdlb

@@ -10,11 +10,15 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace sdlb {
 
 // ---- start-up (platform_sdl.cpp) ----
 // True when the video subsystem is up, trying once more to start it if not.
 bool VideoUp();
+// Why the video subsystem is not up ("DISPLAY is not set", ...), "" when it is.
+std::string VideoError();
 
 // ---- window (sdl_window.cpp) ----
 // Handles one window event: sets *focus to +1 (gained) or -1 (lost) when the
