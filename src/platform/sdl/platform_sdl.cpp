@@ -85,8 +85,23 @@ std::string NoWindowSystem() {
   return why;
 }
 
+bool NoWindowSystemNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = getenv(name);
+    if (value && *value) return false;
+  }
+  return true;
+}
+
 // Brings up SDL's video on a driver that shows a window. With c.mutex held.
 bool BringUpVideo(Core& c) {
+  // With no window system named at all, SDL would only probe its way to an
+  // invisible driver (and the Wayland library would complain on stderr).
+  // A console's own display (kmsdrm) is still taken when asked for by name.
+  if (NoWindowSystemNamed() && !DriverAskedFor()) {
+    c.videoError = NoWindowSystem();
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     c.videoError = NoWindowSystem();
     return false;
@@ -97,6 +112,7 @@ bool BringUpVideo(Core& c) {
     return false;
   }
   c.videoError.clear();
+  sdlb::X11GuardInstall();
   return true;
 }
 
@@ -178,8 +194,13 @@ void Shutdown() {
     sdlb::PadsCloseAll();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
-  if (c.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  // A window destroyed from outside is still on SDL's list, and SDL's video
+  // shutdown would destroy it again, after putting back Xlib's handler that
+  // exits on the error. The process is ending: leave video up.
+  if (!sdlb::X11WindowGone()) {
+    if (c.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
   c.videoUp = c.padsUp = false;
   memset(c.keys, 0, sizeof c.keys);
   memset(c.tapped, 0, sizeof c.tapped);
@@ -282,6 +303,8 @@ bool PollEvent(Event* event) {
         break;
     }
   }
+  // A window destroyed from outside sends no close request of its own.
+  if (event->kind == Event::None && window != 0 && sdlb::X11WindowGone()) event->kind = Event::Quit;
   SnapshotKeyboard();
   sdlb::PadsSnapshot();
   sdlb::WindowApplyPending();

@@ -277,9 +277,16 @@ void WindowDestroy() {
     v.detached = true;
     return;
   }
-  DropTextures(v);
-  if (v.renderer) SDL_DestroyRenderer(v.renderer);
-  if (v.window) SDL_DestroyWindow(v.window);
+  if (sdlb::X11WindowGone()) {
+    // Destroyed from outside: asking the server to destroy it again only
+    // brings back an error, reported after SDL has put Xlib's exiting
+    // handler back. SDL_Quit or the end of the process frees the rest.
+    v.picture = v.scaled = nullptr;
+  } else {
+    DropTextures(v);
+    if (v.renderer) SDL_DestroyRenderer(v.renderer);
+    if (v.window) SDL_DestroyWindow(v.window);
+  }
   v.renderer = nullptr;
   v.window = nullptr;
   v.detached = false;
@@ -356,6 +363,7 @@ bool WindowOpen(const WindowDesc& desc) {
     return false;
   }
   v.owner = std::this_thread::get_id();
+  sdlb::X11WindowMade();
   // The game reads keys, never text: without this an input method (a
   // Japanese one, say) would take the letter keys for itself.
   SDL_StopTextInput();
