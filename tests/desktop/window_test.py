@@ -124,8 +124,9 @@ def close_and_silence_run(s, refs):
     with open(env["PULSE_CLIENTCONFIG"], "w") as f:
         f.write("autospawn = no\n")
     game = s.start_game(GAME, folder, env)
-    window = s.window(game)
+    s.window(game)
     wait_for_screen(s, game, "language-silent", refs["language"])
+    window = s.window(game)  # looked up again: SDL may have made the window anew for its renderer
     said = [l for l in errors(game).splitlines() if "no sound device" in l]
     if len(said) != 1:
         fail("expected one 'no sound device' line on stderr, got: %r" % errors(game))
