@@ -65,6 +65,9 @@ struct WindowDesc {
 };
 // Main thread only. Returns false when no window can be made.
 bool WindowOpen(const WindowDesc& desc);
+// Why the last WindowOpen failed, as one short phrase for a message
+// ("DISPLAY is not set", the window system's own words); "" when it did not.
+std::string WindowOpenError();
 void WindowClose();
 bool WindowExists();
 void WindowSetTitle(const char* title);

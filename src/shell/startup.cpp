@@ -75,7 +75,7 @@ void Startup(float windowScale) {
   SetAlwaysRun(1);
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
-    ShutdownWithError("quillmarsh: cannot start: %s", *why ? why : "the media layer did not start");
+    ShutdownWithError("quillmarsh: %s", *why ? why : "cannot start: the media layer did not start");
   }
   SelectDrawTarget(DrawTargetBack);
   SetDrawFilterMode(0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qmtool/check.h"
+#include "qmtool/icon.h"
 #include "qmtool/run.h"
 #include "qmtool/scores.h"
 #include "qmtool/seal.h"
@@ -24,6 +25,7 @@ const Command kCommands[] = {
     {"seal", SealMain, "read and write sealed save files"},
     {"scores", ScoresMain, "print a game folder's score table"},
     {"replay-verify", ReplayVerifyMain, "check that recorded games replay to their scores"},
+    {"icon", IconMain, "paint the game's icon into a PNG"},
 };
 }  // namespace
 

@@ -28,36 +28,43 @@ float Segment(float px, float py, float ax, float ay, float bx, float by, float*
   return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-const uint32_t* PaintQuill() {
-  static uint32_t pixels[IconSize * IconSize];
+// The drawing is laid out on a 64-pixel grid; other sizes scale the grid.
+void PaintQuillAt(int size, uint32_t* pixels) {
+  const float unit = static_cast<float>(size) / IconSize;
   const float c = IconSize / 2.0f;
-  for (int y = 0; y < IconSize; ++y) {
-    for (int x = 0; x < IconSize; ++x) {
-      float px = x + 0.5f, py = y + 0.5f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      float px = (x + 0.5f) / unit, py = (y + 0.5f) / unit;
       float r = std::hypot(px - c, py - c);
       // Disc: deep teal at the bottom to marsh green at the top, soft edge.
       uint32_t disc = Mix(0xFF2E7D5Bu, 0xFF123F4Au, py / IconSize);
-      float discAlpha = std::clamp(c - 1.0f - r + 0.5f, 0.0f, 1.0f);
+      float discAlpha = std::clamp((c - 1.0f - r) * unit + 0.5f, 0.0f, 1.0f);
       uint32_t colour = disc;
       // Quill: a vane tapering from the top right to the nib at the bottom left.
       float along;
       float d = Segment(px, py, 50.0f, 10.0f, 16.0f, 50.0f, &along);
       float width = 1.2f + 7.5f * std::sin(along * 3.14159f * 0.9f) * (1.0f - along * 0.55f);
-      float vane = std::clamp(width - d + 0.5f, 0.0f, 1.0f);
+      float vane = std::clamp((width - d) * unit + 0.5f, 0.0f, 1.0f);
       if (vane > 0.0f) {
         uint32_t feather = Mix(0xFFFFF6DCu, 0xFFE8C98Au, along);
         colour = Mix(colour, feather, vane);
         discAlpha = std::max(discAlpha, vane);
       }
-      float shaft = std::clamp(1.0f - Segment(px, py, 52.0f, 8.0f, 13.0f, 53.0f, &along) + 0.5f, 0.0f, 1.0f);
+      float shaft =
+          std::clamp((1.0f - Segment(px, py, 52.0f, 8.0f, 13.0f, 53.0f, &along)) * unit + 0.5f, 0.0f, 1.0f);
       if (shaft > 0.0f) {
         colour = Mix(colour, 0xFF7A5230u, shaft * 0.8f);
         discAlpha = std::max(discAlpha, shaft);
       }
       uint32_t alpha = static_cast<uint32_t>(std::lround(discAlpha * 255.0f));
-      pixels[y * IconSize + x] = (colour & 0x00FFFFFFu) | (alpha << 24);
+      pixels[y * size + x] = (colour & 0x00FFFFFFu) | (alpha << 24);
     }
   }
+}
+
+const uint32_t* PaintQuill() {
+  static uint32_t pixels[IconSize * IconSize];
+  PaintQuillAt(IconSize, pixels);
   return pixels;
 }
 
@@ -70,6 +77,14 @@ const Icon* FindIcon(int id) {
   for (const Icon& icon : icons)
     if (icon.id == id) return &icon;
   return nullptr;
+}
+
+std::vector<uint32_t> PaintGameIcon(int size) {
+  std::vector<uint32_t> pixels;
+  if (size <= 0 || size > 1024) return pixels;
+  pixels.resize(static_cast<size_t>(size) * static_cast<size_t>(size));
+  PaintQuillAt(size, pixels.data());
+  return pixels;
 }
 
 }  // namespace media

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace media {
 
@@ -13,5 +14,9 @@ struct Icon {
 
 // The icon with this id, or null (the system's default icon is then used).
 const Icon* FindIcon(int id);
+
+// The game's icon (id 101) painted at size x size pixels (1..1024), 0xAARRGGBB,
+// for the desktop's icon files; empty for a size out of range.
+std::vector<uint32_t> PaintGameIcon(int size);
 
 }  // namespace media

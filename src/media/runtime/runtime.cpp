@@ -37,7 +37,7 @@ struct RuntimeInternals {
   volatile bool pumpStop = false;
   bool pumpEnded = false;
   bool inProcessMessage = false;
-  const char* lastInitError = "";  // a static phrase; see GetLastInitError
+  std::string lastInitError;  // see GetLastInitError
 };
 RuntimeInternals rt;
 
@@ -134,7 +134,8 @@ bool SetUpWindow() {
   desc.scale = settings.windowScale;
   if (!plat::WindowOpen(desc)) {
     LogWrite("ウインドウの作成に失敗しました\n");
-    rt.lastInitError = "no display";
+    std::string why = plat::WindowOpenError();
+    rt.lastInitError = "no display: " + (why.empty() ? std::string("no window can be made") : why);
     flags.quitRequested = true;
     return false;
   }
@@ -188,7 +189,7 @@ void EndSteps() {
 int MediaInitWorker() {
   flags = RuntimeFlags{};
   flags.initialising = true;
-  rt.lastInitError = "";
+  rt.lastInitError.clear();
   rt.mainThread = std::this_thread::get_id();
   FileStartup();
   std::error_code ec;
@@ -385,7 +386,7 @@ int MediaInit() {
 
 const char* GetLastInitError() {
   FacadeGuard guard;
-  return rt.lastInitError;
+  return rt.lastInitError.c_str();
 }
 
 int MediaEnd() {

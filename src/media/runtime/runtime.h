@@ -36,7 +36,8 @@ int SetLogListener(void (*listener)(const char* text, void* user), void* user);
 // ---- life cycle ----
 int MediaInit();       // 0 ready, -1 failure (second instance, no window, no input)
 // Why the last MediaInit failed, as a short phrase for a message ("no
-// display", "already running", ...); "" when it succeeded or never ran.
+// display: DISPLAY is not set", "already running (...)", ...); "" when it
+// succeeded or never ran. Valid until the next MediaInit.
 const char* GetLastInitError();
 int MediaEnd();        // 0; no media operation may be called afterwards
 int ProcessMessage();  // 0 go on, -1 the window was closed or a quit was asked for

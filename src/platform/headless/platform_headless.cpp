@@ -153,6 +153,8 @@ CalendarDate LocalCalendarDate() {
   return CalendarDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+std::string WindowOpenError() { return ""; }
+
 bool WindowOpen(const WindowDesc& desc) {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);

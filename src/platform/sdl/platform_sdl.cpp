@@ -15,8 +15,10 @@
 #include <sched.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/common/posix.h"
@@ -31,6 +33,7 @@ struct Core {
   bool videoUp = false;
   bool padsUp = false;
   std::thread::id starter;  // SDL's video must be taken down where it was brought up
+  std::string videoError;  // why the video subsystem is not up, "" when it is
   uint8_t keys[256] = {};
   // Keys pressed since the state was last read. A tap shorter than the gap
   // between two reads (a frame is 32 ms) still shows as down once: the latch
@@ -52,6 +55,65 @@ timespec MonotonicNow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts;
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no
+// window system answers. A player would then face a game running where
+// nobody can see it, so those drivers are taken only when asked for by name
+// (SDL_VIDEODRIVER, as the tests of this backend do).
+bool InvisibleDriver(const char* driver) {
+  if (!driver) return true;
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (strcmp(driver, name) == 0) return true;
+  return false;
+}
+
+bool DriverAskedFor() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return asked && *asked;
+}
+
+std::string NoWindowSystem() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  bool haveX = x11 && *x11, haveWayland = wayland && *wayland;
+  if (!haveX && !haveWayland) return "DISPLAY is not set and there is no Wayland display";
+  std::string why = "cannot reach ";
+  if (haveX) why += std::string("the X display ") + x11;
+  if (haveX && haveWayland) why += " nor ";
+  if (haveWayland) why += std::string("the Wayland display ") + wayland;
+  return why;
+}
+
+bool NoWindowSystemNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = getenv(name);
+    if (value && *value) return false;
+  }
+  return true;
+}
+
+// Brings up SDL's video on a driver that shows a window. With c.mutex held.
+bool BringUpVideo(Core& c) {
+  // With no window system named at all, SDL would only probe its way to an
+  // invisible driver (and the Wayland library would complain on stderr).
+  // A console's own display (kmsdrm) is still taken when asked for by name.
+  if (NoWindowSystemNamed() && !DriverAskedFor()) {
+    c.videoError = NoWindowSystem();
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    c.videoError = NoWindowSystem();
+    return false;
+  }
+  if (InvisibleDriver(SDL_GetCurrentVideoDriver()) && !DriverAskedFor()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    c.videoError = NoWindowSystem();
+    return false;
+  }
+  c.videoError.clear();
+  sdlb::X11GuardInstall();
+  return true;
 }
 
 void SnapshotKeyboard() {
@@ -104,7 +166,7 @@ bool Startup() {
   if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
   // Without a display the window cannot open; WindowOpen says so. Without a
   // controller subsystem there are simply no pads.
-  c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  c.videoUp = BringUpVideo(c);
   c.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   memset(c.keys, 0, sizeof c.keys);
   memset(c.tapped, 0, sizeof c.tapped);
@@ -132,8 +194,13 @@ void Shutdown() {
     sdlb::PadsCloseAll();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
-  if (c.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  // A window destroyed from outside is still on SDL's list, and SDL's video
+  // shutdown would destroy it again, after putting back Xlib's handler that
+  // exits on the error. The process is ending: leave video up.
+  if (!sdlb::X11WindowGone()) {
+    if (c.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
   c.videoUp = c.padsUp = false;
   memset(c.keys, 0, sizeof c.keys);
   memset(c.tapped, 0, sizeof c.tapped);
@@ -236,6 +303,8 @@ bool PollEvent(Event* event) {
         break;
     }
   }
+  // A window destroyed from outside sends no close request of its own.
+  if (event->kind == Event::None && window != 0 && sdlb::X11WindowGone()) event->kind = Event::Quit;
   SnapshotKeyboard();
   sdlb::PadsSnapshot();
   sdlb::WindowApplyPending();
@@ -258,8 +327,14 @@ bool VideoUp() {
   Core& c = C();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.started) return false;
-  if (!c.videoUp) c.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!c.videoUp) c.videoUp = BringUpVideo(c);
   return c.videoUp;
+}
+
+std::string VideoError() {
+  Core& c = C();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.videoError;
 }
 
 }  // namespace sdlb

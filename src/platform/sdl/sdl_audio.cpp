@@ -6,8 +6,11 @@
 // and the layer asks for AudioReopen, which opens whatever is the default
 // device by then, with the same callback.
 #include <dlfcn.h>
+#include <errno.h>
 
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -127,7 +130,17 @@ bool AudioOpen(AudioCallback callback, void* user) {
   CloseDevice(a);
   a.callback = callback;
   a.user = user;
-  return OpenDevice(a);
+  if (OpenDevice(a)) return true;
+  // The game goes on silent; the player should know why there is no sound.
+  // Said once per process: later attempts (the layer keeps retrying) stay quiet.
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::string why = SDL_GetError();
+    fprintf(stderr, "%s: no sound device (%s): running silent\n", program_invocation_short_name,
+            why.empty() ? "none found" : why.c_str());
+  }
+  return false;
 }
 
 void AudioClose() {

@@ -10,11 +10,23 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace sdlb {
 
 // ---- start-up (platform_sdl.cpp) ----
 // True when the video subsystem is up, trying once more to start it if not.
 bool VideoUp();
+// Why the video subsystem is not up ("DISPLAY is not set", ...), "" when it is.
+std::string VideoError();
+
+// ---- X11 (sdl_x11.cpp) ----
+// After the video subsystem came up on X11: a window destroyed from outside
+// becomes a close request, a lost X server ends the process with one line.
+void X11GuardInstall();
+// The window was destroyed by someone else since it was made.
+bool X11WindowGone();
+void X11WindowMade();
 
 // ---- window (sdl_window.cpp) ----
 // Handles one window event: sets *focus to +1 (gained) or -1 (lost) when the

@@ -41,6 +41,8 @@ struct Video {
   int picW = 640, picH = 480;
   bool fullscreen = false;
 
+  std::string openError;  // why the last WindowOpen failed
+
   std::string title;
   bool titleDirty = false;
   std::vector<uint32_t> icon;
@@ -275,9 +277,16 @@ void WindowDestroy() {
     v.detached = true;
     return;
   }
-  DropTextures(v);
-  if (v.renderer) SDL_DestroyRenderer(v.renderer);
-  if (v.window) SDL_DestroyWindow(v.window);
+  if (sdlb::X11WindowGone()) {
+    // Destroyed from outside: asking the server to destroy it again only
+    // brings back an error, reported after SDL has put Xlib's exiting
+    // handler back. SDL_Quit or the end of the process frees the rest.
+    v.picture = v.scaled = nullptr;
+  } else {
+    DropTextures(v);
+    if (v.renderer) SDL_DestroyRenderer(v.renderer);
+    if (v.window) SDL_DestroyWindow(v.window);
+  }
   v.renderer = nullptr;
   v.window = nullptr;
   v.detached = false;
@@ -306,10 +315,20 @@ bool WindowOpen(const WindowDesc& desc) {
     if (Live(v)) return true;
   }
   sdlb::WindowDestroy();  // one let go of by another thread
-  if (desc.width <= 0 || desc.height <= 0 || desc.width > MaxPictureSide || desc.height > MaxPictureSide) return false;
-  if (!sdlb::VideoUp()) return false;
+  if (desc.width <= 0 || desc.height <= 0 || desc.width > MaxPictureSide || desc.height > MaxPictureSide) {
+    std::lock_guard<std::mutex> lock(v.mutex);
+    v.openError = "bad picture size";
+    return false;
+  }
+  if (!sdlb::VideoUp()) {
+    std::string why = sdlb::VideoError();
+    std::lock_guard<std::mutex> lock(v.mutex);
+    v.openError = why;
+    return false;
+  }
 
   std::lock_guard<std::mutex> lock(v.mutex);
+  v.openError.clear();
   if (v.window) {
     // Still there only when another thread owns it: leave it to SDL_Quit.
     v.window = nullptr;
@@ -333,13 +352,18 @@ bool WindowOpen(const WindowDesc& desc) {
   v.title = desc.title ? desc.title : "";
   v.titleDirty = false;
   v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
-  if (!v.window) return false;
+  if (!v.window) {
+    v.openError = SDL_GetError();
+    return false;
+  }
   if (!MakeRenderer(v)) {
+    v.openError = SDL_GetError();
     SDL_DestroyWindow(v.window);
     v.window = nullptr;
     return false;
   }
   v.owner = std::this_thread::get_id();
+  sdlb::X11WindowMade();
   // The game reads keys, never text: without this an input method (a
   // Japanese one, say) would take the letter keys for itself.
   SDL_StopTextInput();
@@ -347,6 +371,12 @@ bool WindowOpen(const WindowDesc& desc) {
   ApplyCursor(v);
   if (desc.fullscreen) SDL_RaiseWindow(v.window);
   return true;
+}
+
+std::string WindowOpenError() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return v.openError;
 }
 
 void WindowClose() { sdlb::WindowDestroy(); }

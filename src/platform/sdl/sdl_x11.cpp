@@ -1,0 +1,77 @@
+// X11 error handling under SDL: a window taken away by another client and an
+// X server that goes away.
+//
+// Xlib's default handlers print the error and call exit() from whatever
+// thread made the failing request. exit() then runs the program's static
+// destructors while the pump and audio threads still use them (a double free
+// was seen when the X server died under a running game). Here a window
+// destroyed from outside (xdotool windowclose, a dying window manager) counts
+// as a request to close it, and a lost server ends the process at once with
+// one line on standard error. Xlib is reached through the copy SDL loaded,
+// so the backend links nothing new.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IoErrorHandler = int (*)(Display*);
+
+std::atomic<bool> windowGone{false};
+ErrorHandler previousError = nullptr;
+
+int OnError(Display* display, XErrorEvent* error) {
+  // BadWindow or BadDrawable: the window (or its drawable) no longer exists.
+  // Once it is gone every request about it fails the same way; the game is
+  // told to close and everything else is let through to SDL's own handler.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable || windowGone.load()) {
+    windowGone.store(true);
+    return 0;
+  }
+  return previousError ? previousError(display, error) : 0;
+}
+
+int OnIoError(Display*) {
+  static const char tail[] = ": the X display went away\n";
+  const char* name = program_invocation_short_name;
+  // Only async-signal-safe calls: the other threads are still running.
+  ssize_t ignored = write(2, name, strlen(name));
+  ignored = write(2, tail, sizeof tail - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+}  // namespace
+
+namespace sdlb {
+
+void X11GuardInstall() {
+  static bool installed = false;
+  if (installed) return;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using SetError = ErrorHandler (*)(ErrorHandler);
+  using SetIoError = IoErrorHandler (*)(IoErrorHandler);
+  auto setError = reinterpret_cast<SetError>(dlsym(x11, "XSetErrorHandler"));
+  auto setIoError = reinterpret_cast<SetIoError>(dlsym(x11, "XSetIOErrorHandler"));
+  if (!setError || !setIoError) return;
+  previousError = setError(OnError);
+  setIoError(OnIoError);
+  installed = true;  // the handle stays open: the handlers live in that library
+}
+
+bool X11WindowGone() { return windowGone.load(); }
+
+void X11WindowMade() { windowGone.store(false); }
+
+}  // namespace sdlb
