@@ -109,6 +109,9 @@ void LoadScoreTable() {
     if (!UnpackScoreTable(payload, views)) ShutdownWithError("quillmarsh: %s: check failed: stamp", ScoreTablePath);
   }
   for (int k = 0; k < ScoreRecordCount; ++k) scoreTable.records[k] = Stored(views[k]);
+  // No game yet: its score is 0 under the new mask (an unmasked 0 would read
+  // back as the mask itself).
+  SetCurrentScore(0);
   memset(currentGame.replayStamp, 0, sizeof currentGame.replayStamp);
   replayState.eventCount = 0;
 }

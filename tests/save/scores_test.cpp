@@ -177,6 +177,20 @@ TEST_F(SaveTest, TheScoreStopsAtNineDigitsAndIsMaskedInMemory) {
   EXPECT_EQ(GetScoreRecord(0).score, 654321u);
 }
 
+// Before any game begins (the mode select reads it to choose the free modes),
+// the current score is 0 under whatever mask the load drew.
+TEST_F(SaveTest, NoGameYetScoresZero) {
+  FreeScoreTable();
+  LoadScoreTable();
+  EXPECT_EQ(GetCurrentScore(), 0u);
+  SetCurrentScore(77);
+  FreeScoreTable();
+  headless::AdvanceMs(12345);  // another mask
+  InstallTable({{654321, "2025_01_01_00_00_01", 0}});
+  EXPECT_EQ(GetCurrentScore(), 0u);
+  EXPECT_EQ(GetScoreRecord(0).score, 654321u);
+}
+
 TEST_F(SaveTest, TheStampIsTheLocalDateAndTime) {
   LoadScoreTable();
   headless::SetCalendarSeconds(GameSeconds);

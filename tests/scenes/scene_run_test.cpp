@@ -287,22 +287,25 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   std::string hub = "0 14 7\n";
   for (int row = 0; row < 7; ++row) hub += row == 4 ? "osoooooooooowo\n" : "oooooooooooooo\n";
   dir.Write("game/data/res/game/ss.txt", hub);
-  // The opening scene's seven commands, then in the mode select: Ok on mode
-  // 0 (refused with no items), Down, Ok on mode 1.
-  std::string keys;
-  for (int i = 0; i < 8; ++i) keys += std::to_string(10 + 12 * i) + " Z\n" + std::to_string(11 + 12 * i) + " none\n";
-  keys += "310 Z\n311 none\n320 Down\n321 none\n330 Z\n331 none\n";
+  // The front end as tests/scenes/keys/journey.txt plays it (splash, the
+  // first language, the title's start item, the two pages), the opening
+  // novel scene's seven commands (the first stage from frame 353), then in
+  // the mode select: Ok on mode 0 (refused with no items), Down, Ok on mode 1.
+  std::string keys = "120 Z\n121 none\n150 Z\n151 none\n180 Z\n181 none\n230 Z\n231 none\n260 Z\n261 none\n";
+  for (int i = 0; i < 7; ++i) keys += std::to_string(280 + 12 * i) + " Z\n" + std::to_string(281 + 12 * i) + " none\n";
+  keys += "600 Z\n601 none\n610 Down\n611 none\n620 Z\n621 none\n";
   dir.Write("keys.txt", keys);
-  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 520 --trace --no-draw",
+  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 820 --trace --no-draw",
                               dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string& t = run.out;
+  EXPECT_EQ(FrameOf(t, "stage data/res/game/ss.txt"), 353) << "retune the keys to the front end\n" << t;
   const long exit = FrameOf(t, "exit r"), select = FrameOf(t, "scene ModeSelectScene");
   const long mode = FrameOf(t, "mode 1"), stage = FrameOf(t, "stage data/res/game/sr.txt");
   ASSERT_GE(exit, 0) << t;
   EXPECT_EQ(select, exit) << t;
-  EXPECT_LT(select, 310) << "the menu must be open when the refused Ok comes\n" << t;
-  EXPECT_EQ(mode, 331) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
+  EXPECT_LT(select, 600) << "the menu must be open when the refused Ok comes\n" << t;
+  EXPECT_EQ(mode, 621) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
   EXPECT_EQ(t.find(" mode 0"), std::string::npos) << t;
   // Announcement: 15 frames in, 66 held, 15 out, then the route's first stage.
   EXPECT_EQ(stage, mode + 96) << t;

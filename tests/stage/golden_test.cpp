@@ -1,12 +1,13 @@
-// A golden picture: frame 150 of `qmtool run` on the built data set (the first
-// stage, no keys) against the picture kept in tests/golden/, pixel for pixel.
+// A golden picture: frame 150 of the first stage (data/res/game/ss.txt of the
+// built data set, played alone from its first frame by `qmtool run --stage`,
+// no keys) against the picture kept in tests/golden/, pixel for pixel.
 // The kept PNG is 110 KB, so the test compares a hash of its pixels, kept in
 // tests/golden/stage_frame150.hash; the PNG is there for humans (and is checked
 // against the hash too).
 //
 // Re-bless (after a deliberate change to what a stage frame looks like):
 //   mkdir -p /tmp/bless/data/sd && cp build/run/data.zq /tmp/bless/
-//   build/release/tools/qmtool/qmtool run /tmp/bless --frames 151 --shot 150:$PWD/tests/golden/stage_frame150.png
+//   build/release/tools/qmtool/qmtool run /tmp/bless --stage build/run/data/res/game/ss.txt --frames 151 --shot 150:$PWD/tests/golden/stage_frame150.png
 //   QM_BLESS=1 build/release/tests/test_stage --gtest_filter=Golden.*
 // (QM_BLESS=1 rewrites the hash file from the kept PNG.)
 #include <gtest/gtest.h>
@@ -68,8 +69,11 @@ TEST(Golden, StageFrameMatchesTheKeptPicture) {
   // A private runtime folder: another headless run on the machine holds the
   // one-instance lock of the shared one.
   const std::string env = "XDG_RUNTIME_DIR=" + dir.path() + " ";
+  // The first stage from its first frame, whatever the program shows before it.
+  const std::string stage = std::string(QM_RUN_DIR) + "/data/res/game/ss.txt";
+  ASSERT_EQ(access(stage.c_str(), R_OK), 0) << stage;
   for (const char* shot : {"a.png", "b.png"}) {
-    const std::string args = dir.path() + " --frames 151 --shot 150:" + (dir / shot);
+    const std::string args = dir.path() + " --stage " + stage + " --frames 151 --shot 150:" + (dir / shot);
     ASSERT_EQ(system((env + std::string(QMTOOL_PATH) + " run " + args + " >/dev/null 2>&1").c_str()), 0) << args;
   }
   int w = 0, h = 0;
