@@ -702,6 +702,22 @@ void SkyLantern(cairo_t* cr, double x, double y, double s) {
   cairo_fill(cr);
 }
 
+// A paper sky lantern before it is lit: pale paper, no glow.
+void PaperLantern(cairo_t* cr, double x, double y, double s) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, x - 9 * s, y - 11 * s);
+  cairo_line_to(cr, x + 9 * s, y - 11 * s);
+  cairo_line_to(cr, x + 7 * s, y + 11 * s);
+  cairo_line_to(cr, x - 7 * s, y + 11 * s);
+  cairo_close_path(cr);
+  InkFill(cr, Hex(0xe9dcc0), 1.4 * s);
+  cairo_move_to(cr, x, y - 11 * s);
+  cairo_line_to(cr, x, y + 11 * s);
+  SetColor(cr, pal::kMudLight, 0.6);
+  cairo_set_line_width(cr, 1 * s);
+  cairo_stroke(cr);
+}
+
 // The night marsh under the moon, shared by the night scenes.
 void NightMarsh(cairo_t* cr, uint32_t seed) {
   Sky(cr, 640, 480, Hex(0x0c0a20), Hex(0x231f45), Hex(0x3b3a78));
@@ -801,6 +817,20 @@ void NovelHut(Canvas& c) {
   cairo_rectangle(cr, 0, 380, 640, 100);
   SetColor(cr, Hex(0x3a2418));
   cairo_fill(cr);
+  // Kay's work of the story: paper sky lanterns, still unlit and without
+  // their wishes, hung on strings and stacked by the wall.
+  Rng rng(184);
+  for (int i = 0; i < 6; ++i) {
+    double x = 230 + i * 30 + rng.Uniform(-4, 4), y = 262 + (i % 2) * 16;
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, y - 12);
+    SetColor(cr, pal::kInk, 0.6);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    PaperLantern(cr, x, y, 1.1);
+  }
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 5 - row; ++i) PaperLantern(cr, 40 + i * 28 + row * 14, 368 - row * 24, 1.05);
   Grain(c, 183, 3);
 }
 
