@@ -165,9 +165,11 @@ TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
     std::map<uint32_t, int> presses;
     uint32_t leave;
   } cases[] = {
-      // Played to its end: seven commands, every change and line cut short.
+      // Played to its end: sixteen commands, every change and line cut short.
       {"novel nv0", [] { NovelScene("data/res/game/nv0.txt"); },
-       {{3, kKeyZ}, {14, kKeyZ}, {26, kKeyX}, {38, kKeyZ}, {50, kKeyZ}, {62, kKeyZ}, {74, kKeyZ}}, 400},
+       {{3, kKeyZ}, {14, kKeyZ}, {26, kKeyX}, {38, kKeyZ}, {50, kKeyZ}, {62, kKeyZ}, {74, kKeyZ}, {86, kKeyZ},
+        {98, kKeyZ}, {110, kKeyZ}, {122, kKeyZ}, {134, kKeyX}, {146, kKeyZ}, {158, kKeyZ}, {170, kKeyZ}, {182, kKeyZ}},
+       400},
       {"novel left early", [] { NovelScene("data/res/game/nv1.txt"); }, {}, 20},
       {"staff roll left early", [] { StaffRollScene("data/res/game/ending_key.jpg"); }, {}, 200},
       {"music room to its end", [] { MusicRoomScene(); }, {{20, kKeyDown}, {22, kKeyUp}, {60, kKeyX}}, 400},

@@ -106,10 +106,11 @@ TEST(SceneJourneys, EndByThePlayersOwnWayOutWithStatusZero) {
   const JourneyCase cases[] = {
       {"journey.txt",
        {"scene SplashScene", "scene LanguageSelectScene", "scene TitleScene", "scene PurposeAndHowToScene",
-        "scene GameRun", "stage data/res/game/ss.txt", "scene PauseMenu", "scene TitleScene", "end"}},
+        "scene GameRun", "scene NovelScene", "stage data/res/game/ss.txt", "scene PauseMenu", "scene TitleScene",
+        "end"}},
       {"pause_quit.txt",
        {"scene SplashScene", "scene LanguageSelectScene", "scene TitleScene", "scene PurposeAndHowToScene",
-        "scene GameRun", "stage data/res/game/ss.txt", "scene PauseMenu", "end"}},
+        "scene GameRun", "scene NovelScene", "stage data/res/game/ss.txt", "scene PauseMenu", "end"}},
       {"splash_escape.txt", {"scene SplashScene", "end"}},
   };
   GameFolder folder;
@@ -174,7 +175,7 @@ struct Shot {
 TEST(Golden, TitleMenuAndPauseMenuInBothLanguages) {
   REQUIRE_DATA_SET();
   const Shot shots[] = {
-      {"title_ja", "journey.txt", 140}, {"menu_ja", "journey.txt", 170}, {"pause_ja", "journey.txt", 310},
+      {"title_ja", "journey.txt", 140}, {"menu_ja", "journey.txt", 170}, {"pause_ja", "journey.txt", 510},
       {"title_en", "english.txt", 140}, {"menu_en", "english.txt", 170}, {"pause_en", "english.txt", 185},
   };
   const bool bless = getenv("QM_BLESS") != nullptr;
