@@ -289,13 +289,15 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   std::string hub = "0 14 7\n";
   for (int row = 0; row < 7; ++row) hub += row == 4 ? "osoooooooooowo\n" : "oooooooooooooo\n";
   dir.Write("game/data/res/game/ss.txt", hub);
-  // The opening scene's seven commands, then in the mode select: Ok on mode
-  // 0 (refused with no items), Down, Ok on mode 1.
-  std::string keys;
-  for (int i = 0; i < 8; ++i) keys += std::to_string(10 + 12 * i) + " Z\n" + std::to_string(11 + 12 * i) + " none\n";
-  keys += "310 Z\n311 none\n320 Down\n321 none\n330 Z\n331 none\n";
+  // The language (the first line), the title's prompt and start item, the
+  // two pages, one press for each of the opening scene's sixteen commands
+  // (the run starts at frame 271), then in the mode select: Ok on mode 0
+  // (refused with no items), Down, Ok on mode 1.
+  std::string keys = "118 Z\n119 none\n150 Z\n151 none\n180 Z\n181 none\n230 Z\n231 none\n260 Z\n261 none\n";
+  for (int i = 0; i < 16; ++i) keys += std::to_string(280 + 12 * i) + " Z\n" + std::to_string(281 + 12 * i) + " none\n";
+  keys += "700 Z\n701 none\n710 Down\n711 none\n720 Z\n721 none\n";
   dir.Write("keys.txt", keys);
-  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 520 --trace --no-draw",
+  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 900 --trace --no-draw",
                               dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string& t = run.out;
@@ -303,8 +305,8 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   const long mode = FrameOf(t, "mode 1"), stage = FrameOf(t, "stage data/res/game/sr.txt");
   ASSERT_GE(exit, 0) << t;
   EXPECT_EQ(select, exit) << t;
-  EXPECT_LT(select, 310) << "the menu must be open when the refused Ok comes\n" << t;
-  EXPECT_EQ(mode, 331) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
+  EXPECT_LT(select, 700) << "the menu must be open when the refused Ok comes\n" << t;
+  EXPECT_EQ(mode, 721) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
   EXPECT_EQ(t.find(" mode 0"), std::string::npos) << t;
   // Announcement: 15 frames in, 66 held, 15 out, then the route's first stage.
   EXPECT_EQ(stage, mode + 96) << t;
