@@ -544,6 +544,61 @@ TEST(DataSetText, PatternsScriptsListsAndRollTiming) {
   EXPECT_GE((5 * length + 125) * 4, 2000 + 480);
 }
 
+// The story as the scripts tell it: each script names every strip of the
+// text pictures as its strip count (the count is the picture's), and the
+// scripts together show every line the pictures hold, so no written line is
+// left unseen and no script reads past the lines.
+TEST(DataSetText, NovelScriptsShowEveryStripOfTheTextPictures) {
+  REQUIRE_DATA_SET();
+  Picture stripsJ, stripsE;
+  ASSERT_TRUE(DecodePng(ResPath("data/res/novel/novelj.png"), &stripsJ));
+  ASSERT_TRUE(DecodePng(ResPath("data/res/novel/novele.png"), &stripsE));
+  EXPECT_EQ(stripsJ.h, stripsE.h) << "the two languages tell the same lines";
+  const long lines = stripsJ.h / 30;
+  std::set<long> shown;
+  for (auto& e : EntriesOfKind("script")) {
+    SCOPED_TRACE(e.path);
+    TextReader r(Slurp(ResPath(e.path)));
+    long k = r.Number(), l = r.Number();
+    EXPECT_EQ(l, lines) << "the strip count is the text picture's";
+    for (long i = 0; i < k && !r.AtEnd(); ++i) {
+      char c = r.Cell();
+      if (c == 'b') r.Token();
+      if (c == 'm') shown.insert(r.Number());
+    }
+  }
+  for (long strip = 0; strip < lines; ++strip) EXPECT_EQ(shown.count(strip), 1u) << "strip " << strip << " is never shown";
+}
+
+// The length of an Ogg Vorbis file in seconds: the last page's granule
+// position (samples) over the rate of the identification header.
+double OggSeconds(const std::string& bytes) {
+  const size_t id = bytes.find("\x01vorbis");
+  const size_t last = bytes.rfind("OggS");
+  if (id == std::string::npos || last == std::string::npos || last + 14 > bytes.size() || id + 16 > bytes.size())
+    return 0;
+  uint64_t granule = 0;
+  for (int b = 7; b >= 0; --b) granule = granule << 8 | static_cast<uint8_t>(bytes[last + 6 + b]);
+  uint32_t rate = 0;
+  for (int b = 3; b >= 0; --b) rate = rate << 8 | static_cast<uint8_t>(bytes[id + 12 + b]);
+  return rate ? static_cast<double>(granule) / rate : 0;
+}
+
+// The roll music starts after the 66-frame fade-in; the roll then holds,
+// scrolls and fades out for 66 frames. That must end before the music does
+// (the scene waits on black for the rest), and not leave more than about
+// three seconds of black after it.
+TEST(DataSetText, RollTimingFitsTheRollMusic) {
+  REQUIRE_DATA_SET();
+  TextReader t(Slurp(ResPath("data/res/roll/roll.txt")));
+  const long hold = t.Number(), scroll = t.Number();
+  const double shown = (hold + scroll + 66) * 0.032;
+  const double music = OggSeconds(Slurp(ResPath("data/res/roll/roll.ogg")));
+  ASSERT_GT(music, 0) << "roll.ogg has no length";
+  EXPECT_LE(shown, music) << "the roll outlasts its music";
+  EXPECT_GE(shown, music - 3.0) << "the music plays on over a black screen";
+}
+
 TEST(DataSetArchive, ListsExactlyTheBuiltTree) {
   REQUIRE_DATA_SET();
   std::string bytes = Slurp(kRun + "/data.zq");

@@ -702,11 +702,28 @@ void SkyLantern(cairo_t* cr, double x, double y, double s) {
   cairo_fill(cr);
 }
 
-// The night marsh under the moon, shared by the night scenes.
-void NightMarsh(cairo_t* cr, uint32_t seed) {
+// A paper sky lantern before it is lit: pale paper, no glow.
+void PaperLantern(cairo_t* cr, double x, double y, double s) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, x - 9 * s, y - 11 * s);
+  cairo_line_to(cr, x + 9 * s, y - 11 * s);
+  cairo_line_to(cr, x + 7 * s, y + 11 * s);
+  cairo_line_to(cr, x - 7 * s, y + 11 * s);
+  cairo_close_path(cr);
+  InkFill(cr, Hex(0xe9dcc0), 1.4 * s);
+  cairo_move_to(cr, x, y - 11 * s);
+  cairo_line_to(cr, x, y + 11 * s);
+  SetColor(cr, pal::kMudLight, 0.6);
+  cairo_set_line_width(cr, 1 * s);
+  cairo_stroke(cr);
+}
+
+// The night marsh under the moon; each night scene has its own seed and moon
+// so that no two of them show the same sky.
+void NightMarsh(cairo_t* cr, uint32_t seed, double moonX = 520, double moonY = 90) {
   Sky(cr, 640, 480, Hex(0x0c0a20), Hex(0x231f45), Hex(0x3b3a78));
   Stars(cr, 640, 300, seed, 160);
-  cairo_arc(cr, 520, 90, 30, 0, 2 * M_PI);
+  cairo_arc(cr, moonX, moonY, 30, 0, 2 * M_PI);
   SetColor(cr, Hex(0xf4f0e0));
   cairo_fill(cr);
   Hills(cr, 640, 480, 320, 20, seed + 1, Hex(0x1b1730));
@@ -801,15 +818,41 @@ void NovelHut(Canvas& c) {
   cairo_rectangle(cr, 0, 380, 640, 100);
   SetColor(cr, Hex(0x3a2418));
   cairo_fill(cr);
+  // Kay's work of the story: paper sky lanterns, still unlit and without
+  // their wishes, hung on strings and stacked by the wall.
+  Rng rng(184);
+  for (int i = 0; i < 6; ++i) {
+    double x = 230 + i * 30 + rng.Uniform(-4, 4), y = 262 + (i % 2) * 16;
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, y - 12);
+    SetColor(cr, pal::kInk, 0.6);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    PaperLantern(cr, x, y, 1.1);
+  }
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 5 - row; ++i) PaperLantern(cr, 40 + i * 28 + row * 14, 368 - row * 24, 1.05);
   Grain(c, 183, 3);
 }
 
-// The night scene of the story: the marsh alone, one lantern on the far bank.
+// The night scene of the story: past the Crossroads a path of stepping tiles
+// winds over the water toward the far bank, and one lantern glows on it
+// (Kay's, waiting). The moon stands on the left, unlike the jetty ending's.
 void NovelNight(Canvas& c) {
   cairo_t* cr = c.cr();
-  NightMarsh(cr, 151);
-  Reeds(cr, 640, 482, 160, 70, pal::kInk, 30, 100);
-  Lantern(cr, 120, 318, 0.8);
+  NightMarsh(cr, 193, 110, 80);
+  // The path: tiles shrinking toward the horizon along a gentle S.
+  for (int i = 11; i >= 0; --i) {
+    double t = i / 11.0;
+    double y = 470 - 130 * pow(t, 0.8), w = 92 - 70 * t, h = 26 - 18 * t;
+    double x = 330 + 120 * sin(t * 2.6) - w / 2;
+    RoundRect(cr, x, y - h, w, h, 3 + 3 * (1 - t));
+    InkFill(cr, Mix(Hex(0x8d8aa6), Hex(0x3a3860), t), 1.5 - t);
+  }
+  Reeds(cr, 640, 482, 197, 60, pal::kInk, 30, 100);
+  // The lantern on the path, at about two thirds of the way out.
+  double lt = 0.62, ly = 470 - 130 * pow(lt, 0.8), lx = 330 + 120 * sin(lt * 2.6);
+  Lantern(cr, lx, ly - 52, 0.8);
   Grain(c, 172, 2);
 }
 

@@ -552,32 +552,33 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   body.align = Align::Left;
   body.weight = 500;
   body.outlineWidth = 0;
-  DrawText(cr, s.Get(which + ".body", L), 40, 92, 560, 170, body);
+  // Seven lines of body text at most; the pictures below start under them.
+  DrawText(cr, s.Get(which + ".body", L), 40, 82, 560, 192, body);
   // An illustration strip: the runner on a row of tiles.
   if (which == "howto") {
-    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 330, Hex(0xb9b2c9), i < 2);
+    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 350, Hex(0xb9b2c9), i < 2);
     cairo_save(cr);
-    cairo_translate(cr, 120 + 4 * 44 + 20, 350);
+    cairo_translate(cr, 120 + 4 * 44 + 20, 370);
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
     DrawRunner(cr, 0, 0, 2, 0, kPlayerOutfit);
     cairo_restore(cr);
     for (int i = 2; i < 4; ++i) {
-      RoundRect(cr, 120 + i * 44 + 6, 336, 28, 16, 3);
+      RoundRect(cr, 120 + i * 44 + 6, 356, 28, 16, 3);
       SetColor(cr, pal::kStone, 0.4);
       cairo_fill(cr);
     }
     TextStyle keys = Small(L, type::kRow.For(L));
     keys.fill = pal::kAmberLight;
-    DrawText(cr, s.Get("howto.keys", L), 40, 376, 560, 30, keys);
+    DrawText(cr, s.Get("howto.keys", L), 40, 390, 560, 30, keys);
     TextStyle next = Small(L, type::kSmall.For(L));
     next.fill = pal::kStoneLight;
-    DrawText(cr, s.Get("next", L), 40, 414, 560, 30, next);
+    DrawText(cr, s.Get("next", L), 40, 422, 560, 30, next);
   } else {
     // What the text names, each with a caption: the quill, a foe in its
     // ring, the magnet.
     const double xs[3] = {130, 290, 450};
     for (int k = 0; k < 3; ++k) {
-      double cx = xs[k], feet = 336;
+      double cx = xs[k], feet = 366;
       cairo_save(cr);
       cairo_translate(cr, cx, feet);
       cairo_scale(cr, 1.4, 1.4);
@@ -603,7 +604,7 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
       TextStyle cap = Body(L, type::kRow.For(L));
       cap.fill = k == 1 ? Shade(pal::kDanger, 1.3) : k == 2 ? Shade(pal::kMagnet, 1.4) : pal::kAmberLight;
       cap.outlineWidth = 2;
-      DrawText(cr, s.Get("purpose.icon" + std::to_string(k), L), cx - 75, feet + 10, 150, 26, cap);
+      DrawText(cr, s.Get("purpose.icon" + std::to_string(k), L), cx - 75, feet + 14, 150, 26, cap);
     }
     cairo_save(cr);
     cairo_translate(cr, 570, 420);
@@ -613,7 +614,7 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
     cairo_restore(cr);
     TextStyle hint = Body(L, type::kMenuItem.For(L));
     hint.fill = pal::kAmberLight;
-    DrawText(cr, s.Get("purpose.hint", L), 40, 392, 480, 44, hint);
+    DrawText(cr, s.Get("purpose.hint", L), 40, 410, 480, 44, hint);
   }
   return SaveJpeg(c, path, 92);
 }
