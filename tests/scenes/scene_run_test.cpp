@@ -165,9 +165,11 @@ TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
     std::map<uint32_t, int> presses;
     uint32_t leave;
   } cases[] = {
-      // Played to its end: seven commands, every change and line cut short.
+      // Played to its end: sixteen commands, every change and line cut short.
       {"novel nv0", [] { NovelScene("data/res/game/nv0.txt"); },
-       {{3, kKeyZ}, {14, kKeyZ}, {26, kKeyX}, {38, kKeyZ}, {50, kKeyZ}, {62, kKeyZ}, {74, kKeyZ}}, 400},
+       {{3, kKeyZ}, {14, kKeyZ}, {26, kKeyX}, {38, kKeyZ}, {50, kKeyZ}, {62, kKeyZ}, {74, kKeyZ}, {86, kKeyZ},
+        {98, kKeyZ}, {110, kKeyZ}, {122, kKeyZ}, {134, kKeyX}, {146, kKeyZ}, {158, kKeyZ}, {170, kKeyZ}, {182, kKeyZ}},
+       400},
       {"novel left early", [] { NovelScene("data/res/game/nv1.txt"); }, {}, 20},
       {"staff roll left early", [] { StaffRollScene("data/res/game/ending_key.jpg"); }, {}, 200},
       {"music room to its end", [] { MusicRoomScene(); }, {{20, kKeyDown}, {22, kKeyUp}, {60, kKeyX}}, 400},
@@ -289,23 +291,23 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   dir.Write("game/data/res/game/ss.txt", hub);
   // The front end as tests/scenes/keys/journey.txt plays it (splash, the
   // first language, the title's start item, the two pages), the opening
-  // novel scene's seven commands (the first stage from frame 353), then in
+  // novel scene's sixteen commands (the first stage from frame 461), then in
   // the mode select: Ok on mode 0 (refused with no items), Down, Ok on mode 1.
   std::string keys = "120 Z\n121 none\n150 Z\n151 none\n180 Z\n181 none\n230 Z\n231 none\n260 Z\n261 none\n";
-  for (int i = 0; i < 7; ++i) keys += std::to_string(280 + 12 * i) + " Z\n" + std::to_string(281 + 12 * i) + " none\n";
-  keys += "600 Z\n601 none\n610 Down\n611 none\n620 Z\n621 none\n";
+  for (int i = 0; i < 16; ++i) keys += std::to_string(280 + 12 * i) + " Z\n" + std::to_string(281 + 12 * i) + " none\n";
+  keys += "708 Z\n709 none\n718 Down\n719 none\n728 Z\n729 none\n";
   dir.Write("keys.txt", keys);
-  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 820 --trace --no-draw",
+  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 928 --trace --no-draw",
                               dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string& t = run.out;
-  EXPECT_EQ(FrameOf(t, "stage data/res/game/ss.txt"), 353) << "retune the keys to the front end\n" << t;
+  EXPECT_EQ(FrameOf(t, "stage data/res/game/ss.txt"), 461) << "retune the keys to the front end\n" << t;
   const long exit = FrameOf(t, "exit r"), select = FrameOf(t, "scene ModeSelectScene");
   const long mode = FrameOf(t, "mode 1"), stage = FrameOf(t, "stage data/res/game/sr.txt");
   ASSERT_GE(exit, 0) << t;
   EXPECT_EQ(select, exit) << t;
-  EXPECT_LT(select, 600) << "the menu must be open when the refused Ok comes\n" << t;
-  EXPECT_EQ(mode, 621) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
+  EXPECT_LT(select, 708) << "the menu must be open when the refused Ok comes\n" << t;
+  EXPECT_EQ(mode, 729) << "the first Ok (mode 0) is refused, the second chooses mode 1\n" << t;
   EXPECT_EQ(t.find(" mode 0"), std::string::npos) << t;
   // Announcement: 15 frames in, 66 held, 15 out, then the route's first stage.
   EXPECT_EQ(stage, mode + 96) << t;

@@ -175,7 +175,7 @@ struct Shot {
 TEST(Golden, TitleMenuAndPauseMenuInBothLanguages) {
   REQUIRE_DATA_SET();
   const Shot shots[] = {
-      {"title_ja", "journey.txt", 140}, {"menu_ja", "journey.txt", 170}, {"pause_ja", "journey.txt", 410},
+      {"title_ja", "journey.txt", 140}, {"menu_ja", "journey.txt", 170}, {"pause_ja", "journey.txt", 510},
       {"title_en", "english.txt", 140}, {"menu_en", "english.txt", 170}, {"pause_en", "english.txt", 185},
   };
   const bool bless = getenv("QM_BLESS") != nullptr;
