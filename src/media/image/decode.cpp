@@ -128,8 +128,39 @@ bool JpegDataCanHold(const jpeg_decompress_struct& cinfo, size_t size) {
   return blocks <= uint64_t(size) * 8;
 }
 
+// The number of scans a JPEG file holds, counted from its markers before
+// libjpeg is given the file: a progressive file with too many scans is refused
+// before its coefficient buffer (as large as the picture) is filled.
+// Counting stops once the limit is passed.
+int CountJpegScans(const uint8_t* d, size_t size) {
+  int scans = 0;
+  size_t i = 2;  // after the start-of-image marker
+  while (i + 4 <= size && scans <= MaxJpegScans) {
+    if (d[i] != 0xFF) return scans;  // not a marker where one must stand: libjpeg judges the rest
+    const uint8_t marker = d[i + 1];
+    if (marker == 0xFF) {
+      ++i;  // fill byte
+      continue;
+    }
+    if (marker == 0xD9) return scans;  // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    const size_t length = size_t(d[i + 2]) << 8 | d[i + 3];
+    i += 2 + length;
+    if (marker != 0xDA) continue;
+    ++scans;
+    // Entropy-coded data runs to the next marker that is not a stuffed zero
+    // or a restart marker.
+    while (i + 1 < size && !(d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7))) ++i;
+  }
+  return scans;
+}
+
 bool DecodeJpeg(const uint8_t* d, size_t size, DecodedImage* out) {
   if (size < 4 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF) return false;
+  if (CountJpegScans(d, size) > MaxJpegScans) return false;
   jpeg_decompress_struct cinfo;
   JpegError err;
   JpegProgress progress;
