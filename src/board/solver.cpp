@@ -109,9 +109,9 @@ int RelevantFromColumn() {
 // The key of the state at a step start: what decides whether and where the
 // stage can still be cleared. wantedDir is left out (the next press sets it,
 // or leaves it as the choice of that direction), so are the particles, the
-// camera and the layers, and the items (they only score). With `mostItems`
-// the items, the score and the step count are part of it.
-uint64_t StateKey(bool mostItems, uint32_t steps) {
+// camera and the layers, and the items unless `itemsMatter` (they only score).
+// With `mostItems` the score and the step count are part of it too.
+uint64_t StateKey(bool mostItems, bool itemsMatter, uint32_t steps) {
   const StageState& s = stageState;
   const int from = RelevantFromColumn();
   Mixer m;
@@ -126,7 +126,7 @@ uint64_t StateKey(bool mostItems, uint32_t steps) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
     if (o.behaviour == Particle || o.x < from) continue;
     // An item only scores, except the hub's last one, which ends the stage.
-    if (!mostItems && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
+    if (!itemsMatter && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
     m.Add(reinterpret_cast<uintptr_t>(o.behaviour));
     m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.x)) << 32 | static_cast<uint32_t>(o.y));
     m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.direction)) << 32 | static_cast<uint32_t>(o.frameCount));
@@ -188,6 +188,7 @@ struct Node {
 
 struct Search {
   bool mostItems = false;
+  SolveGoal goal;
   // The relaxed board: each cell the player leaves is put back as it was
   // instead of crumbling. See SolveLoadedStage.
   bool relaxed = false;
@@ -203,6 +204,7 @@ struct Search {
     const StageState& s = stageState;
     if (s.exitCode != 0) {
       const uint32_t items = GetCurrentScore() - startScore;
+      if ((goal.exitCode != 0 && s.exitCode != goal.exitCode) || items < goal.minItems) return false;
       SolveResult& r = result;
       if (r.cleared && (items < r.items || (items == r.items && frame >= r.frames))) return !mostItems;
       r.cleared = true;
@@ -210,6 +212,8 @@ struct Search {
       r.items = items;
       r.frames = frame;
       r.steps = frame / static_cast<uint32_t>(period);
+      r.hubTaken = 0;
+      for (int i = 0; i < 10; ++i) r.hubTaken |= static_cast<uint32_t>(runState.hubItemTaken[i]) << i;
       r.presses.clear();
       for (size_t i = 1; i < depth; ++i)
         if (stack[i].press >= 0)
@@ -259,7 +263,7 @@ struct Search {
         if (Ended(stepFrame, press)) return;
         continue;
       }
-      if (!seen.Insert(StateKey(mostItems, static_cast<uint32_t>(depth)))) continue;
+      if (!seen.Insert(StateKey(mostItems, mostItems || goal.minItems > 0, static_cast<uint32_t>(depth)))) continue;
       // Between step starts nothing can end the stage; the frames run all the same.
       bool ended = false;
       for (int i = 1; i < period && !ended; ++i) {
@@ -304,10 +308,11 @@ bool RelaxedBoardBoundsStage() {
   return true;
 }
 
-SolveResult RunSearch(const StageSnapshot& loaded, bool mostItems, bool relaxed) {
+SolveResult RunSearch(const StageSnapshot& loaded, bool mostItems, bool relaxed, const SolveGoal& goal) {
   RestoreStageState(loaded);
   Search search;
   search.mostItems = mostItems;
+  search.goal = goal;
   search.relaxed = relaxed;
   search.period = StepPeriod();
   search.startScore = GetCurrentScore();
@@ -317,7 +322,7 @@ SolveResult RunSearch(const StageSnapshot& loaded, bool mostItems, bool relaxed)
 }
 }  // namespace
 
-SolveResult SolveLoadedStage(bool mostItems) {
+SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
   const bool drawing = boardDrawing;
   boardDrawing = false;
   StageSnapshot loaded;
@@ -325,13 +330,13 @@ SolveResult SolveLoadedStage(bool mostItems) {
   SolveResult result;
   bool decided = false;
   if (RelaxedBoardBoundsStage()) {
-    result = RunSearch(loaded, false, true);
+    result = RunSearch(loaded, false, true, goal);
     decided = !result.cleared;
     result.presses.clear();
   }
   if (!decided) {
     const uint64_t relaxedStates = result.statesExplored;
-    result = RunSearch(loaded, mostItems, false);
+    result = RunSearch(loaded, mostItems, false, goal);
     result.statesExplored += relaxedStates;
   }
   RestoreStageState(loaded);

@@ -25,6 +25,15 @@ struct SolveResult {
   uint32_t furthestFrame = 0;
   const char* furthestCause = "none";
   uint64_t statesExplored = 0;  // step starts simulated
+  uint32_t hubTaken = 0;        // on a clear: the hub item slots taken by then, bit per slot
+};
+
+// What counts as a clear: with `exitCode` nonzero only an exit with that code,
+// and only with at least `minItems` items taken in the stage. A clear that
+// misses the goal is searched past like a dead end.
+struct SolveGoal {
+  uint32_t minItems = 0;
+  char exitCode = 0;
 };
 
 // Searches the stage loaded just now (LoadStage done, no frame run yet). With
@@ -32,4 +41,4 @@ struct SolveResult {
 // the fewest frames) is kept; otherwise the first clear found ends the search.
 // Switches board drawing off and restores the stage as loaded before it
 // returns.
-SolveResult SolveLoadedStage(bool mostItems);
+SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal());

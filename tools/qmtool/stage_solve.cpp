@@ -2,7 +2,7 @@
 // run flags, and how? Answered by an exhaustive search with the real board.
 //
 //   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
-//                     [--score N] [--seed S] [--pattern K] [--most-items]
+//                     [--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]
 //
 // STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
 // folder whose data set provides the rest (tables, pictures, trial patterns),
@@ -14,6 +14,10 @@
 // (qmtool run's format, frames counted from the stage's first frame as
 // `qmtool run --stage` counts them) that reproduces it; exit status 0. With
 // --most-items the clear that takes the most items (ties: the fewest frames).
+// --min-items and --exit narrow what counts as a clear: at least N items taken
+// in the stage, through an exit with that code. On a hub stage a comment line
+// "# hub items taken: SLOTS" follows the clear line (the slots taken by the end
+// of the clear, for the --taken of a later visit).
 // Without one: "no clear", then "furthest column C frame F cause CAUSE" (the
 // attempt that died furthest right; CAUSE is hole, barrier, view, enemy, beam
 // or none); exit status 1. Bad input (unreadable file, bad flags, a stage the
@@ -21,9 +25,11 @@
 #include "qmtool/stage_solve.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "board/board.h"
 #include "board/solver.h"
 #include "media/media.h"
 #include "qmtool/stage_tools.h"
@@ -35,7 +41,7 @@ namespace {
 int Usage() {
   fprintf(stderr,
           "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
-          "[--score N] [--seed S] [--pattern K] [--most-items]\n");
+          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]\n");
   return 2;
 }
 
@@ -53,12 +59,21 @@ int StageSolveMain(int argc, char** argv) {
   RunFlags flags;
   std::string stage;
   bool mostItems = false;
+  SolveGoal goal;
   for (int i = 1; i < argc; ++i) {
     const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
     if (flag < 0) return 2;
     if (flag > 0) continue;
     if (!strcmp(argv[i], "--most-items")) {
       mostItems = true;
+    } else if (!strcmp(argv[i], "--min-items") && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = strtol(argv[++i], &end, 10);
+      if (*end || n < 0 || n > 1000000) return Usage();
+      goal.minItems = static_cast<uint32_t>(n);
+    } else if (!strcmp(argv[i], "--exit") && i + 1 < argc) {
+      if (strlen(argv[++i]) != 1) return Usage();
+      goal.exitCode = argv[i][0];
     } else if (stage.empty() && argv[i][0] != '-') {
       stage = argv[i];
     } else {
@@ -76,9 +91,15 @@ int StageSolveMain(int argc, char** argv) {
   if (!StartInGameFolder(flags.gameDir, false, "qmtool stage-solve")) return 2;
   ApplyRunFlags(flags);
   if (!LoadStage(path.c_str())) return 2;  // the loader said why
-  const SolveResult r = SolveLoadedStage(mostItems);
+  const SolveResult r = SolveLoadedStage(mostItems, goal);
   if (r.cleared) {
     printf("clear %c steps %u items %u frames %u\n", r.exitCode, r.steps, r.items, r.frames);
+    if (board.theme == Hub) {
+      printf("# hub items taken:");
+      for (int slot = 0; slot < 10; ++slot)
+        if (r.hubTaken >> slot & 1) printf(" %d", slot);
+      printf("\n");
+    }
     for (const SolverPress& press : r.presses) printf("%u %s\n%u none\n", press.frame, ButtonName(press.button), press.frame + 1);
   } else {
     printf("no clear\nfurthest column %d frame %u cause %s\n", r.furthestColumn, r.furthestFrame, r.furthestCause);
