@@ -27,6 +27,7 @@ struct Video {
   SDL_Window* window = nullptr;
   std::thread::id owner;
   bool detached = false;  // closed from another thread: kept only to be destroyed
+  bool exposed = false;   // the window system has asked for the window's contents once
 
   // Owner thread only.
   SDL_Renderer* renderer = nullptr;
@@ -230,8 +231,12 @@ void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close) {
       *close = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED: {
-      // While the game stands still (switched away) nothing else repaints.
       Video& v = V();
+      {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.exposed = true;
+      }
+      // While the game stands still (switched away) nothing else repaints.
       if (v.renderer && v.picture && !v.texturesLost && OnOwner(v)) Draw(v);
       break;
     }
@@ -290,6 +295,7 @@ void WindowDestroy() {
   v.renderer = nullptr;
   v.window = nullptr;
   v.detached = false;
+  v.exposed = false;
   v.owner = std::thread::id();
   v.pending.clear();
   v.pendingDirty = false;
@@ -337,6 +343,7 @@ bool WindowOpen(const WindowDesc& desc) {
     v.pictureW = v.pictureH = v.scaledW = v.scaledH = 0;
     v.detached = false;
   }
+  v.exposed = false;
   v.picW = desc.width;
   v.picH = desc.height;
   v.fullscreen = desc.fullscreen;
@@ -385,6 +392,14 @@ bool WindowExists() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
   return Live(v);
+}
+
+bool WindowShown() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  // SDL_WINDOW_SHOWN is set as soon as SDL asks for the window to be mapped;
+  // only the first expose says the window is on the screen.
+  return Live(v) && v.exposed;
 }
 
 void WindowSetTitle(const char* title) {
