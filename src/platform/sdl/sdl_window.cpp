@@ -207,6 +207,7 @@ bool Show(Video& v, const uint32_t* pixels, int w, int h, int pitch, bool vsync)
   }
   if (SDL_UpdateTexture(v.picture, nullptr, pixels, pitch * 4) != 0) return false;
   Draw(v);
+  sdlb::NotePresented();
   return true;
 }
 
