@@ -359,7 +359,13 @@ bool WindowOpen(const WindowDesc& desc) {
   }
   v.title = desc.title ? desc.title : "";
   v.titleDirty = false;
-  v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
+  // Made for OpenGL from the start when it can be: SDL's first choice of
+  // renderer draws with OpenGL and would otherwise destroy the window and make
+  // it anew, which on X11 repeats the full-screen switch and its wait for a
+  // window manager (about 100 ms without one). Other renderers draw on such a
+  // window as well.
+  v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL);
+  if (!v.window) v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!v.window) {
     v.openError = SDL_GetError();
     return false;
