@@ -70,6 +70,10 @@ bool WindowOpen(const WindowDesc& desc);
 std::string WindowOpenError();
 void WindowClose();
 bool WindowExists();
+// Main thread only: the window system has shown the window (drawn it on the
+// screen at least once), so a picture presented now is seen. The headless
+// window is shown as soon as it is open. Pump events (PollEvent) while waiting.
+bool WindowShown();
 void WindowSetTitle(const char* title);
 // Main thread only: switches between the full-screen desktop window and a
 // window of the picture's size times `scale`. False when the switch failed.

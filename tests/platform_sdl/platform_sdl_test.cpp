@@ -201,6 +201,29 @@ TEST_F(SdlBackend, ReportsTheEventsTheLayerActsOn) {
   plat::AudioClose();
 }
 
+TEST_F(SdlBackend, WindowIsShownFromItsFirstExposeUntilItCloses) {
+  EXPECT_FALSE(plat::WindowShown());
+  plat::WindowDesc desc{"Quill Marsh", 640, 480, false, 1.0};
+  ASSERT_TRUE(plat::WindowOpen(desc));
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = sdlb::WindowId();
+  e.window.event = SDL_WINDOWEVENT_SHOWN;  // only asked to be mapped: not yet on the screen
+  SDL_PushEvent(&e);
+  Drain();
+  EXPECT_FALSE(plat::WindowShown());
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&e);
+  Drain();
+  EXPECT_TRUE(plat::WindowShown());
+  plat::WindowClose();
+  EXPECT_FALSE(plat::WindowShown());
+  ASSERT_TRUE(plat::WindowOpen(desc));  // a new window starts unseen
+  Drain();
+  EXPECT_FALSE(plat::WindowShown());
+  plat::WindowClose();
+}
+
 TEST_F(SdlBackend, KeyboardReportsATapOnceEvenAfterItsRelease) {
   OpenWindow();
   uint8_t keys[256];

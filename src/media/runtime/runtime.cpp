@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* DefaultWindowTitle = "Quill Marsh";
 constexpr const char* LayerVersion = "Quill Marsh media layer 1.0";
+// The longest MediaInit waits for the window system to show a new window.
+constexpr uint64_t WindowShowWaitMs = 100;
 
 struct RuntimeInternals {
   std::thread::id mainThread;
@@ -143,10 +145,13 @@ bool SetUpWindow() {
   flags.windowActive = true;
   ApplyIcon();
 
-  // Let the window settle.
-  uint64_t until = plat::TicksMs() + 200;
-  while (plat::TicksMs() < until) {
+  // Wait until the window system shows the window, so the first picture is
+  // seen rather than drawn into a window not yet on the screen. Bounded: a
+  // window system may never say (a window placed off every screen).
+  const uint64_t until = plat::TicksMs() + WindowShowWaitMs;
+  for (;;) {
     ProcessMessageWorker();
+    if (plat::WindowShown() || plat::TicksMs() >= until) break;
     plat::SleepMs(1);
   }
 

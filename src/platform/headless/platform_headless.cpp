@@ -175,6 +175,8 @@ bool WindowExists() {
   return m.windowOpen;
 }
 
+bool WindowShown() { return WindowExists(); }
+
 void WindowSetTitle(const char* title) {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);

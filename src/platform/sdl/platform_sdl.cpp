@@ -14,9 +14,12 @@
 #include <errno.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -148,6 +151,46 @@ void LatchTap(SDL_Scancode code) {
 namespace posix {
 const char* InstanceLockPrefix() { return "quillmarsh-"; }
 }  // namespace posix
+
+namespace sdlb {
+
+void NotePresented() {
+  static std::mutex mutex;
+  static int limit = -1;
+  static int count = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (limit < 0) {
+    const char* want = getenv("QM_STARTUP_TIMING");
+    limit = want ? atoi(want) : 0;
+    if (limit < 0 || limit > 1000) limit = 0;
+  }
+  if (count >= limit) return;
+  ++count;
+  timespec now;
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double nowS = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  // The kernel's start time of this process (field 22 of /proc/self/stat,
+  // clock ticks since boot): the exec of the launcher when it execs the game,
+  // so dynamic loading counts too. Ticks are 10 ms, so the age reads up to
+  // that much high; the boot clock's reading lets a caller that noted its own
+  // start measure exactly.
+  double ageMs = -1;
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  if (std::getline(stat, line)) {
+    size_t paren = line.rfind(')');
+    const char* p = paren == std::string::npos ? nullptr : line.c_str() + paren + 1;
+    for (int field = 3; p && field < 22; ++field) {
+      p = strchr(p + 1, ' ');
+    }
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (p && ticks > 0) ageMs = (nowS - static_cast<double>(strtoull(p + 1, nullptr, 10)) / ticks) * 1000.0;
+  }
+  fprintf(stderr, "%s: picture %d shown %.0f ms after the process started (boot clock %.6f s)\n",
+          program_invocation_short_name, count, ageMs, nowS);
+}
+
+}  // namespace sdlb
 
 namespace plat {
 

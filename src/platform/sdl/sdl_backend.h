@@ -19,6 +19,10 @@ namespace sdlb {
 bool VideoUp();
 // Why the video subsystem is not up ("DISPLAY is not set", ...), "" when it is.
 std::string VideoError();
+// A picture reached the window. With QM_STARTUP_TIMING=N in the environment
+// the first N are each reported on stderr with the time since the process
+// started, for measuring start-up; otherwise nothing.
+void NotePresented();
 
 // ---- X11 (sdl_x11.cpp) ----
 // After the video subsystem came up on X11: a window destroyed from outside

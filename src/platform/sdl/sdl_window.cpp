@@ -27,6 +27,7 @@ struct Video {
   SDL_Window* window = nullptr;
   std::thread::id owner;
   bool detached = false;  // closed from another thread: kept only to be destroyed
+  bool exposed = false;   // the window system has asked for the window's contents once
 
   // Owner thread only.
   SDL_Renderer* renderer = nullptr;
@@ -206,6 +207,7 @@ bool Show(Video& v, const uint32_t* pixels, int w, int h, int pitch, bool vsync)
   }
   if (SDL_UpdateTexture(v.picture, nullptr, pixels, pitch * 4) != 0) return false;
   Draw(v);
+  sdlb::NotePresented();
   return true;
 }
 
@@ -230,8 +232,12 @@ void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close) {
       *close = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED: {
-      // While the game stands still (switched away) nothing else repaints.
       Video& v = V();
+      {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.exposed = true;
+      }
+      // While the game stands still (switched away) nothing else repaints.
       if (v.renderer && v.picture && !v.texturesLost && OnOwner(v)) Draw(v);
       break;
     }
@@ -290,6 +296,7 @@ void WindowDestroy() {
   v.renderer = nullptr;
   v.window = nullptr;
   v.detached = false;
+  v.exposed = false;
   v.owner = std::thread::id();
   v.pending.clear();
   v.pendingDirty = false;
@@ -337,6 +344,7 @@ bool WindowOpen(const WindowDesc& desc) {
     v.pictureW = v.pictureH = v.scaledW = v.scaledH = 0;
     v.detached = false;
   }
+  v.exposed = false;
   v.picW = desc.width;
   v.picH = desc.height;
   v.fullscreen = desc.fullscreen;
@@ -351,7 +359,13 @@ bool WindowOpen(const WindowDesc& desc) {
   }
   v.title = desc.title ? desc.title : "";
   v.titleDirty = false;
-  v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
+  // Made for OpenGL from the start when it can be: SDL's first choice of
+  // renderer draws with OpenGL and would otherwise destroy the window and make
+  // it anew, which on X11 repeats the full-screen switch and its wait for a
+  // window manager (about 100 ms without one). Other renderers draw on such a
+  // window as well.
+  v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL);
+  if (!v.window) v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!v.window) {
     v.openError = SDL_GetError();
     return false;
@@ -385,6 +399,14 @@ bool WindowExists() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
   return Live(v);
+}
+
+bool WindowShown() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  // SDL_WINDOW_SHOWN is set as soon as SDL asks for the window to be mapped;
+  // only the first expose says the window is on the screen.
+  return Live(v) && v.exposed;
 }
 
 void WindowSetTitle(const char* title) {
