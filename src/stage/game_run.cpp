@@ -23,6 +23,18 @@ bool AllRoutesVisited() {
 
 enum class ExitResult { NextStage, RunEnded };
 
+// A stage that cannot be played (the loader said why on standard error) is
+// lost like a death: an empty board for the countdown, then the closing bands
+// and the run's normal end.
+void LoadStageOrLose(const char* path) {
+  if (LoadStage(path)) return;
+  stageState.playerDead = 1;
+  stageState.companionActive = 0;
+  stageState.exitCode = 0;
+  runState.deathCountdown = 0;
+  EmitEvent(GameEvent::Death);
+}
+
 // What the run does with the exit code the board set this frame.
 ExitResult HandleExit() {
   char code = stageState.exitCode;
@@ -57,7 +69,8 @@ ExitResult HandleExit() {
   char path[32];
   snprintf(path, sizeof path, "data/res/game/s%c.txt", code);
   stageState.exitCode = 0;
-  return LoadStage(path) ? ExitResult::NextStage : ExitResult::RunEnded;
+  LoadStageOrLose(path);
+  return ExitResult::NextStage;
 }
 }  // namespace
 
@@ -75,7 +88,7 @@ bool DeathCountdownStep() {
 namespace {
 // Frames of the running stages until the run ends.
 void PlayStages() {
-  if (!LoadStage("data/res/game/ss.txt")) return;
+  LoadStageOrLose("data/res/game/ss.txt");
   for (;;) {
     if (FrameStep()) return;
     BoardFrame();
