@@ -104,6 +104,7 @@ class State:
         self.score = 0
         self.score_at_stage = 0
         self.visited = ""
+        self.visits = {code: 0 for code in ROUTES}
         self.stage = None
         self.stage_frame = None
         self.last = trace[-1] if trace else None
@@ -123,8 +124,10 @@ class State:
                 self.stage_frame = frame
                 self.exits = []
                 for code, name in ROUTE_STAGE.items():
-                    if self.stage == name and code not in self.visited:
-                        self.visited += code
+                    if self.stage == name:
+                        self.visits[code] += 1
+                        if code not in self.visited:
+                            self.visited += code
             elif kind == "exit":
                 self.exits.append((frame, rest))
                 self.all_exits.append((frame, rest))
@@ -160,8 +163,8 @@ def compose(game, ending, shift):
             if stage == "s1" and (ending == "key" or score >= 50):
                 wanted = ["."]
             else:
-                unvisited = [c for c in ROUTES if c not in st.visited]
-                wanted = unvisited if unvisited else list(ROUTES)
+                # The routes visited least first, so a long game goes round all four.
+                wanted = sorted(ROUTES, key=lambda c: (st.visits[c], ROUTES.index(c)))
             sol = None
             for code in wanted:
                 sol = game.solve(stage, 0, visited, taken, score, exit_code=code)

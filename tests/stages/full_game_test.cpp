@@ -123,4 +123,10 @@ TEST(FullGame, FewerThanFiftyItemsEndWithTheKeyPicture) {
   EXPECT_LT(score, 50);
 }
 
+TEST(FullGame, FiftyItemsOrMoreEndWithTheQooPicture) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  const long score = PlayToEnding("ending_qoo.txt", "data/res/game/ending_qoo.jpg");
+  EXPECT_GE(score, 50);
+}
+
 }  // namespace
