@@ -1,0 +1,132 @@
+// Two whole games played through the real program from key scripts: one to the
+// ending for fifty items or more, one to the ending for fewer; each lands in
+// the score table and its recorded replay plays back to the same score.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/stages/keys/";
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+Output Tool(const std::string& arguments) {
+  const std::string command = std::string(QMTOOL_PATH) + " " + arguments + " 2>/dev/null";
+  Output r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The frame of the script's last line: the run stops a little after it, once
+// the result screen has been confirmed, rather than idling on the title.
+long LastKeyFrame(const std::string& path) {
+  std::ifstream in(path);
+  long last = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    last = std::atol(line.c_str());
+  }
+  return last;
+}
+
+struct Played {
+  std::string ending;  // the trace's ending picture, empty when none
+  long score = 0;      // the last item line's score (none: no items)
+  bool resultAfterEnding = false;
+};
+
+Played Trace(const std::string& out) {
+  Played p;
+  for (const std::string& line : Lines(out)) {
+    std::istringstream in(line);
+    long frame = 0;
+    std::string kind, rest;
+    in >> frame >> kind >> rest;
+    if (kind == "ending") p.ending = rest;
+    if (kind == "item") p.score = std::atol(rest.c_str());
+    if (kind == "scene" && rest == "ScoreResultScene" && !p.ending.empty()) p.resultAfterEnding = true;
+  }
+  return p;
+}
+
+// Plays the script in a fresh game folder and checks the ending, the score
+// table and the replay; returns the run's score.
+long PlayToEnding(const std::string& script, const std::string& ending) {
+  qmtest::ScratchDir dir;
+  fs::create_directories(dir / "game/data/sd");
+  fs::create_symlink(kDataSet, dir / "game/data.zq");
+  const std::string keys = kKeys + script;
+  const long last = LastKeyFrame(keys);
+  EXPECT_GT(last, 0) << keys;
+  const Output run =
+      Tool("run " + (dir / "game") + " --keys " + keys + " --trace --no-draw --frames " + std::to_string(last + 60));
+  EXPECT_EQ(run.status, 0);
+  const Played played = Trace(run.out);
+  EXPECT_EQ(played.ending, ending);
+  EXPECT_TRUE(played.resultAfterEnding);
+
+  const std::vector<std::string> table = Lines(Tool("scores " + (dir / "game")).out);
+  EXPECT_EQ(table.size(), 5u);
+  if (table.empty()) return -1;
+  std::istringstream first(table[0]);
+  int rank = 0;
+  long score = -1;
+  unsigned events = 0;
+  std::string stamp;
+  first >> rank >> score >> stamp >> events;
+  EXPECT_EQ(rank, 1);
+  EXPECT_EQ(score, played.score) << table[0];
+  EXPECT_GT(events, 0u);
+
+  const Output verified = Tool("replay-verify " + (dir / "game"));
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  const std::vector<std::string> lines = Lines(verified.out);
+  EXPECT_FALSE(lines.empty());
+  if (!lines.empty()) {
+    EXPECT_EQ(lines[0], "1 " + std::to_string(score) + " " + std::to_string(score) + " ok");
+  }
+  return score;
+}
+
+TEST(FullGame, FewerThanFiftyItemsEndWithTheKeyPicture) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  const long score = PlayToEnding("ending_key.txt", "data/res/game/ending_key.jpg");
+  EXPECT_GE(score, 0);
+  EXPECT_LT(score, 50);
+}
+
+TEST(FullGame, FiftyItemsOrMoreEndWithTheQooPicture) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  const long score = PlayToEnding("ending_qoo.txt", "data/res/game/ending_qoo.jpg");
+  EXPECT_GE(score, 50);
+}
+
+}  // namespace
