@@ -346,34 +346,66 @@ TEST_F(ScoreJourney, TheIdleTitlePlaysTheBestRecordAsTheDemo) {
   for (long i = demo + 2; i < next; ++i) EXPECT_NE(R().events[static_cast<size_t>(i)].text, "scene GameRun");
 }
 
+// The scenes that the title dispatch runs (a game run only when the pages
+// started it, not a playback inside the browser or the demo).
+bool TopLevel(const Played& r, size_t i) {
+  const std::string& t = r.events[i].text;
+  return t == "scene SplashScene" || t == "scene LanguageSelectScene" || t == "scene TitleScene" ||
+         t == "scene PurposeAndHowToScene" || t == "scene ScoreBrowserScene" || t == "scene DemoReplayScene" ||
+         (t == "scene GameRun" && i > 0 && r.events[i - 1].text == "scene PurposeAndHowToScene");
+}
+
 // After every scene that the title dispatch runs, the media layer holds what
-// it held before: the counts at each start of a scene between the title's
-// turns equal those before the splash; the nested playbacks of the browser
-// start with equal counts too (the first gave everything back).
-TEST_F(ScoreJourney, EveryTopLevelSceneGivesBackWhatItTook) {
-  ASSERT_FALSE(R().events.empty());
-  ASSERT_EQ(R().events[0].text, "scene SplashScene");
-  const Stats base = R().events[0].stats;
+// it held before: the counts at each start of such a scene equal those before
+// the splash. Returns how many starts were compared.
+int ExpectTopLevelStartsAsBeforeTheSplash(const Played& r) {
+  if (r.events.empty() || r.events[0].text != "scene SplashScene") {
+    ADD_FAILURE() << "no splash first";
+    return 0;
+  }
+  const Stats base = r.events[0].stats;
   EXPECT_GT(base.images, 0);
-  EXPECT_GT(base.sounds, 0) << "the journey is played with sound: its handles count";
   int compared = 0;
-  for (size_t i = 0; i < R().events.size(); ++i) {
-    const Event& e = R().events[i];
-    const bool topLevel = e.text == "scene SplashScene" || e.text == "scene LanguageSelectScene" ||
-                          e.text == "scene TitleScene" || e.text == "scene PurposeAndHowToScene" ||
-                          e.text == "scene ScoreBrowserScene" || e.text == "scene DemoReplayScene" ||
-                          (e.text == "scene GameRun" && i > 0 && R().events[i - 1].text == "scene PurposeAndHowToScene");
-    if (!topLevel) continue;
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    if (!TopLevel(r, i)) continue;
     ++compared;
+    const Event& e = r.events[i];
+    EXPECT_TRUE(e.hasStats) << e.frame << " " << e.text;
     EXPECT_EQ(e.stats.Owned(), base.Owned()) << e.frame << " " << e.text << ": " << e.stats << "; before the splash: "
                                              << base;
   }
-  EXPECT_EQ(compared, 13);
+  return compared;
+}
+
+TEST_F(ScoreJourney, EveryTopLevelSceneGivesBackWhatItTook) {
+  EXPECT_GT(R().events[0].stats.sounds, 0) << "the journey is played with sound: its handles count";
+  EXPECT_EQ(ExpectTopLevelStartsAsBeforeTheSplash(R()), 13);
+  // The browser's two playbacks start with equal counts: the first gave
+  // everything back.
   const long browser = At("scene ScoreBrowserScene");
   const long first = browser + 1, second = At("scene GameRun", static_cast<size_t>(browser + 2));
   ASSERT_GE(second, 0);
-  EXPECT_EQ(R().events[static_cast<size_t>(second)].stats.Owned(), R().events[static_cast<size_t>(first)].stats.Owned())
-      << R().events[static_cast<size_t>(second)].stats << " vs " << R().events[static_cast<size_t>(first)].stats;
+  const Stats& a = R().events[static_cast<size_t>(first)].stats;
+  const Stats& b = R().events[static_cast<size_t>(second)].stats;
+  EXPECT_EQ(b.Owned(), a.Owned()) << b << " vs " << a;
+}
+
+// The same over the other journeys' key scripts: a game run left through the
+// pause menu's return-to-title item, the pause menu over the title's menu.
+TEST(SceneCounts, TheOtherJourneysGiveBackWhatTheirScenesTook) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  const struct {
+    const char* keys;
+    unsigned frames;
+    int topLevel;
+  } cases[] = {{"journey.txt", 3000, 6}, {"english.txt", 400, 3}};
+  Folder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const Played r = folder.Run(c.keys, c.frames, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ExpectTopLevelStartsAsBeforeTheSplash(r), c.topLevel);
+  }
 }
 
 std::map<std::string, std::string> ReadGolden() {
