@@ -6,7 +6,7 @@
 // Golden pictures are hashes of the frame's pixels (the frame-rate overlay's
 // corner left out), kept in tests/scenes/golden_journeys.txt. When a change to
 // the data set or to a scene moves them on purpose, re-bless with
-//   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='ScoreJourney.GoldenPictures'
+//   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='ScoreJourney.*'
 // and look at the pictures it leaves in build/release/tests/journey_shots/
 // before committing.
 #include <gtest/gtest.h>
@@ -219,46 +219,23 @@ const Shot kShots[] = {
 };
 
 // The journey of game_dies_browser_demo.txt, played once (with drawing, so
-// sounds and the streamed music count too) for all the tests below.
-class ScoreJourney : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!fs::exists(kDataSet)) return;
-    folder = new Folder;
-    shots = fs::read_symlink("/proc/self/exe").parent_path().string() + "/journey_shots/";
-    fs::create_directories(shots);
-    std::string extra;
-    for (const Shot& s : kShots) extra += " --shot " + std::to_string(s.frame) + ":" + shots + s.name + ".png";
-    played = new Played(folder->Run("game_dies_browser_demo.txt", kFrames, extra));
-    scores = folder->Scores();
-  }
-  static void TearDownTestSuite() {
-    delete played;
-    delete folder;
-    played = nullptr;
-    folder = nullptr;
-  }
-  void SetUp() override {
-    if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
-    ASSERT_EQ(played->status, 0) << played->err;
-    ASSERT_EQ(played->lastFrame, kFrames) << "the program ended before the frame limit";
-  }
-  static const Played& R() { return *played; }
-  static long At(const std::string& text, size_t from = 0) { return Find(*played, text, from); }
-  static unsigned FrameAt(long index) { return index < 0 ? 0 : played->events[static_cast<size_t>(index)].frame; }
-
+// sounds and the streamed music count too); the checks below read it. One
+// test runs them all, so that a test runner starting each test on its own
+// plays the journey once.
+struct Journey {
   static constexpr unsigned kFrames = 4100;
-  static Folder* folder;
-  static Played* played;
-  static std::vector<unsigned> scores;
-  static std::string shots;
+  Folder folder;
+  std::string shots;
+  Played played;
+  std::vector<unsigned> scores;
 };
-Folder* ScoreJourney::folder = nullptr;
-Played* ScoreJourney::played = nullptr;
-std::vector<unsigned> ScoreJourney::scores;
-std::string ScoreJourney::shots;
+const Journey* journey = nullptr;
 
-TEST_F(ScoreJourney, TwoGamesDieIntoTheResultScreenAndEnterTheTable) {
+const Played& R() { return journey->played; }
+long At(const std::string& text, size_t from = 0) { return Find(journey->played, text, from); }
+unsigned FrameAt(long index) { return index < 0 ? 0 : journey->played.events[static_cast<size_t>(index)].frame; }
+
+void TwoGamesDieIntoTheResultScreenAndEnterTheTable() {
   // Each game run ends by a death, 100 frames (66 of the board going on, 34
   // of closing bands) before its result screen; the title follows the Ok.
   long from = 0;
@@ -274,13 +251,13 @@ TEST_F(ScoreJourney, TwoGamesDieIntoTheResultScreenAndEnterTheTable) {
     EXPECT_EQ(R().events[static_cast<size_t>(result + 1)].text, "scene TitleScene");
     from = result + 1;
   }
-  ASSERT_EQ(scores.size(), 5u);
-  EXPECT_EQ(scores[0], 3u);  // game 2 turned down once more: three items
-  EXPECT_EQ(scores[1], 2u);  // game 1: two
-  EXPECT_EQ(scores[2], 0u);
+  ASSERT_EQ(journey->scores.size(), 5u);
+  EXPECT_EQ(journey->scores[0], 3u);  // game 2 turned down once more: three items
+  EXPECT_EQ(journey->scores[1], 2u);  // game 1: two
+  EXPECT_EQ(journey->scores[2], 0u);
 }
 
-TEST_F(ScoreJourney, TheBrowserPlaysLineOneAndTheViewerStopsItAfterFrame30) {
+void TheBrowserPlaysLineOneAndTheViewerStopsItAfterFrame30() {
   const long browser = At("scene ScoreBrowserScene");
   ASSERT_GE(browser, 0);
   const long play = browser + 1;
@@ -302,10 +279,10 @@ TEST_F(ScoreJourney, TheBrowserPlaysLineOneAndTheViewerStopsItAfterFrame30) {
 // browser shows exactly the picture it showed before the Ok (the cursor and
 // the stamp of line 1), which is not the picture of line 0; and the next Ok
 // plays line 1's record again (game 1's game, not the best record's).
-TEST_F(ScoreJourney, TheCursorStaysOnItsLineAcrossThePlayback) {
-  const std::vector<uint32_t> line0 = Pixels(shots + "browser_line0.png");
-  const std::vector<uint32_t> line1 = Pixels(shots + "browser_line1.png");
-  const std::vector<uint32_t> after = Pixels(shots + "browser_after_stop.png");
+void TheCursorStaysOnItsLineAcrossThePlayback() {
+  const std::vector<uint32_t> line0 = Pixels(journey->shots + "browser_line0.png");
+  const std::vector<uint32_t> line1 = Pixels(journey->shots + "browser_line1.png");
+  const std::vector<uint32_t> after = Pixels(journey->shots + "browser_after_stop.png");
   ASSERT_FALSE(line0.empty());
   ASSERT_FALSE(line1.empty());
   ASSERT_FALSE(after.empty());
@@ -318,13 +295,13 @@ TEST_F(ScoreJourney, TheCursorStaysOnItsLineAcrossThePlayback) {
   const long again = At("scene GameRun", static_cast<size_t>(At("scene ScoreBrowserScene") + 2));
   ASSERT_NE(game1, game2);
   EXPECT_EQ(RunFingerprint(R(), again), game1);
-  ASSERT_EQ(scores.size(), 5u);
-  EXPECT_EQ(ScoreOf(RunFingerprint(R(), again)), scores[1]);
+  ASSERT_EQ(journey->scores.size(), 5u);
+  EXPECT_EQ(ScoreOf(RunFingerprint(R(), again)), journey->scores[1]);
 }
 
 // Left idle at the prompt (660 frames after its 15-frame fade-in), the title
 // plays the best record's replay with the demo label, then shows itself again.
-TEST_F(ScoreJourney, TheIdleTitlePlaysTheBestRecordAsTheDemo) {
+void TheIdleTitlePlaysTheBestRecordAsTheDemo() {
   const long browser = At("scene ScoreBrowserScene");
   const long title = At("scene TitleScene", static_cast<size_t>(browser));
   const long demo = At("scene DemoReplayScene", static_cast<size_t>(browser));
@@ -337,8 +314,8 @@ TEST_F(ScoreJourney, TheIdleTitlePlaysTheBestRecordAsTheDemo) {
   const long game2Run = At("scene GameRun", static_cast<size_t>(At("scene GameRun") + 1));
   const std::vector<std::string> demoGame = RunFingerprint(R(), demo + 1);
   EXPECT_EQ(demoGame, RunFingerprint(R(), game2Run));
-  ASSERT_EQ(scores.size(), 5u);
-  EXPECT_EQ(ScoreOf(demoGame), scores[0]);
+  ASSERT_EQ(journey->scores.size(), 5u);
+  EXPECT_EQ(ScoreOf(demoGame), journey->scores[0]);
   // Then the title again, and no result screen: a playback records nothing.
   const long next = At("scene TitleScene", static_cast<size_t>(demo + 1));
   ASSERT_GE(next, 0);
@@ -377,7 +354,7 @@ int ExpectTopLevelStartsAsBeforeTheSplash(const Played& r) {
   return compared;
 }
 
-TEST_F(ScoreJourney, EveryTopLevelSceneGivesBackWhatItTook) {
+void EveryTopLevelSceneGivesBackWhatItTook() {
   EXPECT_GT(R().events[0].stats.sounds, 0) << "the journey is played with sound: its handles count";
   EXPECT_EQ(ExpectTopLevelStartsAsBeforeTheSplash(R()), 13);
   // The browser's two playbacks start with equal counts: the first gave
@@ -421,24 +398,54 @@ std::map<std::string, std::string> ReadGolden() {
   return golden;
 }
 
-TEST_F(ScoreJourney, GoldenPictures) {
+void GoldenPictures() {
   const bool bless = getenv("QM_BLESS") != nullptr;
   const std::map<std::string, std::string> golden = ReadGolden();
   std::map<std::string, std::string> actual;
   for (const Shot& s : kShots) {
     SCOPED_TRACE(s.name);
-    actual[s.name] = Hash(Pixels(shots + s.name + ".png"));
+    actual[s.name] = Hash(Pixels(journey->shots + s.name + ".png"));
     if (!bless) {
       const auto g = golden.find(s.name);
-      EXPECT_TRUE(g != golden.end() && g->second == actual[s.name]) << "the picture is " << shots << s.name << ".png";
+      EXPECT_TRUE(g != golden.end() && g->second == actual[s.name]) << "the picture is " << journey->shots << s.name << ".png";
     }
   }
   if (bless) {
     std::ofstream out(kGolden);
     out << "# Hashes of the journey's golden pictures (test_scenes, ScoreJourney); re-bless on purpose only:\n"
-        << "#   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='ScoreJourney.GoldenPictures'\n";
+        << "#   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='ScoreJourney.*'\n";
     for (const auto& [name, hash] : actual) out << name << " " << hash << "\n";
   }
+}
+
+TEST(ScoreJourney, GamesDieTheBrowserPlaysBackTheDemoRunsAndEveryTopLevelSceneGivesBack) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  Journey j;
+  j.shots = fs::read_symlink("/proc/self/exe").parent_path().string() + "/journey_shots/";
+  fs::create_directories(j.shots);
+  std::string extra;
+  for (const Shot& s : kShots) extra += " --shot " + std::to_string(s.frame) + ":" + j.shots + s.name + ".png";
+  j.played = j.folder.Run("game_dies_browser_demo.txt", Journey::kFrames, extra);
+  j.scores = j.folder.Scores();
+  ASSERT_EQ(j.played.status, 0) << j.played.err;
+  ASSERT_EQ(j.played.lastFrame, Journey::kFrames) << "the program ended before the frame limit";
+  journey = &j;
+  const struct {
+    const char* name;
+    void (*check)();
+  } checks[] = {
+      {"TwoGamesDieIntoTheResultScreenAndEnterTheTable", TwoGamesDieIntoTheResultScreenAndEnterTheTable},
+      {"TheBrowserPlaysLineOneAndTheViewerStopsItAfterFrame30", TheBrowserPlaysLineOneAndTheViewerStopsItAfterFrame30},
+      {"TheCursorStaysOnItsLineAcrossThePlayback", TheCursorStaysOnItsLineAcrossThePlayback},
+      {"TheIdleTitlePlaysTheBestRecordAsTheDemo", TheIdleTitlePlaysTheBestRecordAsTheDemo},
+      {"EveryTopLevelSceneGivesBackWhatItTook", EveryTopLevelSceneGivesBackWhatItTook},
+      {"GoldenPictures", GoldenPictures},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.name);
+    c.check();
+  }
+  journey = nullptr;
 }
 
 // Two hours of game time (225,000 frames of 32 ms on the virtual clock) at
