@@ -69,6 +69,7 @@ void LogIndent(int delta);           // +1 / -1 around the steps of initialisati
 void MemoryReport();                 // the allocation report (MediaEnd, failed allocation)
 std::string MemoryReportText();      // the same report as text (LF line ends), for tests
 bool CheckAllHeaders();              // false (and a log line) when a block header was written over
+uint32_t TrackedBlockCount();        // blocks from TrackedAlloc not yet freed
 extern bool logDatedName;            // name the log "LogY_M_D_H_M_S.txt" instead of "Log.txt"
 
 // ---- hooks each area provides to MediaInit / MediaEnd / ProcessMessage ----
@@ -80,6 +81,9 @@ bool SoundStartup();  // false = no sound: every sound operation then returns -1
 void SoundShutdown();
 void SoundService();  // ProcessMessage: refill streams
 void SoundDeviceLost();  // the output device went away: reopen and carry on
+int SoundCount();        // sounds loaded and not yet freed (0 while the area is down)
+int OpenDataFileCount();  // data files open through DataFileOpen and not yet closed
+int OpenArchiveCount();   // archive files the data-file area holds open
 bool ImageStartup(int width, int height);  // back and front buffers, cleared to black
 void ImageShutdown();                      // frees every image and both buffers
 void ImageWarmUp();   // MediaInit step 12; leaves the target at DrawTargetFront

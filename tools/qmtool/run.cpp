@@ -1,7 +1,7 @@
 // qmtool run: plays the real program (GameMain) on the headless backend in a
 // game folder, with keys from a script, and reports what happens.
 //
-//   qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]
+//   qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw] [--stats]
 //   qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //              [--score N] [--seed S] [--pattern K] [other options as above]
 //
@@ -19,13 +19,20 @@
 // NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME
 // death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --no-draw
 // switches rasterising, the board's drawing and the sound off (the trace is
-// the same).
+// the same). --stats prints what the media layer holds, one line
+// "FRAME stats blocks B images I sounds S files F fds D archives A music M"
+// when each scene starts (before it loads anything) and once more when the
+// frame limit ends the run: tracked-memory blocks, image, sound and open
+// data-file handles, the process's open file descriptors, the archives held
+// open, and 1 when the shell's music channel holds a sound (its stream is
+// one of the sounds and one of the data files).
 //
 // Exit status: 0 after N frames; the program's own status when it ends
 // first; 2 for bad arguments, a malformed key script (with its line number)
 // or a stage that cannot be loaded.
 #include "qmtool/run.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +44,13 @@
 #include <string>
 #include <vector>
 
+#include "media/counts.h"
 #include "media/media.h"
 #include "board/board.h"
 #include "platform/headless/headless.h"
 #include "qmtool/stage_tools.h"
 #include "shell/events.h"
+#include "shell/frame.h"
 #include "shell/shell.h"
 #include "stage/run_flags.h"
 #include "stage/single_stage.h"
@@ -63,6 +72,7 @@ struct RunOptions {
   long frames = -1;
   std::vector<Shot> shots;
   bool trace = false;
+  bool stats = false;
   bool draw = true;
   std::string stage;  // --stage: the one stage to play
   RunFlags flags;
@@ -138,6 +148,24 @@ bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
   return true;
 }
 
+// Open file descriptors of this process (the listing's own one left out).
+int OpenDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(dir);
+  return count - 1;
+}
+
+void PrintStats() {
+  const MediaCounts c = GetMediaCounts();
+  printf("%u stats blocks %u images %d sounds %d files %d fds %d archives %d music %d\n", shellState.frameCounter,
+         c.trackedBlocks, c.images, c.sounds, c.dataFiles, OpenDescriptors(), c.archives,
+         musicState.handle != -1 ? 1 : 0);
+}
+
 void ApplyScriptedFrame() {
   RunSession& s = session;
   const uint32_t frame = shellState.frameCounter;
@@ -145,6 +173,7 @@ void ApplyScriptedFrame() {
     if (shot.frame == frame && !headless::WriteFramePng(shot.path))
       fprintf(stderr, "qmtool run: cannot write %s\n", shot.path.c_str());
   if (s.options.frames >= 0 && frame >= static_cast<uint32_t>(s.options.frames)) {
+    if (s.options.stats) PrintStats();
     shellState.exitStatus = 0;
     Shutdown();
   }
@@ -157,20 +186,25 @@ void ApplyScriptedFrame() {
 }
 
 void TraceEvent(GameEvent event, const char* detail) {
+  if (!session.options.trace) {
+    if (event == GameEvent::Scene) PrintStats();
+    return;
+  }
   static const char* const kNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
   const char* name = kNames[static_cast<int>(event)];
   if (*detail)
     printf("%u %s %s\n", shellState.frameCounter, name, detail);
   else
     printf("%u %s\n", shellState.frameCounter, name);
+  if (event == GameEvent::Scene && session.options.stats) PrintStats();
 }
 
 int Usage() {
   fprintf(stderr,
-          "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw]\n"
+          "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw] [--stats]\n"
           "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
           "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
-          "                  [--trace] [--no-draw]\n");
+          "                  [--trace] [--no-draw] [--stats]\n");
   return 2;
 }
 
@@ -188,7 +222,7 @@ std::string Absolute(const std::string& path) { return AbsolutePath(path); }
   if (!StartInGameFolder(o.gameDir, o.draw, "qmtool run")) exit(2);
   headless::SetFrameCapture(!o.shots.empty());
   SetFrameHook(ApplyScriptedFrame);
-  if (o.trace) {
+  if (o.trace || o.stats) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SetGameEventListener(TraceEvent);
   }
@@ -218,6 +252,8 @@ int RunMain(int argc, char** argv) {
       o.shots.push_back({static_cast<uint32_t>(n), Absolute(value.substr(colon + 1))});
     } else if (arg == "--trace") {
       o.trace = true;
+    } else if (arg == "--stats") {
+      o.stats = true;
     } else if (arg == "--no-draw") {
       o.draw = false;
     } else if (arg == "--stage" && hasValue) {
@@ -260,7 +296,7 @@ int RunMain(int argc, char** argv) {
     boardDrawing = false;
   }
   SetFrameHook(ApplyScriptedFrame);
-  if (o.trace) {
+  if (o.trace || o.stats) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SetGameEventListener(TraceEvent);
   }

@@ -558,6 +558,14 @@ void FileShutdown() {
   s.started = false;
 }
 
+int OpenDataFileCount() {
+  int open = 0;
+  for (const DataFile& f : S().files) open += f.inUse ? 1 : 0;
+  return open;
+}
+
+int OpenArchiveCount() { return static_cast<int>(S().archives.size()); }
+
 const FileAccessTable& InstalledFileAccessTable() {
   FacadeGuard guard;
   return Table();

@@ -111,6 +111,8 @@ std::string MemoryReportText() {
   return text + totals;
 }
 
+uint32_t TrackedBlockCount() { return memory.blocksHeld; }
+
 void* TrackedAllocWorker(uint32_t size, const char* tag, int line) {
   BlockHeader* block = static_cast<BlockHeader*>(malloc(sizeof(BlockHeader) + size));
   if (!block) {

@@ -500,6 +500,8 @@ void SoundDeviceLost() {
   if (!st.deviceOpen) LogWrite("サウンドデバイスを開き直せませんでした\n");
 }
 
+int SoundCount() { return st.count; }
+
 int LoadSoundFromMemory(const void* data, size_t size, int bufferCount) {
   FacadeGuard guard;
   if (!st.initialised || !data) return -1;
