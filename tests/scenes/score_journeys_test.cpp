@@ -208,14 +208,14 @@ struct Shot {
   unsigned frame;
 };
 const Shot kShots[] = {
-    {"result_new_best", 1730},     // game 2's result screen: its line lit, the new-entry label
-    {"browser_line0", 1850},       // the browser just opened, cursor on line 0
-    {"browser_line1", 1870},       // cursor moved to line 1, before Ok
+    {"result_new_best", 1946},     // game 2's result screen: its line lit, the new-entry label
+    {"browser_line0", 2066},       // the browser just opened, cursor on line 0
+    {"browser_line1", 2086},       // cursor moved to line 1, before Ok
     // Back from the stopped playback: the stage that its last frame loaded
     // started an opening transition, whose bands run over the browser until
-    // frame 1976.
-    {"browser_after_stop", 1979},
-    {"demo_label", 3510},          // the demo's first stage; frame 30 of the label's blink: fully shown
+    // frame 2192.
+    {"browser_after_stop", 2195},
+    {"demo_label", 3870},          // the demo's first stage; frame 30 of the label's blink: fully shown
 };
 
 // The journey of game_dies_browser_demo.txt, played once (with drawing, so
@@ -223,7 +223,7 @@ const Shot kShots[] = {
 // test runs them all, so that a test runner starting each test on its own
 // plays the journey once.
 struct Journey {
-  static constexpr unsigned kFrames = 4100;
+  static constexpr unsigned kFrames = 4450;
   Folder folder;
   std::string shots;
   Played played;
@@ -252,7 +252,7 @@ void TwoGamesDieIntoTheResultScreenAndEnterTheTable() {
     from = result + 1;
   }
   ASSERT_EQ(journey->scores.size(), 5u);
-  EXPECT_EQ(journey->scores[0], 3u);  // game 2 turned down once more: three items
+  EXPECT_EQ(journey->scores[0], 3u);  // game 2 turned down and right once more: three items
   EXPECT_EQ(journey->scores[1], 2u);  // game 1: two
   EXPECT_EQ(journey->scores[2], 0u);
 }
@@ -263,11 +263,11 @@ void TheBrowserPlaysLineOneAndTheViewerStopsItAfterFrame30() {
   const long play = browser + 1;
   ASSERT_EQ(R().events[static_cast<size_t>(play)].text, "scene GameRun");
   // Z went down at the playback's frame 60; the next scene is the second
-  // playback started by the Ok at frame 1980 from the browser, with no death,
+  // playback started by the Ok at frame 2196 from the browser, with no death,
   // result screen or title in between: the first one was stopped.
   const long again = At("scene GameRun", static_cast<size_t>(play + 1));
   ASSERT_GE(again, 0);
-  EXPECT_EQ(FrameAt(again), 1981u);
+  EXPECT_EQ(FrameAt(again), 2197u);
   for (long i = play + 1; i < again; ++i) {
     const std::string& t = R().events[static_cast<size_t>(i)].text;
     EXPECT_TRUE(t == "scene NovelScene" || t.rfind("stage ", 0) == 0) << t;
