@@ -18,23 +18,12 @@
 
 #include "media/random/random.h"
 #include "media/runtime/runtime.h"
+#include "save/little_endian.h"
 #include "save/save.h"
 
 SaveWriteStep saveWriteStep = nullptr;
 
 namespace {
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 uint32_t ByteSum(const uint8_t* p, uint64_t count) {
   uint32_t sum = 0;

@@ -16,23 +16,13 @@ namespace {
 
 const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
+using Output = qmtest::CommandOutput;
 
+// qmtool with `arguments`, standard input from the file `input` when given.
 Output Tool(const std::string& arguments, const std::string& input = "") {
   std::string command = std::string(QMTOOL_PATH) + " " + arguments + " 2>/dev/null";
-  if (!input.empty()) command = "cat " + input + " | " + command;
-  Output r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  if (!input.empty()) command += " <" + input;
+  return qmtest::RunCommand(command);
 }
 
 // Two games: Ok tapped through the start, the pages and the opening scene,

@@ -249,23 +249,10 @@ TEST_F(ScenePictures, NovelPageAndModeSelectInBothLanguages) {
 
 // ---- the real program ----
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using ToolRun = qmtest::CommandOutput;
 
 ToolRun RunTool(const std::string& args, const std::string& dir) {
-  const std::string command =
-      "XDG_RUNTIME_DIR=" + dir + " " + std::string(QMTOOL_PATH) + " " + args + " 2>" + dir + "/stderr.txt";
-  ToolRun r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return qmtest::RunCommand(std::string(QMTOOL_PATH) + " " + args + " 2>" + dir + "/stderr.txt");
 }
 
 // The frame of the first trace line with `event`, or -1.

@@ -20,22 +20,10 @@ namespace {
 const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
 const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/stages/keys/";
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
+using Output = qmtest::CommandOutput;
 
 Output Tool(const std::string& arguments) {
-  const std::string command = std::string(QMTOOL_PATH) + " " + arguments + " 2>/dev/null";
-  Output r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return qmtest::RunCommand(std::string(QMTOOL_PATH) + " " + arguments + " 2>/dev/null");
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -152,22 +152,10 @@ TEST(StageSet, TrialPatternsAreThereAndEveryKeptCellCanBeDrawn) {
         EXPECT_TRUE(scanned.find(c) != std::string::npos || panels.count(c)) << s.name << " keeps '" << c << "'";
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using ToolRun = qmtest::CommandOutput;
 
 ToolRun Solve(const std::string& args) {
-  const std::string command = std::string(QMTOOL_PATH) + " stage-solve " + args + " 2>&1";
-  ToolRun r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return qmtest::RunCommand(std::string(QMTOOL_PATH) + " stage-solve " + args + " 2>&1");
 }
 
 // The ways the stage graph enters each stage. Routes: any of the four modes

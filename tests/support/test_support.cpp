@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,5 +64,17 @@ void MediaTest::SetUp() {
 }
 
 void MediaTest::TearDown() { MediaEnd(); }
+
+CommandOutput RunCommand(const std::string& command) {
+  CommandOutput r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
 
 }  // namespace qmtest

@@ -26,6 +26,14 @@ class ScratchDir {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// A shell command's standard output and exit status (-1 when it did not exit
+// normally). Redirections of standard error belong in `command`.
+struct CommandOutput {
+  int status = -1;
+  std::string out;
+};
+CommandOutput RunCommand(const std::string& command);
+
 // Fresh headless machine, layer settings for tests (windowed, no log, several
 // instances allowed), MediaInit on SetUp and MediaEnd on TearDown.
 class MediaTest : public ::testing::Test {
