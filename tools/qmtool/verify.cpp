@@ -97,10 +97,9 @@ int ReplayVerifyMain(int argc, char** argv) {
   }
   headless::Reset(0);
   headless::SetFrameCapture(false);
-  if (!draw) {
-    headless::SetAudioAvailable(false);
-    boardDrawing = false;
-  }
+  // Sound decides nothing and nobody hears it here.
+  headless::SetAudioAvailable(false);
+  if (!draw) boardDrawing = false;
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);
   Startup(1.0f);
