@@ -1,4 +1,4 @@
-// The main rule of each behaviour (Part 2.2) and the step rules (Part 2.3).
+// The main rule of each behaviour and the step rules.
 #include <gtest/gtest.h>
 
 #include "support/stage_fixture.h"

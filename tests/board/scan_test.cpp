@@ -1,4 +1,4 @@
-// The stage scan of Part 2.1: one table over letters, themes, modes and flags.
+// The stage scan: one table over letters, themes, modes and flags.
 #include <gtest/gtest.h>
 
 #include "support/stage_fixture.h"

@@ -1,4 +1,4 @@
-// The frame step's pieces (Part 1.2): pacing on the headless clock, the button
+// The frame step's pieces: pacing on the headless clock, the button
 // counters, the menu cursor, the music channel and the transition bands.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The stage loader (Part 3.1): the reading rules, the bad-stage cases, the
+// The stage loader: the reading rules, the bad-stage cases, the
 // trial pattern, and the stage snapshot (copy, restore, hash).
 #include <gtest/gtest.h>
 
