@@ -14,6 +14,7 @@
 // Files are found as the game finds them (archive extension "zq", the game's
 // key): a path under a packed folder is read from its archive.
 #include "qmtool/check.h"
+#include "qmtool/zq.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -248,20 +249,6 @@ Verdict CheckFile(const std::string& path) {
   return Bad("not a picture, sound or archive");
 }
 
-// Only printable text goes to the one line of a file.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -285,7 +272,7 @@ int CheckMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     Verdict v = CheckFile(argv[i]);
     allOk = allOk && v.ok;
-    std::string line = OneLine(argv[i]) + (v.ok ? " ok " : " bad ") + OneLine(v.text) + "\n";
+    std::string line = PrintableText(argv[i]) + (v.ok ? " ok " : " bad ") + PrintableText(v.text) + "\n";
     fputs(line.c_str(), stdout);
     fflush(stdout);
   }

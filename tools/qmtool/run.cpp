@@ -286,7 +286,6 @@ int RunMain(int argc, char** argv) {
 
   headless::Reset(0);
   headless::SetFrameCapture(!o.shots.empty());
-  if (!o.draw) headless::SetAudioAvailable(false);
   SetRasterizing(o.draw ? 1 : 0);
   // A run that draws nothing is a check: it plays no sound either (mixing and
   // decoding the streamed music as the virtual clock advances cost more than

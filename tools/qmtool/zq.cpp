@@ -60,21 +60,6 @@ int Fail(const std::string& archive, const std::string& problem) {
   return 1;
 }
 
-// A member name as printed: control bytes as \xNN, so that one member is one line.
-std::string Printable(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 ar::KeyTable KeyOf(const Options& o) { return ar::MakeKeyTable(o.key.data(), std::min(o.key.size(), ar::KeySize)); }
 
 // An archive file read with stdio.
@@ -198,7 +183,7 @@ struct Packer {
   static constexpr int MaxDepth = 256;  // the reader's limit on nested folders
 
   bool Refuse(const fs::path& item, const std::string& problem) {
-    error = Printable(item.string()) + ": " + problem;
+    error = PrintableText(item.string()) + ": " + problem;
     return false;
   }
 
@@ -344,7 +329,7 @@ int List(const Options& o) {
   if (!OpenArchive(o.args[0], o, &source, &reader)) return 1;
   if (!reader.ForEachFile([](const std::string&, const ar::Entry&) {})) return Fail(o.args[0], "damaged table");
   reader.ForEachFile([](const std::string& path, const ar::Entry& e) {
-    std::string line = Printable(path) + " " + std::to_string(e.size) + "\n";
+    std::string line = PrintableText(path) + " " + std::to_string(e.size) + "\n";
     fputs(line.c_str(), stdout);
   });
   return 0;
@@ -473,7 +458,7 @@ int Extract(const Options& o) {
   std::error_code ec;
   fs::create_directories(dest, ec);
   Extractor out(dest);
-  if (!out.Open()) return Fail(archive, "cannot write " + Printable(dest.string()));
+  if (!out.Open()) return Fail(archive, "cannot write " + PrintableText(dest.string()));
   // First every name and every link already on the way, before anything is written.
   std::string problem;
   if (!reader.ForEachFile([&](const std::string& path, const ar::Entry&) {
@@ -486,7 +471,7 @@ int Extract(const Options& o) {
         }
       }))
     return Fail(archive, "damaged table");
-  if (!problem.empty()) return Fail(archive, Printable(problem));
+  if (!problem.empty()) return Fail(archive, PrintableText(problem));
   reader.ForEachFile([&](const std::string& path, const ar::Entry& e) {
     if (!problem.empty()) return;
     std::vector<uint8_t> data;
@@ -495,7 +480,7 @@ int Extract(const Options& o) {
     else
       out.Write(path, data, &problem);
   });
-  if (!problem.empty()) return Fail(archive, Printable(problem));
+  if (!problem.empty()) return Fail(archive, PrintableText(problem));
   return 0;
 }
 
@@ -506,9 +491,9 @@ int Cat(const Options& o) {
   ar::Reader reader;
   if (!OpenArchive(archive, o, &source, &reader)) return 1;
   ar::Entry entry;
-  if (!reader.FindMember(o.args[1], &entry)) return Fail(archive, "no member " + Printable(o.args[1]));
+  if (!reader.FindMember(o.args[1], &entry)) return Fail(archive, "no member " + PrintableText(o.args[1]));
   std::vector<uint8_t> data;
-  if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + Printable(o.args[1]));
+  if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + PrintableText(o.args[1]));
   if (!data.empty() && fwrite(data.data(), 1, data.size(), stdout) != data.size()) return Fail(archive, "write failed");
   return 0;
 }
@@ -541,4 +526,18 @@ int ZqMain(int argc, char** argv) {
   if (command == "extract") return Extract(o);
   if (command == "cat") return Cat(o);
   return Usage();
+}
+
+std::string PrintableText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[5];
+      snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
