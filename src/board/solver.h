@@ -37,8 +37,8 @@ struct SolveGoal {
 };
 
 // Searches the stage loaded just now (LoadStage done, no frame run yet). With
-// `mostItems` every clear is weighed and the one with the most items (ties:
-// the fewest frames) is kept; otherwise the first clear found ends the search.
+// `mostItems` the clear with the most items (ties: the fewest frames) is
+// found by branch and bound; otherwise the first clear found ends the search.
 // Switches board drawing off and restores the stage as loaded before it
 // returns.
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal());

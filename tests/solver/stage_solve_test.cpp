@@ -28,7 +28,8 @@ std::string ReadText(const std::string& path) {
 
 ToolRun Tool(const std::string& args, const qmtest::ScratchDir& dir) {
   const std::string errPath = dir / "stderr.txt";
-  const std::string command = std::string(QMTOOL_PATH) + " " + args + " 2>" + errPath;
+  // A tool that does not end within the minute counts as failed (status 124).
+  const std::string command = "timeout 60 " + std::string(QMTOOL_PATH) + " " + args + " 2>" + errPath;
   ToolRun r{};
   FILE* p = popen(command.c_str(), "r");
   if (!p) return {-1, "", "popen failed"};
@@ -152,18 +153,57 @@ TEST_F(StageSolve, FixturesAnsweredBothWays) {
   }
 }
 
-TEST_F(StageSolve, MostItemsTakesTheItemOffTheWay) {
-  // Items off the straight run right (which the plain search takes); the
-  // most-items clear fetches both.
-  auto rows = Field(9);
-  rows[2][4] = '$';
-  rows[4][6] = '$';
-  dir.Write("stage.txt", StageText(1, rows));
-  const std::string stage = dir / "stage.txt";
-  const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " --most-items", dir);
-  ASSERT_EQ(solve.status, 0) << solve.err;
-  EXPECT_NE(solve.out.find(" items 2 "), std::string::npos) << solve.out;
-  ExpectReplayClears(solve.out, stage, "", game, dir);
+struct ItemCase {
+  const char* name;
+  int theme;
+  std::vector<std::string> rows;
+  const char* flags;
+  unsigned items;  // the most a clear can take
+};
+
+struct Mark {
+  int x, y;
+  char cell;
+};
+std::vector<std::string> With(std::vector<std::string> rows, const std::vector<Mark>& marks) {
+  for (const Mark& m : marks) rows[m.y][m.x] = m.cell;
+  return rows;
+}
+
+std::vector<ItemCase> ItemCases() {
+  return {
+      // Items off the straight run right (which the plain search takes).
+      {"off the way", 1, With(Field(9), {{4, 2, '$'}, {6, 4, '$'}}), "", 2},
+      // An item at the end of a blind alley: taking it leaves only the own
+      // trail to step back onto, so only the item in the open counts. (Where
+      // the trail does not crumble it could be fetched: the bound must not
+      // be taken for the answer.)
+      {"blind alley", 1, With(Field(12), {{4, 1, '$'}, {3, 1, '.'}, {5, 1, '.'}, {4, 0, '.'}, {8, 5, '$'}}), "", 1},
+      // A walker walks along the row of the item into the player's way.
+      {"walker on the item's row", 1, With(Field(12), {{9, 5, '$'}, {11, 5, 'C'}}), "--mode 1", 1},
+      // The trial's star switch: crossing every star of the pattern (row 3 of
+      // pattern 0) before the switch at (13, 3) brings the item at (16, 3).
+      {"star switch", 5, With(Field(20), {{13, 3, '#'}}), "--pattern 0", 1},
+      // The rival stage: the companion digs as it runs and its fall ends it.
+      {"rival", 6, With(Field(12), {{6, 1, '$'}, {6, 5, '$'}}), "--seed 7919", 2},
+  };
+}
+
+// The most-items clear is a real clear with that many items, and the plain
+// search finds none with one item more.
+TEST_F(StageSolve, MostItemsIsTheMostAClearCanTake) {
+  for (const ItemCase& c : ItemCases()) {
+    SCOPED_TRACE(c.name);
+    dir.Write("stage.txt", StageText(c.theme, c.rows));
+    const std::string stage = dir / "stage.txt";
+    const std::string args = "stage-solve " + stage + " --game " + game + " " + c.flags;
+    const ToolRun solve = Tool(args + " --most-items", dir);
+    ASSERT_EQ(solve.status, 0) << solve.out << solve.err;
+    EXPECT_NE(solve.out.find(" items " + std::to_string(c.items) + " "), std::string::npos) << solve.out;
+    ExpectReplayClears(solve.out, stage, c.flags, game, dir);
+    const ToolRun more = Tool(args + " --min-items " + std::to_string(c.items + 1), dir);
+    EXPECT_EQ(more.status, 1) << more.out << more.err;
+  }
 }
 
 TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {

@@ -90,7 +90,10 @@ int StageSolveMain(int argc, char** argv) {
   fclose(file);
   if (!StartInGameFolder(flags.gameDir, false, "qmtool stage-solve")) return 2;
   ApplyRunFlags(flags);
-  if (!LoadStage(path.c_str())) return 2;  // the loader said why
+  if (!LoadStage(path.c_str())) {  // the loader said why
+    MediaEnd();
+    return 2;
+  }
   const SolveResult r = SolveLoadedStage(mostItems, goal);
   if (r.cleared) {
     printf("clear %c steps %u items %u frames %u\n", r.exitCode, r.steps, r.items, r.frames);

@@ -55,8 +55,9 @@ struct Machine {
   std::vector<int16_t> captured;
 };
 
+// Never destroyed: a worker may still wait on it while the program exits.
 Machine& M() {
-  static Machine machine;
+  static Machine& machine = *new Machine;
   return machine;
 }
 

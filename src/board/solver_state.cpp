@@ -1,0 +1,245 @@
+// The solver's shared tools: state keys, the sets that merge states, and the
+// relaxed world.
+#include "board/solver_state.h"
+
+#include <climits>
+#include <cstring>
+
+#include "board/behaviours.h"
+#include "save/save.h"
+#include "shell/input.h"
+#include "stage/run.h"
+
+const int kSolverButtonOfDir[4] = {ButtonLeft, ButtonUp, ButtonRight, ButtonDown};
+const int kSolverOrder[4] = {DirRight, DirUp, DirDown, DirLeft};
+
+bool KeySet::Insert(uint64_t key) {
+  if (key == 0) key = 1;
+  if (2 * (count + 1) > slots.size()) Grow();
+  const size_t mask = slots.size() - 1;
+  for (size_t i = key & mask;; i = (i + 1) & mask) {
+    if (slots[i] == key) return false;
+    if (slots[i] == 0) {
+      slots[i] = key;
+      ++count;
+      return true;
+    }
+  }
+}
+
+void KeySet::Grow() {
+  std::vector<uint64_t> old(slots.size() * 2, 0);
+  old.swap(slots);
+  const size_t mask = slots.size() - 1;
+  for (uint64_t key : old)
+    if (key)
+      for (size_t i = key & mask;; i = (i + 1) & mask)
+        if (slots[i] == 0) {
+          slots[i] = key;
+          break;
+        }
+}
+
+bool BestMap::Improves(uint64_t key, uint32_t items, uint32_t steps) {
+  if (key == 0) key = 1;
+  if (2 * (count + 1) > slots.size()) Grow();
+  Slot& slot = Find(slots, key);
+  if (slot.key == 0) {
+    slot = {key, items, steps};
+    ++count;
+    return true;
+  }
+  if (items <= slot.items && steps >= slot.steps) return false;
+  if (items >= slot.items && steps <= slot.steps) slot = {key, items, steps};
+  return true;
+}
+
+BestMap::Slot& BestMap::Find(std::vector<Slot>& in, uint64_t key) {
+  const size_t mask = in.size() - 1;
+  for (size_t i = key & mask;; i = (i + 1) & mask)
+    if (in[i].key == key || in[i].key == 0) return in[i];
+}
+
+void BestMap::Grow() {
+  std::vector<Slot> old(slots.size() * 2);
+  old.swap(slots);
+  for (const Slot& slot : old)
+    if (slot.key) Find(slots, slot.key) = slot;
+}
+
+
+namespace {
+struct Mixer {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  void Add(uint64_t v) {
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  void Bytes(const char* p, size_t n) {
+    while (n >= 8) {
+      uint64_t v;
+      memcpy(&v, p, 8);
+      Add(v);
+      p += 8;
+      n -= 8;
+    }
+    uint64_t tail = n;
+    for (size_t i = 0; i < n; ++i) tail = tail << 8 | static_cast<uint8_t>(p[i]);
+    Add(tail);
+  }
+};
+
+bool TurnsWalkerBack(char c) { return c == '>' || c == '^' || c == 'v'; }
+
+bool IsEnemy(Behaviour b) {
+  return b == StandEnemy || b == BlockedStandEnemy || b == GunnerEnemy || b == WalkerEnemy || b == BouncerEnemy ||
+         b == FlyerEnemy;
+}
+
+bool KillsOnly(Behaviour b) { return b == WalkerEnemy || b == BouncerEnemy || b == FlyerEnemy; }
+
+// Whether an object can still change the stage's future. Those that act only
+// when the player stands on them can no longer once the view has left them
+// behind. A speed panel that would set the divisor already set cannot either,
+// as long as every panel that would change it lies twelve columns or more to
+// its right: once the player stands on one of those, the view has left it.
+bool StillActs(const BoardObject& o) {
+  const StageState& s = stageState;
+  const Behaviour b = o.behaviour;
+  const bool touchOnly = b == Item || b == ExitGate || b == SpeedPanel || b == TriggerSwitch || b == StarSwitch;
+  if (touchOnly && o.x < s.viewLeft) return false;
+  if (b != SpeedPanel || o.divisor != s.scrollDivisor) return true;
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const auto& q = *static_cast<const BoardObject*>(node->data);
+    if (q.behaviour == SpeedPanel && q.divisor != s.scrollDivisor && q.x >= s.viewLeft && q.x < o.x + 12) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// Everything left of column viewLeft - 1 is out of every runner's reach: an
+// alive player stands at viewLeft or right of it, and even a step left out of
+// the view lands on viewLeft - 1 at most. What lies there matters only to
+// objects that read other cells or come back: the star switch reads every
+// cell, and a walker comes back if it is not walking left toward the edge
+// or may meet an arrow on the way. Without those, the cells and objects there
+// cannot change the stage's future and are left out of the key.
+int RelevantFromColumn() {
+  const StageState& s = stageState;
+  const int from = s.viewLeft - 1;
+  bool arrowsMayAppear = false;
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const auto& o = *static_cast<const BoardObject*>(node->data);
+    if (o.behaviour == StarSwitch) return INT_MIN;
+    if (o.behaviour == TriggerSwitch && o.which == 0) arrowsMayAppear = true;
+  }
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const auto& o = *static_cast<const BoardObject*>(node->data);
+    if (o.behaviour != WalkerEnemy || o.x >= from) continue;
+    if (o.direction != DirLeft || arrowsMayAppear) return INT_MIN;
+    for (int x = 0; x < o.x && x < board.width; ++x)
+      if (TurnsWalkerBack(GetCell(board, x, o.y))) return INT_MIN;
+  }
+  return from;
+}
+
+uint64_t StateKey(int from, bool itemsMatter) {
+  const StageState& s = stageState;
+  Mixer m;
+  m.Add(static_cast<uint64_t>(board.width) << 32 | static_cast<uint32_t>(board.theme));
+  if (board.cells) {
+    const int first = from < 0 ? 0 : from;
+    if (first < board.width)
+      for (int y = 0; y < board.height; ++y)
+        m.Bytes(board.cells + y * board.width + first, static_cast<size_t>(board.width - first));
+  }
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const auto& o = *static_cast<const BoardObject*>(node->data);
+    if (o.behaviour == Particle || o.x < from || !StillActs(o)) continue;
+    // An item only scores, except the hub's last one, which ends the stage.
+    if (!itemsMatter && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
+    m.Add(reinterpret_cast<uintptr_t>(o.behaviour));
+    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.x)) << 32 | static_cast<uint32_t>(o.y));
+    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.direction)) << 32 | static_cast<uint32_t>(o.frameCount));
+    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.phase)) << 32 | static_cast<uint32_t>(o.which));
+    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.divisor)) << 16 | static_cast<uint8_t>(o.code) << 8 |
+          o.started);
+  }
+  m.Add(0xFFFFFFFFFFFFull);
+  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.stepTick)) << 32 | static_cast<uint32_t>(s.viewLeft));
+  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.scrollCount)) << 32 | static_cast<uint32_t>(s.scrollDivisor));
+  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.playerX)) << 32 | static_cast<uint32_t>(s.playerY));
+  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.playerDir)) << 16 | s.playerDead << 8 |
+        static_cast<uint8_t>(s.exitCode));
+  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionX)) << 32 | static_cast<uint32_t>(s.companionY));
+  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionDir)) << 8 | s.companionActive);
+  m.Add(static_cast<uint64_t>(runState.gameRandomState) << 32 | static_cast<uint32_t>(runState.playMode));
+  return m.h;
+}
+
+uint32_t ItemsInReach(int from) {
+  uint32_t n = 0;
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const auto& o = *static_cast<const BoardObject*>(node->data);
+    if ((o.behaviour == Item && o.x >= from) || o.behaviour == StarSwitch) ++n;
+  }
+  return n;
+}
+
+void BoardFrameWith(int dir) {
+  memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
+  if (dir >= 0) inputState.buttonCounter[kSolverButtonOfDir[dir]] = 1;
+  BoardFrame();
+}
+
+const char* DeathCause() {
+  const StageState& s = stageState;
+  const char c = GetCell(board, s.playerX, s.playerY);
+  if (c == '.' || c == 'x') return "hole";
+  if (c == 'B' || c == 'G' || c == 'R' || c == 'Y') return "barrier";
+  if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12) return "view";
+  for (RecordNode* node = objectList.head; node; node = node->next) {
+    const auto& o = *static_cast<const BoardObject*>(node->data);
+    if (IsEnemy(o.behaviour) && o.x == s.playerX && o.y == s.playerY) return "enemy";
+  }
+  return "beam";
+}
+
+void RecordClear(SolveResult* r, uint32_t items, uint32_t frames, int period) {
+  r->cleared = true;
+  r->exitCode = stageState.exitCode;
+  r->items = items;
+  r->frames = frames;
+  r->steps = frames / static_cast<uint32_t>(period);
+  r->hubTaken = 0;
+  for (int i = 0; i < 10; ++i) r->hubTaken |= static_cast<uint32_t>(runState.hubItemTaken[i]) << i;
+  r->presses.clear();
+}
+
+void AddPress(SolveResult* r, size_t step, int period, int32_t dir) {
+  if (dir >= 0) r->presses.push_back({static_cast<uint32_t>((step + 1) * period - 1), kSolverButtonOfDir[dir]});
+}
+
+bool ClearsExit(const SolveGoal& goal) {
+  return stageState.exitCode != 0 && (goal.exitCode == 0 || stageState.exitCode == goal.exitCode);
+}
+
+bool RelaxedWorldBoundsStage() { return !stageState.companionActive; }
+
+void EnterRelaxedWorld() {
+  objectList.forward = true;
+  RecordListRewind(&objectList);
+  while (objectList.cursor) {
+    if (KillsOnly(static_cast<const BoardObject*>(objectList.cursor->data)->behaviour))
+      RecordListRemoveAtCursor(&objectList);
+    else
+      RecordListAdvance(&objectList);
+  }
+  const int total = board.width * board.height;
+  for (int i = 0; i < total; ++i)
+    if (board.cells[i] == '*') board.cells[i] = 'o';
+}
+
+void PutBackTrailCell(int x, int y, char left) {
+  if (InsideBoard(board, x, y) && GetCell(board, x, y) == '%') SetCell(board, x, y, left);
+}

@@ -1,0 +1,96 @@
+// The solver's own tools, shared by its two searches: stepping the board with
+// one press, the key of a state at a step start, the sets that merge states,
+// and the relaxed world in which a stage's future can only be better.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+#include "board/solver.h"
+
+// The button of each direction, and the order in which the choices at a step
+// start are tried (right first: most stages are cleared by running right).
+extern const int kSolverButtonOfDir[4];
+extern const int kSolverOrder[4];
+
+// One board frame with one direction pressed on it (-1: none), the buttons as
+// the frame step leaves them.
+void BoardFrameWith(int dir);
+
+// The first column whose cells and objects can still change the stage's
+// future (INT_MIN: every column can).
+int RelevantFromColumn();
+// The key of the state at a step start: what decides whether and where the
+// stage can still be cleared, from column `from` on. wantedDir is left out
+// (the next press sets it, or leaves it as the choice of that direction), so
+// are the particles, the camera and the layers, and the items unless
+// `itemsMatter` (they only score).
+uint64_t StateKey(int from, bool itemsMatter);
+// The most items the stage can still give from column `from` on: those lying
+// there and the one each star switch can bring.
+uint32_t ItemsInReach(int from);
+
+// What killed the player, read from the board right after the death.
+const char* DeathCause();
+
+// Writes a clear reached now, on board frame `frames` with `items` taken,
+// into `r`, without its presses; AddPress adds them, each the press `dir`
+// that chose the step starting on frame (step + 1) * period.
+void RecordClear(SolveResult* r, uint32_t items, uint32_t frames, int period);
+void AddPress(SolveResult* r, size_t step, int period, int32_t dir);
+
+// Whether the stage has ended in a way that counts as a clear for `goal`
+// (items are weighed by the caller).
+bool ClearsExit(const SolveGoal& goal);
+
+// Keys seen, open addressing; 0 marks a free slot (a key of 0 is stored as 1).
+struct KeySet {
+  std::vector<uint64_t> slots = std::vector<uint64_t>(1u << 16, 0);
+  size_t count = 0;
+  bool Insert(uint64_t key);  // false when the key was there
+ private:
+  void Grow();
+};
+
+// The best arrival seen at each state key when items count: the most items
+// taken and, apart from that, the fewest steps.
+struct BestMap {
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t items = 0, steps = 0;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(1u << 16);
+  size_t count = 0;
+  // True when an arrival with `items` after `steps` may still do better than
+  // every earlier arrival at `key`: it has more items or got there sooner.
+  // The kept entry is replaced only by an arrival at least as good in both.
+  bool Improves(uint64_t key, uint32_t items, uint32_t steps);
+ private:
+  static Slot& Find(std::vector<Slot>& in, uint64_t key);
+  void Grow();
+};
+
+// The relaxed world. There the player's trail never crumbles (the cell the
+// player leaves is put back), the walkers, bouncers and flyers are gone, and
+// the star cells are plain floor, so that a star switch gives its item at the
+// first touch. Every way through the real stage goes the same way there, with
+// the same items on the same frames, except that the star switch's item may
+// be there sooner: the player never steps back onto its own trail, nothing
+// but those three enemies and the star switch reads the trail, those enemies
+// can do nothing but kill the player, and the star switch reads nothing but
+// the star cells. So the best the relaxed world allows bounds the best the
+// real one allows. Not with the companion, which reads the trail and digs
+// its own.
+bool RelaxedWorldBoundsStage();
+// Turns the board as it stands into the relaxed world's: the three enemies
+// taken off, the star cells made floor.
+void EnterRelaxedWorld();
+// The step-start rule of the relaxed world: the cell (x, y) the player left
+// on this frame, which held `left`, is put back.
+void PutBackTrailCell(int x, int y, char left);
+
+// The most-items search (see SolveLoadedStage) of the stage loaded as
+// `loaded`.
+SolveResult SolveMostItems(const StageSnapshot& loaded, const SolveGoal& goal);
