@@ -42,3 +42,10 @@ struct SolveGoal {
 // Switches board drawing off and restores the stage as loaded before it
 // returns.
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal());
+
+// The fewest frames, over the presses of the clear `clear` found on the stage
+// loaded just now, on which that press can be made and the stage still comes
+// to the same clear (exit, items and frame): each press can move earlier, as
+// far as the frame after the press before it. 0 without presses. Restores
+// the stage as loaded.
+uint32_t TightestPressMargin(const SolveResult& clear);

@@ -185,7 +185,7 @@ std::vector<ItemCase> ItemCases() {
       // pattern 0) before the switch at (13, 3) brings the item at (16, 3).
       {"star switch", 5, With(Field(20), {{13, 3, '#'}}), "--pattern 0", 1},
       // The rival stage: the companion digs as it runs and its fall ends it.
-      {"rival", 6, With(Field(12), {{6, 1, '$'}, {6, 5, '$'}}), "--seed 7919", 2},
+      {"rival", 6, With(Field(12), {{6, 2, '$'}, {6, 4, '$'}}), "--seed 7919", 2},
   };
 }
 
@@ -203,6 +203,23 @@ TEST_F(StageSolve, MostItemsIsTheMostAClearCanTake) {
     ExpectReplayClears(solve.out, stage, c.flags, game, dir);
     const ToolRun more = Tool(args + " --min-items " + std::to_string(c.items + 1), dir);
     EXPECT_EQ(more.status, 1) << more.out << more.err;
+  }
+}
+
+// A turn can be pressed anywhere in the step before it, and no earlier: the
+// margin is one step, whose length the mode sets.
+TEST_F(StageSolve, PressMarginIsOneStep) {
+  auto detour = Field(16, 9);
+  detour[0][9] = 'o';
+  dir.Write("stage.txt", StageText(1, detour));
+  const std::string stage = dir / "stage.txt";
+  for (const auto& [flags, frames] : {std::pair<std::string, int>{"--mode 0", 20}, {"--mode 2", 10}}) {
+    SCOPED_TRACE(flags);
+    const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " " + flags + " --margin", dir);
+    ASSERT_EQ(solve.status, 0) << solve.err;
+    EXPECT_NE(solve.out.find("\n# tightest press margin: " + std::to_string(frames) + " frames\n"), std::string::npos)
+        << solve.out;
+    ExpectReplayClears(solve.out, stage, flags, game, dir);
   }
 }
 

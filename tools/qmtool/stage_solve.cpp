@@ -3,6 +3,7 @@
 //
 //   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //                     [--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]
+//                     [--margin]
 //
 // STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
 // folder whose data set provides the rest (tables, pictures, trial patterns),
@@ -18,6 +19,9 @@
 // in the stage, through an exit with that code. On a hub stage a comment line
 // "# hub items taken: SLOTS" follows the clear line (the slots taken by the end
 // of the clear, for the --taken of a later visit).
+// With --margin a comment line "# tightest press margin: N frames" follows:
+// the fewest frames on which one of the clear's presses can be made and still
+// lead to the same clear.
 // Without one: "no clear", then "furthest column C frame F cause CAUSE" (the
 // attempt that died furthest right; CAUSE is hole, barrier, view, enemy, beam
 // or none); exit status 1. Bad input (unreadable file, bad flags, a stage the
@@ -41,7 +45,7 @@ namespace {
 int Usage() {
   fprintf(stderr,
           "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
-          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]\n");
+          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin]\n");
   return 2;
 }
 
@@ -59,6 +63,7 @@ int StageSolveMain(int argc, char** argv) {
   RunFlags flags;
   std::string stage;
   bool mostItems = false;
+  bool margin = false;
   SolveGoal goal;
   for (int i = 1; i < argc; ++i) {
     const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
@@ -66,6 +71,8 @@ int StageSolveMain(int argc, char** argv) {
     if (flag > 0) continue;
     if (!strcmp(argv[i], "--most-items")) {
       mostItems = true;
+    } else if (!strcmp(argv[i], "--margin")) {
+      margin = true;
     } else if (!strcmp(argv[i], "--min-items") && i + 1 < argc) {
       char* end = nullptr;
       const long n = strtol(argv[++i], &end, 10);
@@ -103,6 +110,7 @@ int StageSolveMain(int argc, char** argv) {
         if (r.hubTaken >> slot & 1) printf(" %d", slot);
       printf("\n");
     }
+    if (margin) printf("# tightest press margin: %u frames\n", TightestPressMargin(r));
     for (const SolverPress& press : r.presses) printf("%u %s\n%u none\n", press.frame, ButtonName(press.button), press.frame + 1);
   } else {
     printf("no clear\nfurthest column %d frame %u cause %s\n", r.furthestColumn, r.furthestFrame, r.furthestCause);
