@@ -1,5 +1,6 @@
-// The stage solver's speed: step starts explored per second, on a shipped
-// stage and on a walled-off fixture that the full search must exhaust.
+// The stage solver's speed: step starts explored per second, finding a clear
+// on a shipped stage, refuting a walled-off fixture, and finding the clear
+// with the most items on shipped stages.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ bool EnterGame() {
   return state == 1;
 }
 
-void Solve(benchmark::State& state, const std::string& stage, int mode) {
+void Solve(benchmark::State& state, const std::string& stage, int mode, bool mostItems = false, uint32_t seed = 0) {
   if (!EnterGame()) {
     state.SkipWithError("no data set in the run folder");
     return;
@@ -37,12 +38,13 @@ void Solve(benchmark::State& state, const std::string& stage, int mode) {
   for (auto _ : state) {
     RunFlags flags;
     flags.playMode = mode;
+    flags.seed = seed;
     ApplyRunFlags(flags);
     if (!LoadStage(stage.c_str())) {
       state.SkipWithError("stage did not load");
       return;
     }
-    const SolveResult r = SolveLoadedStage(false);
+    const SolveResult r = SolveLoadedStage(mostItems);
     states += r.statesExplored;
     benchmark::DoNotOptimize(r.cleared);
   }
@@ -55,7 +57,8 @@ void BM_SolveShippedRedRoute(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveShippedRedRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Walkers (harder layouts) rule out the relaxed board: every trail is searched.
+// Walkers (harder layouts) cannot reach the player: the relaxed world, which
+// has none, refutes it.
 void BM_SolveWalledWithWalker(benchmark::State& state) {
   const std::string path = "/tmp/qm-bench-solver-" + std::to_string(getpid()) + ".txt";
   FILE* f = fopen(path.c_str(), "w");
@@ -69,6 +72,17 @@ void BM_SolveWalledWithWalker(benchmark::State& state) {
   unlink(path.c_str());
 }
 BENCHMARK(BM_SolveWalledWithWalker)->Unit(benchmark::kMillisecond);
+
+// The most items: the shipped red route and the first hub (bounded by the
+// relaxed world), and the rival stage (the companion's, bounded by the items
+// still walkable).
+void BM_MostItemsShipped(benchmark::State& state) {
+  const char* const kStages[] = {"sr", "ss", "sl"};
+  const std::string name = kStages[state.range(0)];
+  state.SetLabel(name);
+  Solve(state, std::string(QM_SOURCE_DIR) + "/content/data/game/" + name + ".txt", 0, true, name == "sl" ? 7919 : 0);
+}
+BENCHMARK(BM_MostItemsShipped)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -81,8 +81,11 @@ uint32_t TightestPressMargin(const SolveResult& clear) {
       RestoreStageState(opens[i]);
       const Outcome early = PlayOn(presses, openFrame[i], presses[i].frame + 1, i, to);
       // The same state after the press's own frame has the same future.
-      bool same = early.frames == 0 && HashStageState() == after[i];
-      if (!same && early.frames == 0) same = PlayOn(presses, presses[i].frame + 1, end) == found;
+      bool same;
+      if (early.frames != 0)
+        same = early == found;  // the stage ended on the press's own step
+      else
+        same = HashStageState() == after[i] || PlayOn(presses, presses[i].frame + 1, end) == found;
       if (!same) break;
       ++margin;
     }

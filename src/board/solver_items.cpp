@@ -272,7 +272,7 @@ struct ItemSearch {
     trail.push_back(last);
     for (const TrailCell& t : trail) {
       const char now = GetCell(board, t.x, t.y);
-      if (InsideBoard(board, t.x, t.y) && (now == 'x' || now == '%')) SetCell(board, t.x, t.y, t.left);
+      if (t.left != '*' && InsideBoard(board, t.x, t.y) && (now == 'x' || now == '%')) SetCell(board, t.x, t.y, t.left);
     }
     EnterRelaxedWorld();
     return relaxed.Evaluate();

@@ -226,11 +226,50 @@ bool ClearsExit(const SolveGoal& goal) {
 
 bool RelaxedWorldBoundsStage() { return !stageState.companionActive; }
 
+namespace {
+bool Blocks(char c) { return c == '.' || c == 'x' || c == '%' || c == 'B' || c == 'G' || c == 'R' || c == 'Y'; }
+
+// Whether the player can still cross every star cell: each needs a way in
+// and a way out that are not holes (the one it stands on, a way out), and
+// must not lie behind the view. A laser column may open its cells, so with
+// one nothing is ruled out.
+bool StarsMayAllBeCrossed() {
+  const StageState& s = stageState;
+  for (RecordNode* node = objectList.head; node; node = node->next)
+    if (static_cast<const BoardObject*>(node->data)->behaviour == LaserColumn) return true;
+  for (int y = 0; y < board.height; ++y)
+    for (int x = 0; x < board.width; ++x) {
+      if (GetCell(board, x, y) != '*') continue;
+      if (x < s.viewLeft) return false;
+      int open = 0;
+      for (int d = 0; d < 4; ++d) {
+        const int nx = x + kDirDx[d], ny = y + kDirDy[d];
+        if (InsideBoard(board, nx, ny) && nx >= s.viewLeft && !Blocks(GetCell(board, nx, ny))) ++open;
+      }
+      const bool standing = x == s.playerX && y == s.playerY;
+      if (open < (standing ? 1 : 2)) return false;
+    }
+  return true;
+}
+}  // namespace
+
 void EnterRelaxedWorld() {
+  bool starSwitch = false;
   objectList.forward = true;
   RecordListRewind(&objectList);
   while (objectList.cursor) {
-    if (KillsOnly(static_cast<const BoardObject*>(objectList.cursor->data)->behaviour))
+    const Behaviour b = static_cast<const BoardObject*>(objectList.cursor->data)->behaviour;
+    starSwitch = starSwitch || b == StarSwitch;
+    if (KillsOnly(b))
+      RecordListRemoveAtCursor(&objectList);
+    else
+      RecordListAdvance(&objectList);
+  }
+  if (starSwitch && StarsMayAllBeCrossed()) return;
+  // No star switch can give its item any more: stars are floor like any other.
+  RecordListRewind(&objectList);
+  while (objectList.cursor) {
+    if (static_cast<const BoardObject*>(objectList.cursor->data)->behaviour == StarSwitch)
       RecordListRemoveAtCursor(&objectList);
     else
       RecordListAdvance(&objectList);
@@ -241,5 +280,5 @@ void EnterRelaxedWorld() {
 }
 
 void PutBackTrailCell(int x, int y, char left) {
-  if (InsideBoard(board, x, y) && GetCell(board, x, y) == '%') SetCell(board, x, y, left);
+  if (left != '*' && InsideBoard(board, x, y) && GetCell(board, x, y) == '%') SetCell(board, x, y, left);
 }

@@ -73,19 +73,17 @@ struct BestMap {
 };
 
 // The relaxed world. There the player's trail never crumbles (the cell the
-// player leaves is put back), the walkers, bouncers and flyers are gone, and
-// the star cells are plain floor, so that a star switch gives its item at the
-// first touch. Every way through the real stage goes the same way there, with
-// the same items on the same frames, except that the star switch's item may
-// be there sooner: the player never steps back onto its own trail, nothing
-// but those three enemies and the star switch reads the trail, those enemies
-// can do nothing but kill the player, and the star switch reads nothing but
-// the star cells. So the best the relaxed world allows bounds the best the
-// real one allows. Not with the companion, which reads the trail and digs
-// its own.
+// player leaves is put back, except a star cell, which the star switch
+// counts), and the walkers, bouncers and flyers are gone. Every way through
+// the real stage goes the same way there, with the same items on the same
+// frames: the player never steps back onto its own trail, nothing but those
+// three enemies and the star switch reads the trail, and those enemies can do
+// nothing but kill the player. So the best the relaxed world allows bounds
+// the best the real one allows. Once the stars can no longer all be crossed,
+// the star switch is gone from it too and the stars are floor. Not with the
+// companion, which reads the trail and digs its own.
 bool RelaxedWorldBoundsStage();
-// Turns the board as it stands into the relaxed world's: the three enemies
-// taken off, the star cells made floor.
+// Turns the board as it stands into the relaxed world's.
 void EnterRelaxedWorld();
 // The step-start rule of the relaxed world: the cell (x, y) the player left
 // on this frame, which held `left`, is put back.

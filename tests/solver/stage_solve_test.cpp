@@ -207,19 +207,27 @@ TEST_F(StageSolve, MostItemsIsTheMostAClearCanTake) {
 }
 
 // A turn can be pressed anywhere in the step before it, and no earlier: the
-// margin is one step, whose length the mode sets.
+// margin is one step, whose length the mode sets; also for the turn into the
+// exit, on whose step the stage ends.
 TEST_F(StageSolve, PressMarginIsOneStep) {
-  auto detour = Field(16, 9);
-  detour[0][9] = 'o';
-  dir.Write("stage.txt", StageText(1, detour));
-  const std::string stage = dir / "stage.txt";
-  for (const auto& [flags, frames] : {std::pair<std::string, int>{"--mode 0", 20}, {"--mode 2", 10}}) {
-    SCOPED_TRACE(flags);
-    const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " " + flags + " --margin", dir);
+  auto detour = With(Field(16, 9), {{9, 0, 'o'}});
+  // The exit at (12, 0) can only be entered by turning up from (12, 1).
+  auto turnIn = With(Field(14, 13), {{12, 0, 'w'}, {11, 0, '.'}, {12, 2, '.'}});
+  const struct {
+    std::vector<std::string> rows;
+    std::string flags;
+    int frames;
+  } kCases[] = {{detour, "--mode 0", 20}, {detour, "--mode 2", 10}, {turnIn, "--mode 0", 20}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.flags);
+    dir.Write("stage.txt", StageText(1, c.rows));
+    const std::string stage = dir / "stage.txt";
+    const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " " + c.flags + " --margin", dir);
     ASSERT_EQ(solve.status, 0) << solve.err;
-    EXPECT_NE(solve.out.find("\n# tightest press margin: " + std::to_string(frames) + " frames\n"), std::string::npos)
+    EXPECT_NE(solve.out.find("\n# tightest press margin: " + std::to_string(c.frames) + " frames\n"),
+              std::string::npos)
         << solve.out;
-    ExpectReplayClears(solve.out, stage, flags, game, dir);
+    ExpectReplayClears(solve.out, stage, c.flags, game, dir);
   }
 }
 
