@@ -176,8 +176,10 @@ struct FileState {
   FileThread thread;
   bool threadFailed = false;
 };
+// Never destroyed: a program that ends without MediaEnd still has sounds
+// streaming from its archives, and their teardown would outlive this.
 FileState& S() {
-  static FileState state;
+  static FileState& state = *new FileState;
   return state;
 }
 

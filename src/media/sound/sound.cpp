@@ -90,7 +90,9 @@ struct SoundState {
   int highWater = 0;
   std::vector<std::unique_ptr<Sound>> slots;
 };
-SoundState st;
+// Never destroyed, like the file layer's state that its streams read: a
+// program may end without MediaEnd.
+SoundState& st = *new SoundState;
 
 // Shared with the mixer.
 std::mutex mixLock;
