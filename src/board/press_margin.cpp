@@ -7,17 +7,12 @@
 
 #include "board/board.h"
 #include "board/solver.h"
+#include "board/solver_state.h"
 #include "save/save.h"
 #include "shell/input.h"
 #include "stage/run.h"
 
 namespace {
-void FrameWithButton(int button) {
-  memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
-  if (button >= 0) inputState.buttonCounter[button] = 1;
-  BoardFrame();
-}
-
 struct Outcome {
   char exitCode = 0;
   bool dead = false;
@@ -39,7 +34,7 @@ Outcome PlayOn(const std::vector<SolverPress>& presses, uint32_t from, uint32_t 
     int button = -1;
     if (moved != SIZE_MAX && frame == movedTo) button = presses[moved].button;
     if (next < presses.size() && presses[next].frame == frame && next != moved) button = presses[next].button;
-    FrameWithButton(button);
+    BoardFrameWithButton(button);
     if (stageState.exitCode != 0 || stageState.playerDead) {
       o = {stageState.exitCode, stageState.playerDead != 0, GetCurrentScore(), frame + 1};
       break;
@@ -68,7 +63,7 @@ uint32_t TightestPressMargin(const SolveResult& clear) {
   size_t at = 0;
   for (uint32_t frame = 0; frame < end && at < n; ++frame) {
     if (frame == openFrame[at]) SaveStageState(&opens[at]);
-    FrameWithButton(frame == presses[at].frame ? presses[at].button : -1);
+    BoardFrameWithButton(frame == presses[at].frame ? presses[at].button : -1);
     if (frame == presses[at].frame) after[at++] = HashStageState();
   }
   RestoreStageState(loaded);

@@ -39,7 +39,7 @@ struct Search {
   uint32_t startScore = 0;
   std::vector<Node> stack;  // nodes are reused, so snapshots keep their buffers
   size_t depth = 0;         // nodes in use
-  KeySet seen;
+  KeyTable<bool> seen;
   BestMap best;  // instead of `seen` when items count toward the goal
   SolveResult result;
 
@@ -102,8 +102,10 @@ struct Search {
         const uint32_t items = GetCurrentScore() - startScore;
         if (items + ItemsInReach(from) < goal.minItems) continue;
         if (!best.Improves(StateKey(from, true), items, static_cast<uint32_t>(depth))) continue;
-      } else if (!seen.Insert(StateKey(from, false))) {
-        continue;
+      } else {
+        bool made;
+        seen.Get(StateKey(from, false), &made);
+        if (!made) continue;
       }
       // Between step starts nothing can end the stage; the frames run all the same.
       bool ended = false;

@@ -25,45 +25,6 @@ bool Better(const Outlook& a, const Outlook& b) {
   return a.items > b.items || (a.items == b.items && a.items >= 0 && a.frames < b.frames);
 }
 
-// Outlooks of relaxed states by key, open addressing; key 0 is stored as 1.
-struct OutlookMap {
-  struct Slot {
-    uint64_t key = 0;
-    Outlook outlook;
-  };
-  std::vector<Slot> slots = std::vector<Slot>(1u << 16);
-  size_t count = 0;
-
-  const Outlook* Find(uint64_t key) const {
-    if (key == 0) key = 1;
-    const size_t mask = slots.size() - 1;
-    for (size_t i = key & mask;; i = (i + 1) & mask) {
-      if (slots[i].key == key) return &slots[i].outlook;
-      if (slots[i].key == 0) return nullptr;
-    }
-  }
-  void Put(uint64_t key, const Outlook& outlook) {
-    if (key == 0) key = 1;
-    if (2 * (count + 1) > slots.size()) Grow();
-    Slot& slot = Place(slots, key);
-    if (slot.key == 0) ++count;
-    slot = {key, outlook};
-  }
-
- private:
-  static Slot& Place(std::vector<Slot>& in, uint64_t key) {
-    const size_t mask = in.size() - 1;
-    for (size_t i = key & mask;; i = (i + 1) & mask)
-      if (in[i].key == key || in[i].key == 0) return in[i];
-  }
-  void Grow() {
-    std::vector<Slot> old(slots.size() * 2);
-    old.swap(slots);
-    for (const Slot& slot : old)
-      if (slot.key) Place(slots, slot.key) = slot;
-  }
-};
-
 bool StageEnded() { return stageState.exitCode != 0 || stageState.playerDead; }
 
 // The cell the player left at a step start and what it held.
@@ -94,7 +55,7 @@ int PlayStep(int dir, int period, bool relaxed, int32_t* press, TrailCell* left)
 struct RelaxedWorld {
   SolveGoal goal;
   int period = 20;
-  OutlookMap known;
+  KeyTable<Outlook> known;  // outlooks of relaxed states
   uint64_t states = 0;
 
   struct Frame {
@@ -118,7 +79,8 @@ struct RelaxedWorld {
       if (top.next == 4) {
         const Outlook done = top.best;
         const uint32_t score = top.score;
-        known.Put(top.key, done);
+        bool made;
+        known.Get(top.key, &made) = done;
         if (--depth == 0) return done;
         if (done.items >= 0) Offer(stack[depth - 1], {done.items, done.frames + static_cast<uint32_t>(period)}, score);
         continue;
@@ -181,9 +143,7 @@ Outlook WalkableOutlook(uint32_t period) {
   }
   auto open = [&](int x, int y) {
     if (!InsideBoard(board, x, y) || x < s.viewLeft) return false;
-    const char c = GetCell(board, x, y);
-    const bool hole = c == '.' || c == 'x' || c == '%' || c == 'B' || c == 'G' || c == 'R' || c == 'Y';
-    return !hole || laserColumn[static_cast<size_t>(x)] || triggers;
+    return !BlocksPlayer(GetCell(board, x, y)) || laserColumn[static_cast<size_t>(x)] || triggers;
   };
   std::vector<int> queue;
   if (InsideBoard(board, s.playerX, s.playerY)) {

@@ -13,60 +13,17 @@
 const int kSolverButtonOfDir[4] = {ButtonLeft, ButtonUp, ButtonRight, ButtonDown};
 const int kSolverOrder[4] = {DirRight, DirUp, DirDown, DirLeft};
 
-bool KeySet::Insert(uint64_t key) {
-  if (key == 0) key = 1;
-  if (2 * (count + 1) > slots.size()) Grow();
-  const size_t mask = slots.size() - 1;
-  for (size_t i = key & mask;; i = (i + 1) & mask) {
-    if (slots[i] == key) return false;
-    if (slots[i] == 0) {
-      slots[i] = key;
-      ++count;
-      return true;
-    }
-  }
-}
-
-void KeySet::Grow() {
-  std::vector<uint64_t> old(slots.size() * 2, 0);
-  old.swap(slots);
-  const size_t mask = slots.size() - 1;
-  for (uint64_t key : old)
-    if (key)
-      for (size_t i = key & mask;; i = (i + 1) & mask)
-        if (slots[i] == 0) {
-          slots[i] = key;
-          break;
-        }
-}
-
 bool BestMap::Improves(uint64_t key, uint32_t items, uint32_t steps) {
-  if (key == 0) key = 1;
-  if (2 * (count + 1) > slots.size()) Grow();
-  Slot& slot = Find(slots, key);
-  if (slot.key == 0) {
-    slot = {key, items, steps};
-    ++count;
+  bool made;
+  Arrival& kept = arrivals.Get(key, &made);
+  if (made) {
+    kept = {items, steps};
     return true;
   }
-  if (items <= slot.items && steps >= slot.steps) return false;
-  if (items >= slot.items && steps <= slot.steps) slot = {key, items, steps};
+  if (items <= kept.items && steps >= kept.steps) return false;
+  if (items >= kept.items && steps <= kept.steps) kept = {items, steps};
   return true;
 }
-
-BestMap::Slot& BestMap::Find(std::vector<Slot>& in, uint64_t key) {
-  const size_t mask = in.size() - 1;
-  for (size_t i = key & mask;; i = (i + 1) & mask)
-    if (in[i].key == key || in[i].key == 0) return in[i];
-}
-
-void BestMap::Grow() {
-  std::vector<Slot> old(slots.size() * 2);
-  old.swap(slots);
-  for (const Slot& slot : old)
-    if (slot.key) Find(slots, slot.key) = slot;
-}
-
 
 namespace {
 struct Mixer {
@@ -186,9 +143,11 @@ uint32_t ItemsInReach(int from) {
   return n;
 }
 
-void BoardFrameWith(int dir) {
+void BoardFrameWith(int dir) { BoardFrameWithButton(dir >= 0 ? kSolverButtonOfDir[dir] : -1); }
+
+void BoardFrameWithButton(int button) {
   memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
-  if (dir >= 0) inputState.buttonCounter[kSolverButtonOfDir[dir]] = 1;
+  if (button >= 0) inputState.buttonCounter[button] = 1;
   BoardFrame();
 }
 
@@ -226,8 +185,9 @@ bool ClearsExit(const SolveGoal& goal) {
 
 bool RelaxedWorldBoundsStage() { return !stageState.companionActive; }
 
+bool BlocksPlayer(char c) { return c == '.' || c == 'x' || c == '%' || c == 'B' || c == 'G' || c == 'R' || c == 'Y'; }
+
 namespace {
-bool Blocks(char c) { return c == '.' || c == 'x' || c == '%' || c == 'B' || c == 'G' || c == 'R' || c == 'Y'; }
 
 // Whether the player can still cross every star cell: each needs a way in
 // and a way out that are not holes (the one it stands on, a way out), and
@@ -244,7 +204,7 @@ bool StarsMayAllBeCrossed() {
       int open = 0;
       for (int d = 0; d < 4; ++d) {
         const int nx = x + kDirDx[d], ny = y + kDirDy[d];
-        if (InsideBoard(board, nx, ny) && nx >= s.viewLeft && !Blocks(GetCell(board, nx, ny))) ++open;
+        if (InsideBoard(board, nx, ny) && nx >= s.viewLeft && !BlocksPlayer(GetCell(board, nx, ny))) ++open;
       }
       const bool standing = x == s.playerX && y == s.playerY;
       if (open < (standing ? 1 : 2)) return false;

@@ -18,6 +18,12 @@ extern const int kSolverOrder[4];
 // One board frame with one direction pressed on it (-1: none), the buttons as
 // the frame step leaves them.
 void BoardFrameWith(int dir);
+// The same with one button (-1: none).
+void BoardFrameWithButton(int button);
+
+// Whether the player cannot stand on or cross a cell holding `c` now: a
+// hole, a crumbling cell (gone before anyone can reach it) or a barrier.
+bool BlocksPlayer(char c);
 
 // The first column whose cells and objects can still change the stage's
 // future (INT_MIN: every column can).
@@ -45,31 +51,61 @@ void AddPress(SolveResult* r, size_t step, int period, int32_t dir);
 // (items are weighed by the caller).
 bool ClearsExit(const SolveGoal& goal);
 
-// Keys seen, open addressing; 0 marks a free slot (a key of 0 is stored as 1).
-struct KeySet {
-  std::vector<uint64_t> slots = std::vector<uint64_t>(1u << 16, 0);
+// Values by state key, open addressing; key 0 marks a free slot (a key of 0
+// is stored as 1).
+template <typename Value>
+struct KeyTable {
+  struct Slot {
+    uint64_t key = 0;
+    Value value{};
+  };
+  std::vector<Slot> slots = std::vector<Slot>(1u << 16);
   size_t count = 0;
-  bool Insert(uint64_t key);  // false when the key was there
+
+  // The value kept for `key`, or null.
+  Value* Find(uint64_t key) {
+    Slot& slot = SlotOf(slots, Stored(key));
+    return slot.key ? &slot.value : nullptr;
+  }
+  // The value kept for `key`, made anew when there was none (*made says so).
+  Value& Get(uint64_t key, bool* made) {
+    key = Stored(key);
+    if (2 * (count + 1) > slots.size()) Grow();
+    Slot& slot = SlotOf(slots, key);
+    *made = slot.key == 0;
+    if (*made) {
+      slot = {key, Value{}};
+      ++count;
+    }
+    return slot.value;
+  }
+
  private:
-  void Grow();
+  static uint64_t Stored(uint64_t key) { return key ? key : 1; }
+  static Slot& SlotOf(std::vector<Slot>& in, uint64_t key) {
+    const size_t mask = in.size() - 1;
+    for (size_t i = key & mask;; i = (i + 1) & mask)
+      if (in[i].key == key || in[i].key == 0) return in[i];
+  }
+  void Grow() {
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    for (const Slot& slot : old)
+      if (slot.key) SlotOf(slots, slot.key) = slot;
+  }
 };
 
 // The best arrival seen at each state key when items count: the most items
 // taken and, apart from that, the fewest steps.
 struct BestMap {
-  struct Slot {
-    uint64_t key = 0;
+  struct Arrival {
     uint32_t items = 0, steps = 0;
   };
-  std::vector<Slot> slots = std::vector<Slot>(1u << 16);
-  size_t count = 0;
+  KeyTable<Arrival> arrivals;
   // True when an arrival with `items` after `steps` may still do better than
   // every earlier arrival at `key`: it has more items or got there sooner.
   // The kept entry is replaced only by an arrival at least as good in both.
   bool Improves(uint64_t key, uint32_t items, uint32_t steps);
- private:
-  static Slot& Find(std::vector<Slot>& in, uint64_t key);
-  void Grow();
 };
 
 // The relaxed world. There the player's trail never crumbles (the cell the
