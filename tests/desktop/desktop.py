@@ -224,6 +224,31 @@ class Session:
         return out
 
 
+def game_errors(game):
+    """What a game started by Session.start_game has written on its standard error."""
+    game.errlog.flush()
+    with open(game.errlog.name) as f:
+        return f.read()
+
+
+def expect_exit(game, status, timeout, what):
+    """The game must end within `timeout` seconds with `status`."""
+    try:
+        game.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        fail("%s: the game still runs after %d s" % (what, timeout))
+    if game.returncode != status:
+        fail("%s: exit status %d, expected %d; stderr: %s" % (what, game.returncode, status, game_errors(game)))
+
+
+def close_window(session, game, what, window=None):
+    """Closes the game's window the way a window manager's close button does;
+    the game must then end within 10 s with status 0."""
+    subprocess.run([find_tool("xdotool"), "windowclose", window or session.window(game)], env=session.x_env(),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    expect_exit(game, 0, 10, what)
+
+
 def letterbox(out_w, out_h, pic_w=640, pic_h=480):
     """Where the game puts its picture on a full-screen window of out_w x out_h."""
     if out_w * pic_h <= out_h * pic_w:

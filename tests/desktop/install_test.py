@@ -106,20 +106,13 @@ def run_launcher(s, launcher, qmtool, data):
         def shows():
             if game.poll() is not None:
                 fail("the installed game ended (status %s) before the %s screen: %s" %
-                     (game.returncode, name, errors(game)))
+                     (game.returncode, name, desktop.game_errors(game)))
             return desktop.mean_difference(s.screenshot(name), refs[name]) <= TOLERANCE
         wait_for("the %s screen from the installed game" % name, shows, 60, 0.3)
         if name == "language":
             s.key("z")
 
-    subprocess.run([desktop.find_tool("xdotool"), "windowclose", s.window(game)], env=s.x_env(),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        game.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        fail("the installed game still runs 10 s after its window was closed")
-    if game.returncode != 0:
-        fail("the installed game ended with status %d: %s" % (game.returncode, errors(game)))
+    desktop.close_window(s, game, "the installed game's window closed")
 
     folder = os.path.join(home, ".local", "share", "quillmarsh")
     if not os.path.isfile(os.path.join(folder, "data", "sd", "lng.zq")):
@@ -129,12 +122,6 @@ def run_launcher(s, launcher, qmtool, data):
         fail("%s is not a link to the installed data set %s" % (link, data))
     if os.listdir(elsewhere):
         fail("the launcher left files where it was started: %r" % os.listdir(elsewhere))
-
-
-def errors(game):
-    game.errlog.flush()
-    with open(game.errlog.name) as f:
-        return f.read()
 
 
 def walk(top):

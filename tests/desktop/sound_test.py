@@ -32,9 +32,7 @@ def wait_for_screen(s, game, name, ref, timeout=60):
 
 def check_running(game, when):
     if game.poll() is not None:
-        game.errlog.flush()
-        with open(game.errlog.name) as f:
-            fail("the game ended (status %s) while %s: %s" % (game.returncode, when, f.read()))
+        fail("the game ended (status %s) while %s: %s" % (game.returncode, when, desktop.game_errors(game)))
 
 
 def loud_since(rec, start, timeout, what, game):
@@ -111,14 +109,7 @@ def main():
         check_running(game, "the sound came back")
 
         # Closing the window still ends the game cleanly.
-        subprocess.run([desktop.find_tool("xdotool"), "windowclose", s.window(game)], env=s.x_env(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            game.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            fail("the game still runs 10 s after its window was closed")
-        if game.returncode != 0:
-            fail("exit status %d after the window was closed" % game.returncode)
+        desktop.close_window(s, game, "window closed")
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ def wait_for_screen(s, game, name, ref, timeout=60):
 
     def matches():
         if game.poll() is not None:
-            fail("the game ended (status %s) while waiting for %s: %s" % (game.returncode, name, errors(game)))
+            fail("the game ended (status %s) while waiting for %s: %s" % (game.returncode, name, desktop.game_errors(game)))
         d = desktop.mean_difference(s.screenshot(name), ref)
         best[0] = min(best[0], d)
         return d <= TOLERANCE
@@ -43,21 +43,6 @@ def wait_for_screen(s, game, name, ref, timeout=60):
     except AssertionError:
         fail("the %s screen never showed (closest mean difference %.4f)" % (name, best[0]))
     print("%s: mean difference %.4f" % (name, best[0]))
-
-
-def errors(game):
-    game.errlog.flush()
-    with open(game.errlog.name) as f:
-        return f.read()
-
-
-def expect_exit(game, status, timeout, what):
-    try:
-        game.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        fail("%s: the game still runs after %d s" % (what, timeout))
-    if game.returncode != status:
-        fail("%s: exit status %d, expected %d; stderr: %s" % (what, game.returncode, status, errors(game)))
 
 
 def failure_line(args_env, cwd, expect, what, s):
@@ -90,7 +75,7 @@ def menu_exit_run(s, refs):
     wait_for_screen(s, game, "title-menu", refs["title-menu"])
     s.key("Up")  # item 0 -> item 4, the exit
     s.key("z")
-    expect_exit(game, 0, 10, "exit item")
+    desktop.expect_exit(game, 0, 10, "exit item")
     if not os.path.exists(os.path.join(folder, "data", "sd", "lng.zq")):
         fail("the language choice was not saved under data/sd/")
 
@@ -110,7 +95,7 @@ def pause_quit_run(s, refs):
     wait_for_screen(s, game, "pause-menu", refs["pause-menu"])
     s.key("Up")  # continue -> quit (wraps)
     s.key("z")
-    expect_exit(game, 0, 10, "pause menu quit")
+    desktop.expect_exit(game, 0, 10, "pause menu quit")
 
 
 def close_and_silence_run(s, refs):
@@ -127,14 +112,12 @@ def close_and_silence_run(s, refs):
     s.window(game)
     wait_for_screen(s, game, "language-silent", refs["language"])
     window = s.window(game)  # looked up again: SDL may have made the window anew for its renderer
-    said = [l for l in errors(game).splitlines() if "no sound device" in l]
+    said = [l for l in desktop.game_errors(game).splitlines() if "no sound device" in l]
     if len(said) != 1:
-        fail("expected one 'no sound device' line on stderr, got: %r" % errors(game))
+        fail("expected one 'no sound device' line on stderr, got: %r" % desktop.game_errors(game))
     # xdotool destroys the window (as a dying window manager may); its own
     # status is not ours to judge (it reports the window gone once destroyed).
-    subprocess.run([desktop.find_tool("xdotool"), "windowclose", window], env=s.x_env(),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    expect_exit(game, 0, 10, "window closed")
+    desktop.close_window(s, game, "window closed", window)
 
 
 def no_display(s):

@@ -151,19 +151,6 @@ std::string PixelHash(const std::string& png) {
   return text;
 }
 
-std::map<std::string, std::string> ReadGolden() {
-  std::map<std::string, std::string> golden;
-  std::ifstream in(kGolden);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string name, hash;
-    if (words >> name >> hash) golden[name] = hash;
-  }
-  return golden;
-}
-
 struct Shot {
   const char* name;
   const char* keys;
@@ -183,7 +170,7 @@ TEST(Golden, TitleMenuAndPauseMenuInBothLanguages) {
   const std::string keep = fs::read_symlink("/proc/self/exe").parent_path().string() + "/scene_shots/";
   fs::create_directories(keep);
   GameFolder folder;
-  std::map<std::string, std::string> golden = ReadGolden(), actual;
+  std::map<std::string, std::string> golden = qmtest::ReadGoldenHashes(kGolden), actual;
   for (const char* keys : {"journey.txt", "english.txt"}) {
     std::string extra;
     unsigned last = 0;

@@ -385,22 +385,9 @@ TEST(SceneCounts, TheOtherJourneysGiveBackWhatTheirScenesTook) {
   }
 }
 
-std::map<std::string, std::string> ReadGolden() {
-  std::map<std::string, std::string> golden;
-  std::ifstream in(kGolden);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string name, hash;
-    if (words >> name >> hash) golden[name] = hash;
-  }
-  return golden;
-}
-
 void GoldenPictures() {
   const bool bless = getenv("QM_BLESS") != nullptr;
-  const std::map<std::string, std::string> golden = ReadGolden();
+  const std::map<std::string, std::string> golden = qmtest::ReadGoldenHashes(kGolden);
   std::map<std::string, std::string> actual;
   for (const Shot& s : kShots) {
     SCOPED_TRACE(s.name);

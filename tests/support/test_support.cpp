@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "media/media.h"
 #include "platform/headless/headless.h"
@@ -64,6 +65,19 @@ void MediaTest::SetUp() {
 }
 
 void MediaTest::TearDown() { MediaEnd(); }
+
+std::map<std::string, std::string> ReadGoldenHashes(const std::string& path) {
+  std::map<std::string, std::string> golden;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, hash;
+    if (words >> name >> hash) golden[name] = hash;
+  }
+  return golden;
+}
 
 CommandOutput RunCommand(const std::string& command) {
   CommandOutput r;

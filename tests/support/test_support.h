@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ class ScratchDir {
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// The kept hashes of golden pictures: "name hash" lines; empty lines and
+// lines starting with '#' are skipped.
+std::map<std::string, std::string> ReadGoldenHashes(const std::string& path);
 
 // A shell command's standard output and exit status (-1 when it did not exit
 // normally). Redirections of standard error belong in `command`.
