@@ -190,6 +190,7 @@ void RunStageFrames(benchmark::State& state, const char* stage) {
     if (stageState.exitCode != 0 || runState.deathCountdown >= 67) {
       runState.deathCountdown = 0;
       stageState.exitCode = 0;
+      stageState.playerDead = 0;
       if (!LoadStage(stage)) {
         state.SkipWithError("the stage did not load");
         break;

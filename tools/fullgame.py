@@ -2,7 +2,8 @@
 """fullgame.py: composes the key script of a whole game, stage by stage, from stage-solve's solutions."""
 # The game is played for real (qmtool run --trace) after every added stage, so
 # each stage is solved from the state the game actually reached: score, routes
-# visited, hub items taken, the mode picked, the trial pattern drawn.
+# visited, hub items taken, the mode picked, the trial pattern drawn. Every
+# clear keeps the runner alive and in the picture (stage-solve --in-picture).
 #
 #   tools/fullgame.py --qmtool build/release/tools/qmtool/qmtool --data build/run/data.zq \
 #       --ending key|qoo --out tests/stages/keys/ending_key.txt
@@ -18,7 +19,7 @@ import tempfile
 # The front end up to the first stage: language, title prompt, menu start,
 # the two pages and the opening novel scene's sixteen commands (as
 # tests/scenes/keys/journey.txt times them).
-FRONT_END = [(120, "Z"), (150, "Z"), (180, "Z"), (230, "Z"), (260, "Z")] + [(280 + 12 * k, "Z") for k in range(16)]
+FRONT_END = [(121, "Z"), (151, "Z"), (181, "Z"), (231, "Z"), (261, "Z")] + [(281 + 12 * k, "Z") for k in range(16)]
 
 ROUTES = "rgby"
 ROUTE_STAGE = {"r": "sr", "g": "sg", "b": "sb", "y": "sy"}
@@ -71,7 +72,7 @@ class Game:
 
     def solve(self, stage, mode, visited, taken, score, exit_code=None, pattern=None):
         args = [self.qmtool, "stage-solve", os.path.join(self.stage_dir, stage + ".txt"), "--game", self.solve_game,
-                "--mode", str(mode), "--score", str(score)]
+                "--mode", str(mode), "--score", str(score), "--in-picture"]
         if visited:
             args += ["--visited", visited]
         if taken:
@@ -212,7 +213,7 @@ def choose_mode(game, st, sol, start, mode_used, score_then):
     free = [m for m in MODE_PREFERENCE if not mode_used[m]]
     mode = free[0]
     mode_used[mode] = True
-    frame = exit_frame + 3
+    frame = exit_frame + 4
     for _ in range(mode):
         game.keys.append((frame, "Down"))
         frame += 2
@@ -237,7 +238,7 @@ def main():
     st = State(trace)
     if st.result_frame is None:
         raise SystemExit("no result screen after the ending")
-    game.keys.append((st.result_frame + 5, "Z"))
+    game.keys.append((st.result_frame + 6, "Z"))
     st = State(game.run())
     end_frame = st.result_frame + 30
     stages = [rest for _, kind, rest in game.run(frames=end_frame) if kind == "stage"]

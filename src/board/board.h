@@ -15,6 +15,11 @@ enum StageTheme : int32_t {
   TrialStage = 5, RivalStage = 6, ExtraStage = 7,
 };
 
+// The view is columns viewLeft .. viewLeft + 11, and a runner outside it is
+// lost; the 640-pixel picture shows viewLeft + 10 as its last (half) column.
+constexpr int kViewColumns = 12;
+constexpr int kLastPictureColumn = 10;
+
 // Directions: 0 left, 1 up, 2 right, 3 down.
 enum Direction : int32_t { DirLeft = 0, DirUp = 1, DirRight = 2, DirDown = 3 };
 constexpr int kDirDx[4] = {-1, 0, 1, 0};
@@ -95,7 +100,8 @@ int HubItemSlot(int x, int y);
 // player's start cell (the first 's').
 void StageScan(int* startX, int* startY);
 // Places the runners and resets the step clock (after the scan); in the rival
-// stage also the companion and its three random holes.
+// stage also the companion and its three random holes. The lost flag belongs
+// to the run and outlives the load.
 void SetUpBoard(int startX, int startY);
 
 // ---- one frame, in the board's fixed order ----

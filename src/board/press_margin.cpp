@@ -25,8 +25,8 @@ struct Outcome {
 // Plays on from the board as it stands, frame `from` next, with `press`
 // standing in for the press at `moved` (-1: none moved), until the stage
 // ends or `until` frames have run.
-Outcome PlayOn(const std::vector<SolverPress>& presses, uint32_t from, uint32_t until, size_t moved = SIZE_MAX,
-               uint32_t movedTo = 0) {
+Outcome PlayOn(const SolveGoal& goal, const std::vector<SolverPress>& presses, uint32_t from, uint32_t until,
+               size_t moved = SIZE_MAX, uint32_t movedTo = 0) {
   size_t next = 0;
   Outcome o;
   for (uint32_t frame = from; frame < until; ++frame) {
@@ -35,8 +35,8 @@ Outcome PlayOn(const std::vector<SolverPress>& presses, uint32_t from, uint32_t 
     if (moved != SIZE_MAX && frame == movedTo) button = presses[moved].button;
     if (next < presses.size() && presses[next].frame == frame && next != moved) button = presses[next].button;
     BoardFrameWithButton(button);
-    if (stageState.exitCode != 0 || stageState.playerDead) {
-      o = {stageState.exitCode, stageState.playerDead != 0, GetCurrentScore(), frame + 1};
+    if (WayEnded(goal)) {
+      o = {stageState.exitCode, !ClearsExit(goal), GetCurrentScore(), frame + 1};
       break;
     }
   }
@@ -44,7 +44,7 @@ Outcome PlayOn(const std::vector<SolverPress>& presses, uint32_t from, uint32_t 
 }
 }  // namespace
 
-uint32_t TightestPressMargin(const SolveResult& clear) {
+uint32_t TightestPressMargin(const SolveResult& clear, const SolveGoal& goal) {
   const std::vector<SolverPress>& presses = clear.presses;
   if (!clear.cleared || presses.empty()) return 0;
   const bool drawing = boardDrawing;
@@ -67,20 +67,20 @@ uint32_t TightestPressMargin(const SolveResult& clear) {
     if (frame == presses[at].frame) after[at++] = HashStageState();
   }
   RestoreStageState(loaded);
-  const Outcome found = PlayOn(presses, 0, end);
+  const Outcome found = PlayOn(goal, presses, 0, end);
 
   uint32_t tightest = UINT32_MAX;
   for (size_t i = 0; i < n; ++i) {
     uint32_t margin = 1;
     for (uint32_t to = presses[i].frame; to-- > openFrame[i];) {
       RestoreStageState(opens[i]);
-      const Outcome early = PlayOn(presses, openFrame[i], presses[i].frame + 1, i, to);
+      const Outcome early = PlayOn(goal, presses, openFrame[i], presses[i].frame + 1, i, to);
       // The same state after the press's own frame has the same future.
       bool same;
       if (early.frames != 0)
         same = early == found;  // the stage ended on the press's own step
       else
-        same = HashStageState() == after[i] || PlayOn(presses, presses[i].frame + 1, end) == found;
+        same = HashStageState() == after[i] || PlayOn(goal, presses, presses[i].frame + 1, end) == found;
       if (!same) break;
       ++margin;
     }

@@ -47,9 +47,9 @@ struct Search {
   // search.
   bool Ended(uint32_t frame, int32_t lastPress) {
     const StageState& s = stageState;
-    if (s.exitCode != 0) {
+    if (ClearsExit(goal)) {
       const uint32_t items = GetCurrentScore() - startScore;
-      if ((goal.exitCode != 0 && s.exitCode != goal.exitCode) || items < goal.minItems) return false;
+      if (items < goal.minItems) return false;
       RecordClear(&result, items, frame, period);
       for (size_t i = 1; i < depth; ++i) AddPress(&result, i - 1, period, stack[i].press);
       AddPress(&result, depth - 1, period, lastPress);
@@ -91,7 +91,7 @@ struct Search {
       if (relaxed) PutBackTrailCell(leftX, leftY, leftCell);
       result.statesExplored += 1;
       const uint32_t stepFrame = static_cast<uint32_t>(depth * period);
-      if (stageState.exitCode != 0 || stageState.playerDead) {
+      if (WayEnded(goal)) {
         if (Ended(stepFrame, press)) return;
         continue;
       }
@@ -111,7 +111,7 @@ struct Search {
       bool ended = false;
       for (int i = 1; i < period && !ended; ++i) {
         BoardFrameWith(-1);
-        if (stageState.exitCode != 0 || stageState.playerDead) {
+        if (WayEnded(goal)) {
           ended = true;
           // Recorded as a clear or death of the step that started it.
           ++depth;

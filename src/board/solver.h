@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-// One press of a direction button: held on the frame step whose frame counter
-// reads `frame` (counted from the stage's first frame) and released on the next.
+// One press of a direction button: held on the stage's board frame `frame`
+// (0 for its first frame) and released on the next. `qmtool run` numbers that
+// frame `frame` + 1, as its trace does.
 struct SolverPress {
   uint32_t frame;
   int32_t button;  // ButtonId: Down, Left, Right or Up
@@ -28,12 +29,16 @@ struct SolveResult {
   uint32_t hubTaken = 0;        // on a clear: the hub item slots taken by then, bit per slot
 };
 
-// What counts as a clear: with `exitCode` nonzero only an exit with that code,
-// and only with at least `minItems` items taken in the stage. A clear that
-// misses the goal is searched past like a dead end.
+// What counts as a clear: an exit taken with the runner alive at the end of
+// that frame; with `exitCode` nonzero only an exit with that code, and only
+// with at least `minItems` items taken in the stage. With `inPicture` the
+// runner must also stay in the picture: a way on which it stands past the
+// last column the screen shows is a dead end. A clear that misses the goal is
+// searched past like a dead end.
 struct SolveGoal {
   uint32_t minItems = 0;
   char exitCode = 0;
+  bool inPicture = false;
 };
 
 // Searches the stage loaded just now (LoadStage done, no frame run yet). With
@@ -46,6 +51,6 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal()
 // The fewest frames, over the presses of the clear `clear` found on the stage
 // loaded just now, on which that press can be made and the stage still comes
 // to the same clear (exit, items and frame): each press can move earlier, as
-// far as the frame after the press before it. 0 without presses. Restores
-// the stage as loaded.
-uint32_t TightestPressMargin(const SolveResult& clear);
+// far as the frame after the press before it; under `goal`, the one the
+// clear was found for. 0 without presses. Restores the stage as loaded.
+uint32_t TightestPressMargin(const SolveResult& clear, const SolveGoal& goal = SolveGoal());

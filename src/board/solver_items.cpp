@@ -25,8 +25,6 @@ bool Better(const Outlook& a, const Outlook& b) {
   return a.items > b.items || (a.items == b.items && a.items >= 0 && a.frames < b.frames);
 }
 
-bool StageEnded() { return stageState.exitCode != 0 || stageState.playerDead; }
-
 // The cell the player left at a step start and what it held.
 struct TrailCell {
   int32_t x = 0, y = 0;
@@ -36,16 +34,16 @@ struct TrailCell {
 // Plays one step from a state just before a step start, choosing `dir`
 // there. Returns the frame of the step (0: the step start) on which the
 // stage ended, or -1 when it runs on to the next step start.
-int PlayStep(int dir, int period, bool relaxed, int32_t* press, TrailCell* left) {
+int PlayStep(const SolveGoal& goal, int dir, int period, bool relaxed, int32_t* press, TrailCell* left) {
   StageState& s = stageState;
   *press = dir != s.wantedDir ? dir : -1;
   *left = {s.playerX, s.playerY, GetCell(board, s.playerX, s.playerY)};
   BoardFrameWith(*press);
   if (relaxed) PutBackTrailCell(left->x, left->y, left->left);
-  if (StageEnded()) return 0;
+  if (WayEnded(goal)) return 0;
   for (int i = 1; i < period; ++i) {
     BoardFrameWith(-1);
-    if (StageEnded()) return i;
+    if (WayEnded(goal)) return i;
   }
   return -1;
 }
@@ -89,12 +87,12 @@ struct RelaxedWorld {
       RestoreStageState(top.ready);
       int32_t press;
       TrailCell left;
-      const int ended = PlayStep(dir, period, true, &press, &left);
+      const int ended = PlayStep(goal, dir, period, true, &press, &left);
       states += 1;
       const uint32_t score = GetCurrentScore();
       Frame& from = stack[depth - 1];
       if (ended >= 0) {
-        if (ClearsExit(goal) && !stageState.playerDead) Offer(from, {0, static_cast<uint32_t>(ended)}, score);
+        if (ClearsExit(goal)) Offer(from, {0, static_cast<uint32_t>(ended)}, score);
         continue;
       }
       const uint64_t key = StateKey(RelevantFromColumn(), true);
@@ -246,12 +244,12 @@ struct ItemSearch {
     for (int k = 0; k < 4; ++k) {
       RestoreStageState(ready);
       Child& child = node.children[node.count];
-      const int ended = PlayStep(kSolverOrder[k], period, false, &child.press, &child.left);
+      const int ended = PlayStep(goal, kSolverOrder[k], period, false, &child.press, &child.left);
       result.statesExplored += 1;
       const uint32_t items = GetCurrentScore() - startScore;
       if (ended >= 0) {
         const uint32_t frames = FramesAt(depth - 1, static_cast<uint32_t>(ended));
-        if (!stageState.playerDead && ClearsExit(goal) && Beats(static_cast<int32_t>(items), frames))
+        if (ClearsExit(goal) && Beats(static_cast<int32_t>(items), frames))
           Record(items, frames, child.press);
         continue;
       }

@@ -179,8 +179,16 @@ void AddPress(SolveResult* r, size_t step, int period, int32_t dir) {
   if (dir >= 0) r->presses.push_back({static_cast<uint32_t>((step + 1) * period - 1), kSolverButtonOfDir[dir]});
 }
 
+bool PastPicture() { return stageState.playerX > stageState.viewLeft + kLastPictureColumn; }
+
+bool WayEnded(const SolveGoal& goal) {
+  return stageState.exitCode != 0 || stageState.playerDead || (goal.inPicture && PastPicture());
+}
+
 bool ClearsExit(const SolveGoal& goal) {
-  return stageState.exitCode != 0 && (goal.exitCode == 0 || stageState.exitCode == goal.exitCode);
+  const StageState& s = stageState;
+  return s.exitCode != 0 && !s.playerDead && !(goal.inPicture && PastPicture()) &&
+         (goal.exitCode == 0 || s.exitCode == goal.exitCode);
 }
 
 bool RelaxedWorldBoundsStage() { return !stageState.companionActive; }

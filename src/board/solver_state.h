@@ -47,8 +47,14 @@ const char* DeathCause();
 void RecordClear(SolveResult* r, uint32_t items, uint32_t frames, int period);
 void AddPress(SolveResult* r, size_t step, int period, int32_t dir);
 
-// Whether the stage has ended in a way that counts as a clear for `goal`
-// (items are weighed by the caller).
+// Whether the runner stands past the last column the picture shows.
+bool PastPicture();
+// Whether the way being played has ended for `goal`: an exit, a lost
+// runner, or (when the goal keeps the runner in the picture) a runner past it.
+bool WayEnded(const SolveGoal& goal);
+// Whether the way has ended in a clear for `goal`: an exit taken by a runner
+// that lives (and stands in the picture when the goal asks for it). Items are
+// weighed by the caller.
 bool ClearsExit(const SolveGoal& goal);
 
 // Values by state key, open addressing; key 0 marks a free slot (a key of 0

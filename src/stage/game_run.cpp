@@ -25,12 +25,13 @@ enum class ExitResult { NextStage, RunEnded };
 
 // A stage that cannot be played (the loader said why on standard error) is
 // lost like a death: an empty board for the countdown, then the closing bands
-// and the run's normal end.
+// and the run's normal end. A runner already lost keeps its countdown.
 void LoadStageOrLose(const char* path) {
   if (LoadStage(path)) return;
-  stageState.playerDead = 1;
   stageState.companionActive = 0;
   stageState.exitCode = 0;
+  if (stageState.playerDead) return;
+  stageState.playerDead = 1;
   runState.deathCountdown = 0;
   EmitEvent(GameEvent::Death);
 }

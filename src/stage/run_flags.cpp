@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "save/save.h"
 #include "stage/run.h"
 
@@ -113,4 +114,7 @@ void ApplyRunFlags(const RunFlags& flags) {
   runState.gameRandomState = flags.seed;
   runState.trialPatternOverride = flags.pattern;
   SetCurrentScore(flags.score);
+  // A fresh start: the runner alive, no countdown.
+  stageState.playerDead = 0;
+  runState.deathCountdown = 0;
 }

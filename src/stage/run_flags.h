@@ -27,6 +27,6 @@ enum RunFlagSet : unsigned {
 // one, 0 when argv[*i] is not a run flag of `accepted`, -1 (one line on
 // standard error, prefixed by `tool`) for a missing or bad value.
 int ParseRunFlag(int argc, char** argv, int* i, unsigned accepted, RunFlags* flags, const char* tool);
-// Sets the run state, the score and the generator from the flags (before a
-// stage load).
+// Sets the run state, the score and the generator from the flags, with the
+// runner alive and no death countdown (before a stage load).
 void ApplyRunFlags(const RunFlags& flags);

@@ -10,6 +10,7 @@
 #include "stage/stage.h"
 
 SingleStageEnd PlaySingleStage(const char* path) {
+  stageState.playerDead = 0;
   runState.deathCountdown = 0;
   if (!LoadStage(path)) return SingleStageEnd::Unplayable;
   shellState.frameCounter = 0;
@@ -17,7 +18,9 @@ SingleStageEnd PlaySingleStage(const char* path) {
     if (FrameStep()) return SingleStageEnd::Left;
     BoardFrame();
     if (DeathCountdownStep()) return SingleStageEnd::Died;
-    if (stageState.exitCode != 0) {
+    // An exit taken by a runner lost on that frame is no clear: the
+    // countdown runs on to the death's end.
+    if (stageState.exitCode != 0 && !stageState.playerDead) {
       const char detail[2] = {stageState.exitCode, 0};
       EmitEvent(GameEvent::Exit, detail);
       return SingleStageEnd::Cleared;

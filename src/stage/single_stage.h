@@ -4,8 +4,9 @@
 
 enum class SingleStageEnd { Cleared, Died, Unplayable, Left };
 
-// Loads `path` and plays it from its first frame (the frame counter restarts
-// at 0 there) until the frame its exit code is set (announced as an Exit
-// event), or the end of the countdown after a death. Unplayable when the
+// Loads `path` with the runner alive and plays it from its first frame (the
+// frame counter restarts at 0 there) until the frame its exit code is set
+// with the runner alive (announced as an Exit event), or the end of the
+// countdown after a death (also when the runner was lost on its exit's frame). Unplayable when the
 // load fails; Left when FrameStep asks the scene to end.
 SingleStageEnd PlaySingleStage(const char* path);

@@ -91,7 +91,7 @@ def run_launcher(s, launcher, qmtool, data):
     ref_folder = tempfile.mkdtemp(prefix="ref-", dir=s.dir)
     os.makedirs(os.path.join(ref_folder, "data", "sd"))
     os.symlink(data, os.path.join(ref_folder, "data.zq"))
-    refs = desktop.headless_shots(qmtool, ref_folder, "120 Z\n121 none\n", {"language": 119, "title": 145}, s.dir)
+    refs = desktop.headless_shots(qmtool, ref_folder, "121 Z\n122 none\n", {"language": 119, "title": 145}, s.dir)
 
     home = os.path.join(s.dir, "home")
     os.mkdir(home)

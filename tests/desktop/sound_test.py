@@ -19,7 +19,7 @@ TOLERANCE = 0.03  # as in window_test.py
 # RMS over 100 ms, 0..1. The null sink's monitor is exact zeros when nothing
 # plays; the title music and the menu sounds stay far above this.
 FLOOR = 0.004
-KEYS = "120 Z\n121 none\n"
+KEYS = "121 Z\n122 none\n"
 SCREENS = {"language": 119, "title": 145}
 
 

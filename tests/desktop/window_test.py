@@ -18,8 +18,8 @@ TOLERANCE = 0.03  # mean absolute difference, 0..1, after scaling back to 640x48
 # The headless references: one run through the screens that hold still
 # (frames as the game counts them; see tests/scenes/keys/journey.txt).
 # The title's prompt blinks: both phases fall within the tolerance.
-KEYS = ("120 Z\n121 none\n150 Z\n151 none\n180 Z\n181 none\n230 Z\n231 none\n260 Z\n261 none\n"
-        "300 Escape\n302 none\n")
+KEYS = ("121 Z\n122 none\n151 Z\n152 none\n181 Z\n182 none\n231 Z\n232 none\n261 Z\n262 none\n"
+        "301 Escape\n303 none\n")
 SCREENS = {"language": 119, "title": 145, "title-menu": 176, "how-to": 225, "purpose": 255, "pause-menu": 310}
 
 

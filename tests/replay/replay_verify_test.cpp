@@ -30,7 +30,7 @@ Output Tool(const std::string& arguments, const std::string& input = "") {
 // confirmed and the second game goes the same way.
 void WriteTwoGames(const std::string& path) {
   std::ofstream keys(path);
-  for (int frame = 120; frame < 1400; frame += 12) keys << frame << " Z\n" << frame + 1 << " none\n";
+  for (int frame = 121; frame < 1401; frame += 12) keys << frame << " Z\n" << frame + 1 << " none\n";
 }
 
 class ReplayVerify : public ::testing::Test {

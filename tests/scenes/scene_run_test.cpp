@@ -280,9 +280,9 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   // first language, the title's start item, the two pages), the opening
   // novel scene's sixteen commands (the first stage from frame 461), then in
   // the mode select: Ok on mode 0 (refused with no items), Down, Ok on mode 1.
-  std::string keys = "120 Z\n121 none\n150 Z\n151 none\n180 Z\n181 none\n230 Z\n231 none\n260 Z\n261 none\n";
-  for (int i = 0; i < 16; ++i) keys += std::to_string(280 + 12 * i) + " Z\n" + std::to_string(281 + 12 * i) + " none\n";
-  keys += "708 Z\n709 none\n718 Down\n719 none\n728 Z\n729 none\n";
+  std::string keys = "121 Z\n122 none\n151 Z\n152 none\n181 Z\n182 none\n231 Z\n232 none\n261 Z\n262 none\n";
+  for (int i = 0; i < 16; ++i) keys += std::to_string(281 + 12 * i) + " Z\n" + std::to_string(282 + 12 * i) + " none\n";
+  keys += "709 Z\n710 none\n719 Down\n720 none\n729 Z\n730 none\n";
   dir.Write("keys.txt", keys);
   const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 928 --trace --no-draw",
                               dir.path());

@@ -13,13 +13,14 @@
 // after the countdown that follows a death. The frame counter starts at 0
 // with the stage.
 // The key script has one line per change, "FRAME KEY...": from that frame
-// (counted as the game's frame counter counts) exactly the listed keys are
-// held until the next line. Keys: Up Down Left Right Z X Escape, or none;
+// (numbered as the trace numbers frames) exactly the listed keys are held
+// until the next line; a line's keys are down on the frame it names. Keys: Up Down Left Right Z X Escape, or none;
 // '#' starts a comment. --trace prints one line per event: "FRAME scene
 // NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME
-// death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --no-draw
-// switches rasterising, the board's drawing and the sound off (the trace is
-// the same). --stats prints what the media layer holds, one line
+// death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --shot FRAME
+// writes the picture drawn on that frame. --no-draw switches rasterising and
+// the board's drawing off and changes nothing else: the sound is still mixed
+// (the staff roll waits for its music), so the trace is the same. --stats prints what the media layer holds, one line
 // "FRAME stats blocks B images I sounds S files F fds D archives A music M"
 // when each scene starts (before it loads anything) and once more when the
 // frame limit ends the run: tracked-memory blocks, image, sound and open
@@ -166,9 +167,12 @@ void PrintStats() {
          musicState.handle != -1 ? 1 : 0);
 }
 
+// Called in each frame step after the picture of frame `frameCounter` was
+// presented and before the buttons of the next frame are sampled.
 void ApplyScriptedFrame() {
   RunSession& s = session;
   const uint32_t frame = shellState.frameCounter;
+  const uint32_t next = frame + 1;  // the frame these buttons are down on
   for (const Shot& shot : s.options.shots)
     if (shot.frame == frame && !headless::WriteFramePng(shot.path))
       fprintf(stderr, "qmtool run: cannot write %s\n", shot.path.c_str());
@@ -177,7 +181,7 @@ void ApplyScriptedFrame() {
     shellState.exitStatus = 0;
     Shutdown();
   }
-  while (s.nextLine < s.options.script.size() && s.options.script[s.nextLine].frame <= frame) {
+  while (s.nextLine < s.options.script.size() && s.options.script[s.nextLine].frame <= next) {
     for (int usage : s.held) headless::SetKey(usage, false);
     s.held = s.options.script[s.nextLine].keys;
     for (int usage : s.held) headless::SetKey(usage, true);
@@ -287,13 +291,10 @@ int RunMain(int argc, char** argv) {
   headless::Reset(0);
   headless::SetFrameCapture(!o.shots.empty());
   SetRasterizing(o.draw ? 1 : 0);
-  // A run that draws nothing is a check: it plays no sound either (mixing and
-  // decoding the streamed music as the virtual clock advances cost more than
-  // the game), and the board skips its draw calls. Neither decides anything.
-  if (!o.draw) {
-    headless::SetAudioAvailable(false);
-    boardDrawing = false;
-  }
+  // A run that draws nothing skips the board's draw calls, which decide
+  // nothing. The sound is mixed all the same: the staff roll's wait for its
+  // music depends on it.
+  if (!o.draw) boardDrawing = false;
   SetFrameHook(ApplyScriptedFrame);
   if (o.trace || o.stats) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);

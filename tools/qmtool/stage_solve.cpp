@@ -3,7 +3,7 @@
 //
 //   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //                     [--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]
-//                     [--margin]
+//                     [--margin] [--in-picture]
 //
 // STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
 // folder whose data set provides the rest (tables, pictures, trial patterns),
@@ -11,14 +11,19 @@
 // letter, --taken the taken hub item slots ("0,3,9"), --seed the stage
 // generator's start, --pattern the trial pattern instead of the drawn one.
 //
+// A clear is an exit taken with the runner alive at the end of that frame.
 // On a clear: "clear CODE steps N items K frames F", then the key script
-// (qmtool run's format, frames counted from the stage's first frame as
-// `qmtool run --stage` counts them) that reproduces it; exit status 0. With
+// (qmtool run's format, frames numbered as `qmtool run --stage` numbers them
+// in its trace, the stage's first frame being 1) that reproduces it; exit
+// status 0. With
 // --most-items the clear that takes the most items (ties: the fewest frames).
 // --min-items and --exit narrow what counts as a clear: at least N items taken
 // in the stage, through an exit with that code. On a hub stage a comment line
 // "# hub items taken: SLOTS" follows the clear line (the slots taken by the end
 // of the clear, for the --taken of a later visit).
+// --in-picture keeps the runner in the picture: a way on which it stands past
+// the last column the screen shows (the view's twelfth, where it is still
+// alive but out of sight) counts as lost.
 // With --margin a comment line "# tightest press margin: N frames" follows:
 // the fewest frames on which one of the clear's presses can be made and still
 // lead to the same clear.
@@ -45,7 +50,8 @@ namespace {
 int Usage() {
   fprintf(stderr,
           "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
-          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin]\n");
+          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
+          "[--in-picture]\n");
   return 2;
 }
 
@@ -73,6 +79,8 @@ int StageSolveMain(int argc, char** argv) {
       mostItems = true;
     } else if (!strcmp(argv[i], "--margin")) {
       margin = true;
+    } else if (!strcmp(argv[i], "--in-picture")) {
+      goal.inPicture = true;
     } else if (!strcmp(argv[i], "--min-items") && i + 1 < argc) {
       char* end = nullptr;
       const long n = strtol(argv[++i], &end, 10);
@@ -110,8 +118,10 @@ int StageSolveMain(int argc, char** argv) {
         if (r.hubTaken >> slot & 1) printf(" %d", slot);
       printf("\n");
     }
-    if (margin) printf("# tightest press margin: %u frames\n", TightestPressMargin(r));
-    for (const SolverPress& press : r.presses) printf("%u %s\n%u none\n", press.frame, ButtonName(press.button), press.frame + 1);
+    if (margin) printf("# tightest press margin: %u frames\n", TightestPressMargin(r, goal));
+    // qmtool run numbers board frames from 1, as its trace does.
+    for (const SolverPress& press : r.presses)
+      printf("%u %s\n%u none\n", press.frame + 1, ButtonName(press.button), press.frame + 2);
   } else {
     printf("no clear\nfurthest column %d frame %u cause %s\n", r.furthestColumn, r.furthestFrame, r.furthestCause);
   }
