@@ -2,6 +2,7 @@
 // bursts, and the stage scan that turns a stage's letters into objects.
 #include "board/board.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/behaviours.h"
@@ -31,6 +32,8 @@ void SetCell(Board& b, int x, int y, char c) {
 }
 
 int StepPeriod() { return runState.playMode == 2 ? 10 : 20; }
+
+int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStage ? kViewColumns - 1 : 10); }
 
 void PlayBoardSound(int handle) { StartSound(handle, 1, 1); }
 
@@ -79,13 +82,17 @@ void BurstEnemy(int x, int y) {
 void BurstPlayer() {
   StageState& s = stageState;
   if (s.playerDead) return;
+  // A runner lost off an edge bursts at that edge of the picture, where the
+  // player sees it.
+  const int x = std::max(s.viewLeft, std::min(s.playerX, LastPictureColumn()));
+  const int y = std::max(0, std::min(s.playerY, 6));
   for (int i = 0; i < 18; ++i) {
     const int angle = GetRandom(359);
-    AppendParticle(s.playerX, s.playerY, 0, angle, static_cast<float>(GetRandom(290) + 10));
+    AppendParticle(x, y, 0, angle, static_cast<float>(GetRandom(290) + 10));
   }
   for (int i = 0; i < 9; ++i) {
     const int angle = GetRandom(359);
-    AppendParticle(s.playerX, s.playerY, 1, angle, static_cast<float>(GetRandom(240) + 10));
+    AppendParticle(x, y, 1, angle, static_cast<float>(GetRandom(240) + 10));
   }
   s.playerDead = 1;
   EmitEvent(GameEvent::Death);

@@ -16,9 +16,10 @@ enum StageTheme : int32_t {
 };
 
 // The view is columns viewLeft .. viewLeft + 11, and a runner outside it is
-// lost; the 640-pixel picture shows viewLeft + 10 as its last (half) column.
+// lost. The 640-pixel picture shows viewLeft + 10 as its last (half) column;
+// the rival stage, whose view never moves, is drawn smaller so that all
+// twelve show.
 constexpr int kViewColumns = 12;
-constexpr int kLastPictureColumn = 10;
 
 // Directions: 0 left, 1 up, 2 right, 3 down.
 enum Direction : int32_t { DirLeft = 0, DirUp = 1, DirRight = 2, DirDown = 3 };
@@ -87,6 +88,8 @@ extern StageState stageState;
 
 // 20 frames a step; 10 in the double-speed mode.
 int StepPeriod();
+// The last column the picture shows now.
+int LastPictureColumn();
 inline bool IsStepStart() { return stageState.stepProgress == 0.0f; }
 
 // ---- the board's own operations ----

@@ -2,6 +2,7 @@
 // by row, object sprites with danger rings, runners, particles and the score.
 #include "board/draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -190,8 +191,12 @@ void DrawFrontLayer() {
     case GreenRoute: {
       const int a = (s.playerX > 40 || runState.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
       const ViewState& v = viewState;
-      const int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * s.playerDrawX - v.cameraX) - 227);
-      const int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 227 - v.cameraY));
+      int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * s.playerDrawX - v.cameraX) - 227);
+      int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 227 - v.cameraY));
+      // The light's middle stays on the screen, even when the runner is at
+      // or past an edge of the picture.
+      X = std::max(64 - 227, std::min(X, 640 - 64 - 227));
+      Y = std::max(48 - 227, std::min(Y, 480 - 48 - 227));
       DrawLayer(static_cast<float>(X), static_cast<float>(Y), image, a);
       SetDrawBrightness(0, 0, 0);
       SetBlendMode(1, a);
@@ -242,6 +247,26 @@ void DrawFrontLayer() {
       break;
   }
   s.layerFrame += 1;
+}
+
+void DrawEdgeMarker() {
+  const StageState& s = stageState;
+  if (s.playerDead || s.exitCode != 0 || s.playerX < LastPictureColumn() || board.theme == RivalStage) return;
+  // Out of sight: a fast blink; in the last column: steady.
+  const bool past = s.playerX > LastPictureColumn();
+  if (past && (shellState.frameCounter >> 2) % 2) return;
+  const ViewState& v = viewState;
+  const int cy = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 34 - v.cameraY));
+  // A right-pointing wedge against the border, dark under bright.
+  for (int i = 0; i < 7; ++i) {
+    const int h = 30 - 4 * i;
+    FillScreenRect(610 + 4 * i, cy - h - 2, 614 + 4 * i, cy + h + 2, 255, 30, 10, 10);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const int h = 26 - 4 * i;
+    FillScreenRect(612 + 4 * i, cy - h, 616 + 4 * i, cy + h, past ? 255 : 200, 255, 96, 64);
+  }
+  ForgetDrawSettings();
 }
 
 void DrawScoreCounter() {

@@ -33,6 +33,10 @@ void FreeStageLayers();
 void DrawBackLayer();
 void DrawFrontLayer();
 void DrawScoreCounter();
+// A marker at the right border in the runner's row while the runner stands in
+// the last column the picture shows (steady) or past it, out of sight and a
+// step from being lost (blinking).
+void DrawEdgeMarker();
 void DrawPlayer();
 void DrawCompanion();
 // One row of cells in view (the drawing half of ScrollAndDrawCells).

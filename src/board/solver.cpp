@@ -96,9 +96,11 @@ struct Search {
         continue;
       }
       const int from = RelevantFromColumn();
-      if (goal.minItems > 0) {
+      // A way that has used its steps cannot clear within them.
+      if (goal.maxSteps > 0 && depth >= goal.maxSteps) continue;
+      if (goal.minItems > 0 || goal.maxSteps > 0) {
         // A state that cannot take enough items any more, or that an earlier
-        // arrival at the same key matched, is dropped.
+        // arrival at the same key matched (as many items, as soon), is dropped.
         const uint32_t items = GetCurrentScore() - startScore;
         if (items + ItemsInReach(from) < goal.minItems) continue;
         if (!best.Improves(StateKey(from, true), items, static_cast<uint32_t>(depth))) continue;
@@ -178,4 +180,26 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
   memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
   boardDrawing = drawing;
   return result;
+}
+
+SolveResult SolveShortest(const SolveGoal& goal) {
+  SolveResult best = SolveLoadedStage(false, goal);
+  uint64_t states = best.statesExplored;
+  if (!best.cleared) return best;
+  // A clear within n steps exists for every n from the fewest on: bisect.
+  uint32_t low = 1, high = best.steps;  // no clear below `low`; one within `high`
+  while (low < high) {
+    SolveGoal within = goal;
+    within.maxSteps = low + (high - low) / 2;
+    SolveResult r = SolveLoadedStage(false, within);
+    states += r.statesExplored;
+    if (r.cleared) {
+      high = r.steps;
+      best = r;
+    } else {
+      low = within.maxSteps + 1;
+    }
+  }
+  best.statesExplored = states;
+  return best;
 }

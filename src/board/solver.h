@@ -39,6 +39,7 @@ struct SolveGoal {
   uint32_t minItems = 0;
   char exitCode = 0;
   bool inPicture = false;
+  uint32_t maxSteps = 0;  // nonzero: only clears within that many steps count
 };
 
 // Searches the stage loaded just now (LoadStage done, no frame run yet). With
@@ -47,6 +48,10 @@ struct SolveGoal {
 // Switches board drawing off and restores the stage as loaded before it
 // returns.
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal());
+
+// The clear with the fewest steps (the first found among them), by searching
+// for a clear within ever fewer steps; otherwise as SolveLoadedStage.
+SolveResult SolveShortest(const SolveGoal& goal = SolveGoal());
 
 // The fewest frames, over the presses of the clear `clear` found on the stage
 // loaded just now, on which that press can be made and the stage still comes

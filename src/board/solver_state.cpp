@@ -179,7 +179,7 @@ void AddPress(SolveResult* r, size_t step, int period, int32_t dir) {
   if (dir >= 0) r->presses.push_back({static_cast<uint32_t>((step + 1) * period - 1), kSolverButtonOfDir[dir]});
 }
 
-bool PastPicture() { return stageState.playerX > stageState.viewLeft + kLastPictureColumn; }
+bool PastPicture() { return stageState.playerX > LastPictureColumn(); }
 
 bool WayEnded(const SolveGoal& goal) {
   return stageState.exitCode != 0 || stageState.playerDead || (goal.inPicture && PastPicture());

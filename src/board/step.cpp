@@ -205,6 +205,7 @@ void BoardFrame() {
   if (!playerFirst && drawPlayer) DrawPlayer();
   if (boardDrawing) {
     DrawFrontLayer();
+    DrawEdgeMarker();
     DrawScoreCounter();
   } else {
     stageState.layerFrame += 1;

@@ -107,8 +107,9 @@ bool LoadStage(const char* path) {
   SetUpBoard(startX, startY);
   LoadStageLayers();
   ViewState& v = viewState;
+  // The board sits low enough that a runner in the top row shows whole.
   v.screenOffsetX = 320;
-  v.screenOffsetY = 60;
+  v.screenOffsetY = 88;
   v.cameraX = 320;
   v.cameraY = 0;
   v.cameraTargetX = static_cast<float>((board.width + 5) * 64);
@@ -116,6 +117,14 @@ bool LoadStage(const char* path) {
   v.cameraSpeed = (64.0f / static_cast<float>(StepPeriod())) / static_cast<float>(stageState.scrollDivisor);
   v.zoom = v.zoomTarget = 1.0f;
   v.zoomSpeed = 0;
+  if (board.theme == RivalStage) {
+    // The view never moves there: all twelve of its columns are drawn,
+    // scaled to the picture's width, and the camera stays put.
+    v.zoom = v.zoomTarget = 640.0f / (kViewColumns * 64);
+    v.screenOffsetX = v.zoom * (320 + 32);
+    v.screenOffsetY = 100;
+    v.cameraTargetX = v.cameraX;
+  }
   StartTransition(TransitionKind::Uncover);
   return true;
 }

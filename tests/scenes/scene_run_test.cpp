@@ -266,23 +266,31 @@ long FrameOf(const std::string& trace, const std::string& event) {
   return -1;
 }
 
+// The shipped data unpacked into `dir`/game, with `hub` as the first stage.
+void GameWithFirstStage(const qmtest::ScratchDir& dir, const std::string& hub) {
+  ASSERT_EQ(RunTool("zq extract " + kRun + "/data.zq " + dir.path() + "/game/data", dir.path()).status, 0);
+  fs::create_directories(dir / "game/data/sd");
+  dir.Write("game/data/res/game/ss.txt", hub);
+}
+
+// The front end as tests/scenes/keys/journey.txt plays it (splash, the first
+// language, the title's start item, the two pages) and the opening novel
+// scene's sixteen commands: the first stage from frame 461.
+std::string KeysToTheFirstStage() {
+  std::string keys = "121 Z\n122 none\n151 Z\n152 none\n181 Z\n182 none\n231 Z\n232 none\n261 Z\n262 none\n";
+  for (int i = 0; i < 16; ++i) keys += std::to_string(281 + 12 * i) + " Z\n" + std::to_string(282 + 12 * i) + " none\n";
+  return keys;
+}
+
 TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   REQUIRE_DATA_SET();
   qmtest::ScratchDir dir;
-  // The shipped data unpacked, with a first stage whose only way leads
-  // straight into the red route's exit.
-  ASSERT_EQ(RunTool("zq extract " + kRun + "/data.zq " + dir.path() + "/game/data", dir.path()).status, 0);
-  fs::create_directories(dir / "game/data/sd");
+  // A first stage whose only way leads straight into the red route's exit.
   std::string hub = "0 14 7\n";
   for (int row = 0; row < 7; ++row) hub += row == 4 ? "osoooooooooowo\n" : "oooooooooooooo\n";
-  dir.Write("game/data/res/game/ss.txt", hub);
-  // The front end as tests/scenes/keys/journey.txt plays it (splash, the
-  // first language, the title's start item, the two pages), the opening
-  // novel scene's sixteen commands (the first stage from frame 461), then in
-  // the mode select: Ok on mode 0 (refused with no items), Down, Ok on mode 1.
-  std::string keys = "121 Z\n122 none\n151 Z\n152 none\n181 Z\n182 none\n231 Z\n232 none\n261 Z\n262 none\n";
-  for (int i = 0; i < 16; ++i) keys += std::to_string(281 + 12 * i) + " Z\n" + std::to_string(282 + 12 * i) + " none\n";
-  keys += "709 Z\n710 none\n719 Down\n720 none\n729 Z\n730 none\n";
+  GameWithFirstStage(dir, hub);
+  // Then in the mode select: Ok on mode 0 (refused with no items), Down, Ok on mode 1.
+  const std::string keys = KeysToTheFirstStage() + "709 Z\n710 none\n719 Down\n720 none\n729 Z\n730 none\n";
   dir.Write("keys.txt", keys);
   const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 928 --trace --no-draw",
                               dir.path());
@@ -299,6 +307,35 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   // Announcement: 15 frames in, 66 held, 15 out, then the route's first stage.
   EXPECT_EQ(stage, mode + 96) << t;
   EXPECT_EQ(t.find("death"), std::string::npos) << t;
+}
+
+// A runner lost on the frame it takes an exit stays lost: the run goes on into
+// the stage the exit names, the countdown runs over the load and the result
+// screen follows the loss as after any death (66 frames of the board, then
+// the closing bands), with nothing scored after it.
+TEST(SceneRoute, ARunnerLostOnAnExitEndsTheRun) {
+  REQUIRE_DATA_SET();
+  qmtest::ScratchDir dir;
+  // A corridor in row 3 to an exit in column 22, which the runner reaches on
+  // its 21st step, when the view has moved on ten columns: twelve behind.
+  std::string hub = "0 23 7\n";
+  for (int row = 0; row < 7; ++row) hub += row == 3 ? ".soooooooooooooooooooow\n" : std::string(23, '.') + "\n";
+  GameWithFirstStage(dir, hub);
+  dir.Write("keys.txt", KeysToTheFirstStage());
+  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 1100 --trace --no-draw",
+                              dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string& t = run.out;
+  const long stage = FrameOf(t, "stage data/res/game/ss.txt"), death = FrameOf(t, "death");
+  ASSERT_EQ(stage, 461) << "retune the keys to the front end\n" << t;
+  EXPECT_EQ(death, stage + 21 * 20) << t;
+  EXPECT_EQ(FrameOf(t, "exit l"), death) << t;
+  // With no items the 'l' exit leads to the extra stage, whose items lie near
+  // its start; the countdown goes on there and nothing is taken.
+  EXPECT_EQ(FrameOf(t, "stage data/res/game/se.txt"), death) << t;
+  EXPECT_EQ(FrameOf(t, "scene ScoreResultScene"), death + 99) << t;
+  EXPECT_EQ(t.find(" item "), std::string::npos) << t;
+  EXPECT_EQ(t.find(" death", t.find(" death") + 1), std::string::npos) << "one loss only\n" << t;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -63,6 +64,15 @@ std::vector<std::string> Field(int width, int wall = -1, char wallCell = '.') {
   return rows;
 }
 
+// A one-row corridor in row 3 from the start at (1, 3) to an exit in the last
+// column: the runner can only run right, one column a step, while the view
+// follows one column every two steps.
+std::vector<std::string> Corridor(int width) {
+  std::vector<std::string> rows(7, std::string(width, '.'));
+  rows[3] = ".s" + std::string(width - 3, 'o') + "w";
+  return rows;
+}
+
 struct Case {
   const char* name;
   std::vector<std::string> rows;
@@ -101,6 +111,15 @@ std::vector<Case> Cases() {
   auto walkersWalled = Field(10, 6);
   walkersWalled[0][4] = 'C';
   cases.push_back({"walker, walled off", walkersWalled, "--mode 1", false});
+  // Column 22 is reached on the step the view leaves it behind by twelve: the
+  // exit is taken by a runner lost on that frame, which is no clear.
+  cases.push_back({"exit only past the view", Corridor(23), "", false});
+  cases.push_back({"exit in the view's last column", Corridor(22), "", true});
+  // The view's last column is past what the picture shows; the one before is
+  // its last.
+  cases.push_back({"exit out of the picture", Corridor(22), "--in-picture", false});
+  cases.push_back({"exit in the picture's last column", Corridor(20), "--in-picture", true});
+  cases.push_back({"shortest clear", Field(14), "--shortest", true});
   return cases;
 }
 
@@ -124,13 +143,19 @@ void ExpectReplayClears(const std::string& solution, const std::string& stage, c
   ASSERT_EQ(sscanf(head.c_str(), "clear %c steps %u items %u frames %u", &code, &steps, &items, &frames), 4) << head;
   const std::string keys = dir / "keys.txt";
   dir.Write("keys.txt", solution.substr(head.size() + 1));
-  const ToolRun run = Tool("run --stage " + stage + " --game " + game + " " + flags + " --keys " + keys +
+  std::string runFlags = flags;
+  for (const char* solverOnly : {"--in-picture", "--shortest"}) {
+    const size_t at = runFlags.find(solverOnly);
+    if (at != std::string::npos) runFlags.erase(at, strlen(solverOnly));
+  }
+  const ToolRun run = Tool("run --stage " + stage + " --game " + game + " " + runFlags + " --keys " + keys +
                                " --trace --no-draw",
                            dir);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string exitLine = std::to_string(frames) + " exit " + code + "\n";
   EXPECT_NE(run.out.find(exitLine), std::string::npos) << "want " << exitLine << "got\n" << run.out;
   EXPECT_EQ(run.out.find(" exit "), run.out.rfind(" exit ")) << "one exit only\n" << run.out;
+  EXPECT_EQ(run.out.find(" death"), std::string::npos) << "the runner lives\n" << run.out;
   size_t taken = 0;
   for (size_t at = run.out.find(" item "); at != std::string::npos; at = run.out.find(" item ", at + 1)) ++taken;
   EXPECT_EQ(taken, items) << run.out;
@@ -150,6 +175,7 @@ TEST_F(StageSolve, FixturesAnsweredBothWays) {
     ASSERT_EQ(solve.status, 0) << solve.out << solve.err;
     EXPECT_EQ(solve.out.rfind("clear x steps ", 0), 0u) << solve.out;
     ExpectReplayClears(solve.out, stage, c.flags, game, dir);
+    EXPECT_EQ(solve.out.find(" death"), std::string::npos) << solve.out;
   }
 }
 
@@ -231,6 +257,23 @@ TEST_F(StageSolve, PressMarginIsOneStep) {
   }
 }
 
+// A key line is down on the frame the trace gives that number: Up on frame 20,
+// the first step start, turns the runner on that step, so that the step of
+// frame 40 takes the item above its next cell. One frame later would be a
+// step too late.
+TEST_F(StageSolve, KeyLineIsDownOnTheFrameTheTraceNumbers) {
+  dir.Write("stage.txt", StageText(1, With(Field(14), {{2, 2, '$'}})));
+  for (const char* frame : {"20", "21"}) {
+    SCOPED_TRACE(frame);
+    dir.Write("keys.txt", std::string(frame) + " Up\n" + std::to_string(atoi(frame) + 1) + " none\n");
+    const ToolRun run = Tool("run --stage " + (dir / "stage.txt") + " --game " + game + " --keys " + (dir / "keys.txt") +
+                                 " --trace --no-draw --frames 80",
+                             dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("40 item 1\n") != std::string::npos, std::string(frame) == "20") << run.out;
+  }
+}
+
 TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
   dir.Write("stage.txt", StageText(1, Field(14)));
   dir.Write("short.txt", "1 14 6\noooo\n");
@@ -243,6 +286,7 @@ TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
       "stage-solve STAGE --taken 1,12",
       "stage-solve STAGE --seed",
       "stage-solve STAGE --frobnicate",
+      "stage-solve STAGE --shortest --most-items",
       "stage-solve SHORT",
       "stage-solve STAGE --game /no/such/folder",
   };

@@ -49,6 +49,7 @@ struct Played {
   std::string ending;  // the trace's ending picture, empty when none
   long score = 0;      // the last item line's score (none: no items)
   bool resultAfterEnding = false;
+  int deaths = 0;
 };
 
 Played Trace(const std::string& out) {
@@ -60,6 +61,7 @@ Played Trace(const std::string& out) {
     in >> frame >> kind >> rest;
     if (kind == "ending") p.ending = rest;
     if (kind == "item") p.score = std::atol(rest.c_str());
+    if (kind == "death") p.deaths += 1;
     if (kind == "scene" && rest == "ScoreResultScene" && !p.ending.empty()) p.resultAfterEnding = true;
   }
   return p;
@@ -80,6 +82,7 @@ long PlayToEnding(const std::string& script, const std::string& ending) {
   const Played played = Trace(run.out);
   EXPECT_EQ(played.ending, ending);
   EXPECT_TRUE(played.resultAfterEnding);
+  EXPECT_EQ(played.deaths, 0) << "the runner is never lost on the way";
 
   const std::vector<std::string> table = Lines(Tool("scores " + (dir / "game")).out);
   EXPECT_EQ(table.size(), 5u);
@@ -109,6 +112,24 @@ TEST(FullGame, FewerThanFiftyItemsEndWithTheKeyPicture) {
   const long score = PlayToEnding("ending_key.txt", "data/res/game/ending_key.jpg");
   EXPECT_GE(score, 0);
   EXPECT_LT(score, 50);
+}
+
+// Drawing decides nothing: the drawn game gives the same trace, staff roll
+// (which waits for its music) included.
+TEST(FullGame, TheTraceIsTheSameWithAndWithoutDrawing) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  const std::string keys = kKeys + "ending_key.txt";
+  std::string traces[2];
+  for (int drawn = 0; drawn < 2; ++drawn) {
+    qmtest::ScratchDir dir;
+    fs::create_directories(dir / "game/data/sd");
+    fs::create_symlink(kDataSet, dir / "game/data.zq");
+    traces[drawn] = Tool("run " + (dir / "game") + " --keys " + keys + " --trace --frames " +
+                         std::to_string(LastKeyFrame(keys) + 60) + (drawn ? "" : " --no-draw"))
+                        .out;
+  }
+  EXPECT_NE(traces[0].find(" ending "), std::string::npos);
+  EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST(FullGame, FiftyItemsOrMoreEndWithTheQooPicture) {

@@ -1,7 +1,7 @@
 // The shipped stage set: every exit code a stage can produce names a stage
 // file, every cell a stage keeps can be drawn, and every stage is cleared by
 // `qmtool stage-solve` in every way the stage graph can enter it (mode, run
-// flags, trial pattern, rival seed). The solver runs as a subprocess on the
+// flags, trial pattern, rival seed) with the runner alive and in the picture. The solver runs as a subprocess on the
 // built data set (skipped when it was not built).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -158,20 +158,26 @@ ToolRun Solve(const std::string& args) {
   return qmtest::RunCommand(std::string(QMTOOL_PATH) + " stage-solve " + args + " 2>&1");
 }
 
-// The ways the stage graph enters each stage. Routes: any of the four modes
-// (the extra stage always plays the harder one). Hubs: ss first; s0 after one
-// to three routes; s1 after all four. The trial and the stage after the
-// rival's fall take a drawn pattern; the rival stage's holes follow the seed.
+// The ways the stage graph enters each stage, and for the hubs each way out.
+// Routes: any of the four modes (the extra stage always plays the harder
+// one). Hubs: ss first; s0 after one to three routes; s1 after all four;
+// each must reach its four route exits and the rival/extra exit, and s1 its
+// last item. The trial and the stage after the rival's fall take a drawn
+// pattern; the rival stage's holes follow the seed.
 std::vector<std::string> Entries(const std::string& name, int patterns) {
   std::vector<std::string> flags;
+  const auto hubExits = [&flags](const std::string& visited, const char* codes) {
+    for (const char* code = codes; *code; ++code) flags.push_back(visited + " --exit " + *code);
+  };
   if (name == "sr" || name == "sg" || name == "sb" || name == "sy") {
     for (int mode = 0; mode < 4; ++mode) flags.push_back("--mode " + std::to_string(mode));
+  } else if (name == "ss") {
+    hubExits("", "gyrbl");
   } else if (name == "s0") {
     for (const char* visited : {"r", "g", "b", "y", "rg", "rb", "ry", "gb", "gy", "by", "rgb", "rgy", "rby", "gby"})
-      flags.push_back(std::string("--visited ") + visited);
+      hubExits(std::string("--visited ") + visited, "gyrbl");
   } else if (name == "s1") {
-    flags.push_back("--visited rgby");
-    flags.push_back("--visited rgby --exit .");  // the story can end here
+    hubExits("--visited rgby", "gyrbl.");  // the story can end here
   } else if (name == "sx" || name == "sz") {
     for (int k = 0; k < patterns; ++k) flags.push_back("--pattern " + std::to_string(k));
   } else if (name == "sl") {
@@ -191,12 +197,12 @@ TEST(StageSet, EveryStageIsClearedInEveryWayTheGraphEntersIt) {
   int runs = 0;
   for (const Stage& s : ShippedStages())
     for (const std::string& flags : Entries(s.name, patterns)) {
-      const ToolRun r = Solve(kGameData + "/" + s.name + ".txt --game " + QM_RUN_DIR + " " + flags);
+      const ToolRun r = Solve(kGameData + "/" + s.name + ".txt --game " + QM_RUN_DIR + " --in-picture " + flags);
       ++runs;
       EXPECT_EQ(r.status, 0) << s.name << " " << flags << ":\n" << r.out;
       EXPECT_EQ(r.out.rfind("clear ", 0), 0u) << s.name << " " << flags << ":\n" << r.out;
     }
-  EXPECT_GT(runs, 60);
+  EXPECT_GT(runs, 130);
 }
 
 }  // namespace

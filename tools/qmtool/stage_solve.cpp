@@ -3,7 +3,7 @@
 //
 //   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //                     [--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]
-//                     [--margin] [--in-picture]
+//                     [--margin] [--in-picture] [--shortest]
 //
 // STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
 // folder whose data set provides the rest (tables, pictures, trial patterns),
@@ -21,6 +21,8 @@
 // in the stage, through an exit with that code. On a hub stage a comment line
 // "# hub items taken: SLOTS" follows the clear line (the slots taken by the end
 // of the clear, for the --taken of a later visit).
+// --shortest finds the clear with the fewest steps instead of the first one
+// (not with --most-items).
 // --in-picture keeps the runner in the picture: a way on which it stands past
 // the last column the screen shows (the view's twelfth, where it is still
 // alive but out of sight) counts as lost.
@@ -51,7 +53,7 @@ int Usage() {
   fprintf(stderr,
           "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
           "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
-          "[--in-picture]\n");
+          "[--in-picture] [--shortest]\n");
   return 2;
 }
 
@@ -70,6 +72,7 @@ int StageSolveMain(int argc, char** argv) {
   std::string stage;
   bool mostItems = false;
   bool margin = false;
+  bool shortest = false;
   SolveGoal goal;
   for (int i = 1; i < argc; ++i) {
     const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
@@ -81,6 +84,8 @@ int StageSolveMain(int argc, char** argv) {
       margin = true;
     } else if (!strcmp(argv[i], "--in-picture")) {
       goal.inPicture = true;
+    } else if (!strcmp(argv[i], "--shortest")) {
+      shortest = true;
     } else if (!strcmp(argv[i], "--min-items") && i + 1 < argc) {
       char* end = nullptr;
       const long n = strtol(argv[++i], &end, 10);
@@ -95,7 +100,7 @@ int StageSolveMain(int argc, char** argv) {
       return Usage();
     }
   }
-  if (stage.empty()) return Usage();
+  if (stage.empty() || (shortest && mostItems)) return Usage();
   const std::string path = AbsolutePath(stage);
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) {
@@ -109,7 +114,7 @@ int StageSolveMain(int argc, char** argv) {
     MediaEnd();
     return 2;
   }
-  const SolveResult r = SolveLoadedStage(mostItems, goal);
+  const SolveResult r = shortest ? SolveShortest(goal) : SolveLoadedStage(mostItems, goal);
   if (r.cleared) {
     printf("clear %c steps %u items %u frames %u\n", r.exitCode, r.steps, r.items, r.frames);
     if (board.theme == Hub) {
