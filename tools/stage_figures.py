@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """stage_figures.py: the solver's figures for every way the stage graph enters every stage, as a Markdown table."""
-# For each entry: the first clear the plain search finds, and the clear with
-# the most items (steps, items, frames) with its tightest press margin (the
+# For each entry: the shortest clear (fewest steps), and the clear with the
+# most items (steps, items, frames) with its tightest press margin (the
 # fewest frames on which one of its presses can be made and still reach it).
-# The entries are those tests/stages checks.
+# Every clear keeps the runner alive and in the picture. The entries are
+# those tests/stages checks (the hubs without naming an exit). A most-items
+# search that runs past --timeout seconds is reported as unfinished.
 #
 #   tools/stage_figures.py --qmtool build/release/tools/qmtool/qmtool --game build/run [--jobs 2] [--only sl]
+#       [--timeout 300]
 
 import argparse
 import concurrent.futures
@@ -39,10 +42,13 @@ CLEAR = re.compile(r"^clear (\S) steps (\d+) items (\d+) frames (\d+)$", re.M)
 MARGIN = re.compile(r"^# tightest press margin: (\d+) frames$", re.M)
 
 
-def solve(qmtool, game, stage_dir, stage, flags, extra):
+def solve(qmtool, game, stage_dir, stage, flags, extra, timeout=None):
     start = time.monotonic()
-    run = subprocess.run([qmtool, "stage-solve", os.path.join(stage_dir, stage + ".txt"), "--game", game]
-                         + flags.split() + extra, capture_output=True, text=True)
+    try:
+        run = subprocess.run([qmtool, "stage-solve", os.path.join(stage_dir, stage + ".txt"), "--game", game,
+                              "--in-picture"] + flags.split() + extra, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return "unfinished", time.monotonic() - start
     seconds = time.monotonic() - start
     clear = CLEAR.search(run.stdout)
     margin = MARGIN.search(run.stdout)
@@ -54,12 +60,15 @@ def solve(qmtool, game, stage_dir, stage, flags, extra):
 
 def row(args, stage_dir, entry):
     stage, flags = entry
-    first, _ = solve(args.qmtool, args.game, stage_dir, stage, flags, [])
-    most, seconds = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--most-items", "--margin"])
+    shortest, _ = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--shortest", "--margin"])
+    most, seconds = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--most-items", "--margin"], args.timeout)
     def cells(r):
+        if r == "unfinished":
+            return f"(search unfinished after {args.timeout} s)"
         return f"{r[0]} {r[1]}/{r[2]}/{r[3]}" if r else "no clear"
-    margin = f"{most[4]}" if most else "-"
-    return f"| {stage} | {flags or '-'} | {cells(first)} | {cells(most)} | {margin} | {seconds:.1f} |"
+    margins = [r[4] for r in (shortest, most) if r and r != "unfinished" and r[4] is not None]
+    margin = f"{min(margins)}" if margins else "-"
+    return f"| {stage} | {flags or '-'} | {cells(shortest)} | {cells(most)} | {margin} | {seconds:.1f} |"
 
 
 def main():
@@ -68,13 +77,14 @@ def main():
     parser.add_argument("--game", required=True, help="the built game folder (its data set)")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--only", help="only these stages, comma-separated")
+    parser.add_argument("--timeout", type=float, default=300, help="seconds a most-items search may take")
     args = parser.parse_args()
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     stage_dir = os.path.join(source, "content", "data", "game")
     with open(os.path.join(stage_dir, "sxnum.txt")) as f:
         patterns = int(f.read().split()[0])
     todo = [e for e in entries(patterns) if not args.only or e[0] in args.only.split(",")]
-    print("| stage | entered with | first clear: exit steps/items/frames | most items: exit steps/items/frames "
+    print("| stage | entered with | shortest clear: exit steps/items/frames | most items: exit steps/items/frames "
           "| tightest press margin (frames) | most-items search (s) |")
     print("|---|---|---|---|---|---|")
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
