@@ -5,7 +5,9 @@
 # fewest frames on which one of its presses can be made and still reach it).
 # Every clear keeps the runner alive and in the picture. The entries are
 # those tests/stages checks (the hubs without naming an exit). A most-items
-# search that runs past --timeout seconds is reported as unfinished.
+# search that runs past --timeout seconds is reported as unfinished; a
+# shortest-clear search that does is replaced by the first clear found, its
+# steps marked "<=".
 #
 #   tools/stage_figures.py --qmtool build/release/tools/qmtool/qmtool --game build/run [--jobs 2] [--only sl]
 #       [--timeout 300]
@@ -60,7 +62,10 @@ def solve(qmtool, game, stage_dir, stage, flags, extra, timeout=None):
 
 def row(args, stage_dir, entry):
     stage, flags = entry
-    shortest, _ = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--shortest", "--margin"])
+    shortest, _ = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--shortest", "--margin"], args.timeout)
+    if shortest == "unfinished":  # the first clear found stands in, marked
+        first, _ = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--margin"])
+        shortest = (first[0], f"<={first[1]}", first[2], first[3], first[4]) if first else None
     most, seconds = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--most-items", "--margin"], args.timeout)
     def cells(r):
         if r == "unfinished":

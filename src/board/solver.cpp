@@ -103,7 +103,7 @@ struct Search {
         // arrival at the same key matched (as many items, as soon), is dropped.
         const uint32_t items = GetCurrentScore() - startScore;
         if (items + ItemsInReach(from) < goal.minItems) continue;
-        if (!best.Improves(StateKey(from, true), items, static_cast<uint32_t>(depth))) continue;
+        if (!best.Improves(StateKey(from, goal.minItems > 0), items, static_cast<uint32_t>(depth))) continue;
       } else {
         bool made;
         seen.Get(StateKey(from, false), &made);
