@@ -255,8 +255,8 @@ void Floor(cairo_t* cr, char key, int frame) {
       cairo_restore(cr);
       Glint(cr, frame, 0.12);
       break;
-    case 'k':  // rival: warm sandstone with moss, kin to the crossroads' flagstone
-      TileBody(cr, Hex(0xcfae80), Hex(0x7e5f42));
+    case 'k':  // rival: warm stone with moss, the crossroads' flagstone in a warmer light
+      TileBody(cr, Hex(0xc9b39b), Hex(0x76604e));
       Speckle(cr, 13, pal::kReed, 0.6, 6, 1.5, 3.2);
       Speckle(cr, 14, Hex(0x8a6a48), 0.35, 8, 0.8, 1.6);
       Lines(cr, Hex(0x5a4030), 0.3, false, 2);

@@ -156,7 +156,6 @@ bool Score(const Strings& s, const std::string& path) {
     ne.fill = pal::kAmberLight;
     DrawText(cr, s.Get("newentry", L), 0, li ? 270 : 200, 379, 63, ne);
     TextStyle go = Small(L, type::kRow.For(L));
-    go.fill = pal::kStoneLight;
     DrawText(cr, s.Get("continue", L), 0, li ? 370 : 340, 498, 26, go);
   }
   // Places are numerals on plates, words of neither language, since one
