@@ -414,6 +414,19 @@ TEST_F(Driver, FailsOnBadScoresWithoutTouchingOutputs) {
     EXPECT_EQ(Run(), 1) << "no scores at all";
 }
 
+TEST_F(Driver, RefusesALoopThatFadesAtItsEnd) {
+    // Sixteen beats at 120 bpm (8 s) with the last five silent: heard in a
+    // loop, every pass would sound like an ending. The same notes held to the
+    // loop's end pass.
+    const std::string head = "out m/loop.ogg\nloop\ntempo 120\ninst p wave=tri a=0.01 d=0.2 s=0.8 r=0.1\npattern A beats=16\n";
+    Write("a.qms", head + "p/4: c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 . . . . .\nend\nplay A\n");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_FALSE(fs::exists(root_ / "res/m/loop.ogg")) << "a refused sound is not written";
+    Write("a.qms", head + "p/4: c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 c5\nend\nplay A\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fs::exists(root_ / "res/m/loop.ogg"));
+}
+
 // RMS level in dBFS of interleaved stereo frames [from, to).
 double RmsDbOf(const std::vector<float>& pcm, size_t from, size_t to) {
     double sum = 0;
