@@ -196,8 +196,8 @@ bool BoardMock(const std::string& res, const std::string& outPath, int theme) {
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
   DrawCell(cr, back, 0, 0, 640, 480, 0, 0, 640, 480);
-  const char* rows[7] = {"oooo.oopoooBbo", "oo<o.oRrwooo^o", "ooopxx%o#ooo*o", "o_ooo.ooosoooN", "oo>vooooGgo/oE",
-                         "ooooYyoooooooJ", "ooo.oooopooooU"};
+  const char* rows[7] = {"oooo.oopoooBbo", "oo<o.oRrwooo^o", "ooopxx%o#ooo*o", "o_ooo.ooosoooo", "oo>vooooGgo/oo",
+                         "ooooYyoooooooo", "ooo.EJUANpoooo"};
   auto panelDraw = [&](int p, int f, double wx, double wy, double b) {
     DrawCell(cr, panel, 192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, 320 + wx - 320, 60 + wy, 64, 96, b);
   };
