@@ -147,7 +147,7 @@ bool Beam(BoardObject& o) {
     if (stageState.playerX == o.x && stageState.playerY >= o.y) KillPlayer();
     return true;
   }
-  DrawObjectSprite('L', 4, static_cast<float>(o.x), static_cast<float>(o.y), false);
+  DrawBeamShot(o.x, o.y);
   o.frameCount += 1;
   return false;
 }

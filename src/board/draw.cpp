@@ -92,6 +92,17 @@ void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, in
   }
 }
 
+void DrawBeamShot(int x, int y) {
+  if (!boardDrawing) return;
+  // The shot kills anywhere in the column below the gunner, so it is drawn
+  // there: the picture (a shaft, the same all the way down) stretched from
+  // the gunner's barrel to the foot of the board.
+  const float top = 48.0f * y + 4, bottom = 48.0f * static_cast<float>(board.height);
+  if (bottom <= top) return;
+  Brightness(255, 255);
+  DrawWorld(64.0f * x - 32, top, 64, bottom - top, EnemyImage('L', 4));
+}
+
 void DrawLaserBridges(const BoardObject& o) {
   if (!boardDrawing) return;
   const int count = runState.playMode == 1 ? 2 : 4;

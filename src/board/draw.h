@@ -44,6 +44,9 @@ void DrawCell(int x, int y, char cell);
 // An object's sprite from the enemy sheet at board position (fx, fy), with the
 // danger ring when `ring`.
 void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, int alpha = 255);
+// A beam's shot (image 4 of 'L'): down the gunner's column from its barrel
+// to the foot of the board.
+void DrawBeamShot(int x, int y);
 void DrawLaserBridges(const BoardObject& o);
 void DrawParticle(const BoardObject& o);
 // The board's drawing sets brightness and blend only when they change; this

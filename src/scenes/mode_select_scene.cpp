@@ -69,11 +69,14 @@ void DrawCentredName(const ModeSelect& s, int cell, float y, int alpha) {
   DrawImage(320.0f - static_cast<float>(kNameCellSize[s.language][cell][0]) / 2.0f, y, s.names[cell], 1);
 }
 
-void DrawMenu(const ModeSelect& s) {
+// The menu names the route it is for while the player chooses, under the
+// heading, as the announcement names it after the choice.
+void DrawMenu(const ModeSelect& s, int route) {
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(1, 255);
   DrawImage(0, 0, systemResources.systemBackImage, 1);
   DrawCentredName(s, kHeadingCell, 120, 255);
+  DrawCentredName(s, kFirstRouteCell + route, 150, 255);
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(1, 255);
   for (int m = 0; m < 4; ++m)
@@ -94,11 +97,11 @@ void PrepareModeFlags() {
 }
 
 // The menu until a free mode is chosen. False when the scene must end.
-bool ChooseMode(ModeSelect* s) {
+bool ChooseMode(ModeSelect* s, int route) {
   s->cursor = 0;
   for (;;) {
     if (FrameStep()) return false;
-    DrawMenu(*s);
+    DrawMenu(*s, route);
     if (Pressed(ButtonUp)) {
       s->cursor = s->cursor == 0 ? 3 : s->cursor - 1;
       PlaySystemSound(systemResources.seSelect);
@@ -155,7 +158,7 @@ void ModeSelectScene(int route) {
   ModeSelect s;
   LoadModeSelect(&s);
   PrepareModeFlags();
-  const bool chosen = ChooseMode(&s);
+  const bool chosen = ChooseMode(&s, route);
   FadeOutMusic();
   if (chosen) Announce(s, route);
   FreeModeSelect(&s);

@@ -138,6 +138,7 @@ struct NovelPlayer {
   int textSheet = -1;
   int* strips = nullptr;  // tracked memory, stripsCut handles
   int32_t stripsCut = 0;
+  int marker = -1;    // the "press Z" marker beside the first strip
   int current = -1;   // the background shown
   int incoming = -1;  // the background a running change fades in
 };
@@ -153,6 +154,7 @@ void FreeNovelPlayer(NovelPlayer* p) {
   TrackedFree(p->strips);
   p->strips = nullptr;
   p->stripsCut = 0;
+  FreeImageSlot(&p->marker);
   FreeImageSlot(&p->textSheet);
   FreeImageSlot(&p->current);
   FreeImageSlot(&p->incoming);
@@ -170,6 +172,12 @@ void CutStrips(NovelPlayer* p) {
     if (strip == -1) break;
     p->strips[p->stripsCut++] = strip;
   }
+}
+
+// The marker that says a line waits for Ok: the 24 x 30 cell right of strip
+// 0. A picture without it shows none (the cut fails and leaves -1).
+void CutMarker(NovelPlayer* p) {
+  if (p->textSheet != -1) p->marker = CreateSubImage(512, 0, 24, 30, p->textSheet);
 }
 
 bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
@@ -214,6 +222,9 @@ bool PlayTextLine(NovelPlayer* p, int strip) {
       FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
     FillScreenRect(40, 400, 600, 460, 200, 0, 0, 0);
     DrawPicture(60, 415, strip, 255);
+    // From the frame on which Ok counts, the marker at the box's right end,
+    // bobbing gently.
+    if (i >= 8 && p->marker != -1) DrawPicture(574, static_cast<float>(420 + ((i >> 3) & 1) * 2), p->marker, 255);
     if (i >= 8 && (Pressed(ButtonOk) || Pressed(ButtonCancel))) {
       PlaySystemSound(systemResources.seOk);
       return true;
@@ -230,6 +241,7 @@ void NovelScene(const char* scriptPath) {
   p.textSheet = LoadImage(textPath, 0);
   ReadNovelScript(scriptPath, &p.script);
   CutStrips(&p);
+  CutMarker(&p);
 
   RecordList& commands = p.script.commands;
   for (RecordListRewind(&commands); commands.cursor; RecordListAdvance(&commands)) {

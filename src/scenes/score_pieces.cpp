@@ -24,6 +24,7 @@ void LoadScorePieces(ScorePieces* p) {
   p->heading = Piece(*p, 0, first ? 0 : 40, 375, 40);
   p->helpLine = Piece(*p, 0, first ? 140 : 170, 498, 26);
   p->newEntry = Piece(*p, 0, first ? 200 : 270, 379, 63);
+  p->continueLine = Piece(*p, 0, first ? 340 : 370, 498, 26);
   for (int k = 0; k < ScoreRecordCount; ++k) p->place[k] = Piece(*p, 55 * k, 80, 55, 25);
   p->cursor = Piece(*p, 275, 80, 17, 25);
   for (int d = 0; d < 10; ++d) p->digit[d] = Piece(*p, 20 * d, 110, 17, 23);
@@ -33,6 +34,7 @@ void FreeScorePieces(ScorePieces* p) {
   FreePiece(&p->heading);
   FreePiece(&p->helpLine);
   FreePiece(&p->newEntry);
+  FreePiece(&p->continueLine);
   FreePiece(&p->cursor);
   for (int& h : p->place) FreePiece(&h);
   for (int& h : p->digit) FreePiece(&h);

@@ -6,6 +6,7 @@
 struct ScorePieces {
   int sheet = -1;
   int heading = -1, helpLine = -1, newEntry = -1, cursor = -1;
+  int continueLine = -1;  // the result screen's key hint
   int place[ScoreRecordCount] = {-1, -1, -1, -1, -1};
   int digit[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

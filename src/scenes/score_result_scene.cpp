@@ -23,6 +23,7 @@ void ScoreResultScene(int litLine) {
       break;
     }
     DrawImage(132.5f, 50, pieces.heading, 1);
+    DrawImage(71, 430, pieces.continueLine, 1);  // the key that leaves the screen
     if (litLine != -1) DrawImage(130.5f, 350, pieces.newEntry, 1);
     for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, k == litLine ? 255 : 100);
   }

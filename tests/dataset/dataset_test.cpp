@@ -428,6 +428,31 @@ TEST(DataSetText, StagesFollowTheStageFormat) {
   }
 }
 
+// Every cell a stage leaves standing is drawn: a character that the stage scan
+// does not turn into floor, a hole or an object's cell, and that is not a
+// theme's floor ('o', 'p'), has a picture in the panel table. A floor tile of
+// its own (the route tiles before the hub's exits) needs its table entry.
+TEST(DataSetText, EveryCellAStageLeavesStandingHasAPicture) {
+  REQUIRE_DATA_SET();
+  long panelCount = 0;
+  std::map<char, long> panels = ReadKeyTable("data/res/game/tblpanel.txt", &panelCount);
+  const std::string scanned = "$()[]@BCDFHILSTWs";  // rewritten by the stage scan
+  const std::string holesAndFloor = ".xop";
+  for (auto& e : EntriesOfKind("stage")) {
+    SCOPED_TRACE(e.path);
+    TextReader r(Slurp(ResPath(e.path)));
+    r.Number();
+    long width = r.Number(), height = r.Number();
+    std::set<char> missing;
+    for (long i = 0; i < width * height; ++i) {
+      const char c = r.Cell();
+      if (scanned.find(c) != std::string::npos || holesAndFloor.find(c) != std::string::npos) continue;
+      if (panels[c] <= 0) missing.insert(c);
+    }
+    EXPECT_TRUE(missing.empty()) << "cells without a picture: " << std::string(missing.begin(), missing.end());
+  }
+}
+
 // Every exit of every stage names a stage file that exists (the exit codes
 // and what the run makes of them).
 TEST(DataSetText, EveryExitLeadsToAStage) {

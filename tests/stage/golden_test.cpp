@@ -90,4 +90,38 @@ TEST(Golden, StageFrameMatchesTheKeptPicture) {
   EXPECT_EQ(qmtest::ReadFileBytes(dir / "a.png"), qmtest::ReadFileBytes(dir / "b.png"));
 }
 
+// The gunner's shot kills anywhere in the column below it, and is drawn
+// there: on the lowest row, four rows under the gunner, the column shows the
+// beam's red while it fires, and no red before it has fired.
+TEST(Golden, GunnerShotIsDrawnDownItsColumnToTheFootOfTheBoard) {
+  const std::string zq = std::string(QM_RUN_DIR) + "/data.zq";
+  if (access(zq.c_str(), R_OK) != 0) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  qmtest::ScratchDir dir;
+  ASSERT_EQ(symlink(zq.c_str(), (dir / "data.zq").c_str()), 0);
+  // A hub whose red route was run: the 'B' at (7, 2) is a gunner. The runner
+  // starts at (1, 3) and runs right, under the gunner at its sixth step.
+  dir.Write("t.txt",
+            "0 14 7\noooooooooooooo\noooooooooooooo\noooooooBoooooo\nosoooooooooooo\n"
+            "oooooooooooooo\noooooooooooooo\noooooooooooooo\n");
+  const std::string env = "XDG_RUNTIME_DIR=" + dir.path() + " ";
+  const std::string args = dir.path() + " --stage " + (dir / "t.txt") + " --visited r --frames 135 --shot 100:" +
+                           (dir / "before.png") + " --shot 134:" + (dir / "shot.png");
+  ASSERT_EQ(system((env + std::string(QMTOOL_PATH) + " run " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+  // Red pixels on the lowest row's face (screen y 360) within the camera's
+  // reach of column 7 (screen x 150 to 320 at these frames).
+  auto redOnLowestRow = [&](const std::string& shot) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = Pixels(dir / shot, &w, &h);
+    EXPECT_EQ(w, 640);
+    int red = 0;
+    for (int x = 150; x < 320 && w == 640 && h == 480; ++x) {
+      const uint8_t* p = &px[(360 * 640 + x) * 3];
+      if (p[0] > 180 && p[1] < 110 && p[2] < 120) ++red;
+    }
+    return red;
+  };
+  EXPECT_EQ(redOnLowestRow("before.png"), 0) << "red on the lowest row before any shot";
+  EXPECT_GE(redOnLowestRow("shot.png"), 6) << "the shot does not reach the lowest row";
+}
+
 }  // namespace

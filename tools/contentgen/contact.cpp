@@ -197,7 +197,7 @@ bool BoardMock(const std::string& res, const std::string& outPath, int theme) {
   cairo_t* cr = c.cr();
   DrawCell(cr, back, 0, 0, 640, 480, 0, 0, 640, 480);
   const char* rows[7] = {"oooo.oopoooBbo", "oo<o.oRrwooo^o", "ooopxx%o#ooo*o", "o_ooo.ooosoooo", "oo>vooooGgo/oo",
-                         "ooooYyoooooooo", "ooo.oooopooooo"};
+                         "ooooYyoooooooo", "ooo.EJUANpoooo"};
   auto panelDraw = [&](int p, int f, double wx, double wy, double b) {
     DrawCell(cr, panel, 192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, 320 + wx - 320, 60 + wy, 64, 96, b);
   };
@@ -324,6 +324,8 @@ bool ScreenMocks(const std::string& res, const std::string& out, char L) {
       if (text[j] != ' ') DrawCell(cr, score, 20 * (text[j] - '0'), 110, 17, 23, 280 + 20 * j, 35 * k + 140, 17, 23);
   }
   DrawCell(cr, score, 0, li ? 270 : 200, 379, 63, 130.5, 350, 379, 63);
+  // The result screen's key hint, where the game draws it below the label.
+  DrawCell(cr, score, 0, li ? 370 : 340, 498, 26, 71, 430, 498, 26, 1.0, 0.6);
   cairo_reset_clip(cr);
   // Mode select menu and its announcement.
   at(5);
@@ -331,6 +333,9 @@ bool ScreenMocks(const std::string& res, const std::string& out, char L) {
   {
     int hw = L == 'j' ? 255 : 322, hh = L == 'j' ? 21 : 18;
     DrawCell(cr, modesel, 0, 0, hw, hh, 320 - hw / 2, 120, hw, hh);
+    // The route's name under the heading (the red route's cell).
+    int rw = L == 'j' ? 145 : 205, rh = L == 'j' ? 28 : 24;
+    DrawCell(cr, modesel, 0, 160, rw, rh, 320 - rw / 2, 150, rw, rh);
   }
   for (int m = 0; m < 4; ++m) DrawCell(cr, mode, 180 * (m == 2 ? 1 : 0), 36 * m, 180, 36, 250, 210 + 40 * m, 180, 36);
   DrawCell(cr, mode, 0, 144, 31, 28, 204, 214 + 40 * 1, 31, 28);
@@ -350,6 +355,7 @@ bool ScreenMocks(const std::string& res, const std::string& out, char L) {
   DrawCell(cr, nvBack, 0, 0, 640, 480, 0, 0, 640, 480);
   Box(cr, 40, 400, 600, 460, 200 / 255.0);
   DrawCell(cr, nv, 0, 30 * 2, 512, 30, 60, 415, 512, 30);
+  DrawCell(cr, nv, 512, 0, 24, 30, 574, 420, 24, 30);
   DrawCell(cr, replay, 0, 200 * li, 505, 173, 67.5, 153.5, 505, 173, 1.0, 0.5);
   cairo_reset_clip(cr);
   for (cairo_surface_t* s : all) cairo_surface_destroy(s);

@@ -179,7 +179,10 @@ void HubLandscape(Canvas& c) {
 void BackHub(Canvas& c) {
   cairo_t* cr = c.cr();
   HubLandscape(c);
-  Signpost(cr, 330, 342, 1.0);
+  // The signpost stands below the board (whose lowest row ends at y 396),
+  // at the lower left clear of the score counter, so its coloured boards
+  // never show through holes as if they were marks on the board.
+  Signpost(cr, 150, 478, 0.62);
   Lantern(cr, 80, 300, 1.0);
   Lantern(cr, 560, 310, 0.9);
   Grain(c, 9, 3);
@@ -614,7 +617,9 @@ void FrontRival(Canvas& c) {  // wind streaks of the race, 1024 wide
 
 // ---- Menu backdrops, title, endings, story ------------------------------------
 
-void MenuBack(Canvas& c, Rgb accent, uint32_t seed) {
+}  // namespace
+
+void PaintMenuBack(Canvas& c, Rgb accent, uint32_t seed) {
   cairo_t* cr = c.cr();
   // The marsh at nightfall, kept low and dark so the menu window over it
   // reads: a far bank, still water and reeds, and the screen's own accent
@@ -630,6 +635,8 @@ void MenuBack(Canvas& c, Rgb accent, uint32_t seed) {
   Reeds(cr, 640, 482, seed + 1, 50, Hex(0x100d24), 30, 110);
   Grain(c, seed + 2, 3);
 }
+
+namespace {
 
 void Title(Canvas& c) {
   cairo_t* cr = c.cr();
@@ -652,13 +659,8 @@ void Title(Canvas& c) {
   st.fill = pal::kAmberLight;
   st.outlineWidth = 4;
   DrawText(cr, "Quill Marsh", 90, 8, 460, 92, st);
-  TextStyle sub;
-  sub.face = style::kFaceJa;
-  sub.size = 20;
-  sub.fill = pal::kCream;
-  sub.outlineWidth = 3;
-  sub.letterSpacing = 6;
-  DrawText(cr, "クイル・マーシュ", 160, 96, 320, 30, sub);
+  // One picture serves both languages: the logo alone, no subtitle in
+  // either's script.
   Quill(cr, 62, 58, 58, -0.5);
   Quill(cr, 578, 58, 58, 0.5);
   // The two runners at the corners, out of the menu's way.
@@ -784,11 +786,31 @@ void EndingOther(Canvas& c) {
   Grain(c, 170, 2);
 }
 
+// "Dusk falls": the sun just under the far bank, the sky still warm from
+// it, the first stars only high up, and the marsh lanterns waking. Unlike
+// the hub's later evening it is all orange and rose, with a long reflection.
 void NovelDusk(Canvas& c) {
-  BackHub(c);
   cairo_t* cr = c.cr();
-  Lantern(cr, 220, 280, 1.3);
-  Lantern(cr, 420, 260, 1.1);
+  Sky(cr, 640, 480, Hex(0x4a3a7a), Hex(0xe0806a), Hex(0xffc07a));
+  Stars(cr, 640, 90, 31, 25);
+  Glow(cr, 360, 300, 260, Hex(0xffd090), 0.7);
+  cairo_arc(cr, 360, 306, 30, M_PI, 2 * M_PI);
+  SetColor(cr, Hex(0xfff0c0));
+  cairo_fill(cr);
+  Hills(cr, 640, 480, 300, 22, 33, Hex(0x7a4a6a));
+  Hills(cr, 640, 480, 322, 14, 34, Hex(0x4a2f50));
+  Water(cr, 640, 340, 480, Hex(0xe09a7a), Hex(0x4a3060), 35);
+  // The sun's path on the water.
+  for (int i = 0; i < 9; ++i) {
+    double y = 346 + i * 14, w = 60 - i * 4;
+    cairo_rectangle(cr, 360 - w / 2, y, w, 3);
+    SetColor(cr, Hex(0xfff0c0), 0.55 - i * 0.05);
+    cairo_fill(cr);
+  }
+  Reeds(cr, 640, 482, 36, 55, Hex(0x2a1a30), 30, 100);
+  Lantern(cr, 120, 300, 1.1);
+  Lantern(cr, 540, 290, 1.0);
+  Grain(c, 37, 2);
 }
 
 void NovelHut(Canvas& c) {
@@ -865,9 +887,8 @@ struct LayerPicture {
   void (*paint)(Canvas&);
 };
 
-void MenuBackSystem(Canvas& c) { MenuBack(c, pal::kAmber, 201); }
-void MenuBackConfig(Canvas& c) { MenuBack(c, pal::kWaterLight, 211); }
-void MenuBackListen(Canvas& c) { MenuBack(c, Hex(0xd58ad9), 221); }
+void MenuBackSystem(Canvas& c) { PaintMenuBack(c, pal::kAmber, 201); }
+void MenuBackConfig(Canvas& c) { PaintMenuBack(c, pal::kWaterLight, 211); }
 
 const LayerPicture kLayers[] = {
     {"game/backn.jpg", 640, 480, true, BackHub},
@@ -887,7 +908,6 @@ const LayerPicture kLayers[] = {
     {"game/ending_key.jpg", 640, 480, true, EndingOther},
     {"system/back.jpg", 640, 480, true, MenuBackSystem},
     {"config/back.jpg", 640, 480, true, MenuBackConfig},
-    {"listen/back.jpg", 640, 480, true, MenuBackListen},
     {"title/title.jpg", 640, 480, true, Title},
     {"novel/nvdusk.jpg", 640, 480, true, NovelDusk},
     {"novel/nvhut.jpg", 640, 480, true, NovelHut},

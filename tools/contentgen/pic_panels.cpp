@@ -255,10 +255,12 @@ void Floor(cairo_t* cr, char key, int frame) {
       cairo_restore(cr);
       Glint(cr, frame, 0.12);
       break;
-    case 'k':  // rival: iron grate
-      TileBody(cr, Hex(0x7d8799), Hex(0x3e4454));
-      Lines(cr, pal::kInk, 0.5, false, 8);
-      Glint(cr, frame, 0.2);
+    case 'k':  // rival: warm stone with moss, the crossroads' flagstone in a warmer light
+      TileBody(cr, Hex(0xc9b39b), Hex(0x76604e));
+      Speckle(cr, 13, pal::kReed, 0.6, 6, 1.5, 3.2);
+      Speckle(cr, 14, Hex(0x8a6a48), 0.35, 8, 0.8, 1.6);
+      Lines(cr, Hex(0x5a4030), 0.3, false, 2);
+      Glint(cr, frame, 0.10);
       break;
     default:
       TileBody(cr, pal::kStone, Shade(pal::kStone, 0.5));
@@ -368,24 +370,136 @@ void BarrierClosed(cairo_t* cr, char key, int frame) {
 
 void BarrierOpen(cairo_t* cr, char key, int frame) {
   Rgb c = BarrierColor(key);
-  TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
-  // The gate sunk into the floor: a straight slot across the tile with its
-  // crystal top showing, held by two posts in the route's colour. Square
-  // and flat, it never looks like the round warning ring of a foe.
-  RoundRect(cr, 6, kFaceTop + 17, 52, 14, 2);
-  SetColor(cr, pal::kInk, 0.85);
-  cairo_fill(cr);
-  cairo_rectangle(cr, 9, kFaceTop + 23, 46, 5);
-  SetColor(cr, Shade(c, 0.9 + 0.15 * frame));
-  cairo_fill(cr);
-  cairo_move_to(cr, 9, kFaceTop + 23.5);
-  cairo_line_to(cr, 55, kFaceTop + 23.5);
+  // Open: the floor itself, lit in the route's colour, with the two crystal
+  // leaves swung wide and lying flat at its sides and a clear, glowing way
+  // between them. Nothing stands up across the tile.
+  TileBody(cr, Mix(Hex(0xb9b2c9), c, 0.35), Mix(Hex(0x6c6688), c, 0.3));
+  cairo_save(cr);
+  FaceClip(cr);
+  cairo_pattern_t* g = cairo_pattern_create_radial(32, kFaceTop + 24, 2, 32, kFaceTop + 24, 26);
+  Rgb hi = Shade(c, 1.7);
+  cairo_pattern_add_color_stop_rgba(g, 0, hi.r, hi.g, hi.b, 0.55 + 0.1 * frame);
+  cairo_pattern_add_color_stop_rgba(g, 1, hi.r, hi.g, hi.b, 0);
+  cairo_set_source(cr, g);
+  cairo_paint(cr);
+  cairo_pattern_destroy(g);
+  cairo_restore(cr);
+  for (int side = 0; side < 2; ++side) {
+    double x0 = side ? 64 - 4 : 4, dir = side ? -1 : 1;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0, kFaceTop + 6);
+    cairo_line_to(cr, x0 + dir * 9, kFaceTop + 10);
+    cairo_line_to(cr, x0 + dir * 9, kFaceTop + 44);
+    cairo_line_to(cr, x0, kFaceTop + 40);
+    cairo_close_path(cr);
+    InkFill(cr, Shade(c, 1.2), 1.3);
+  }
+  // Sparkles drifting through the open way.
+  for (int i = 0; i < 3; ++i) {
+    double x = 22 + i * 10, y = kFaceTop + 12 + ((i * 13 + frame * 7) % 26);
+    Star(cr, x, y, 3, 1.1, 4);
+    SetColor(cr, Hex(0xffffff), 0.85);
+    cairo_fill(cr);
+  }
+}
+
+// The route tiles laid before each exit of the crossroads, so the exits are
+// told apart at a glance: the route's colour, its emblem and chevrons toward
+// the exit. Flat on the floor, walkable like any floor.
+void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
+  cairo_new_path(cr);
+  switch (key) {
+    case 'E':  // the ember bog: a flame
+      cairo_move_to(cr, cx, cy - 10);
+      cairo_curve_to(cr, cx + 9, cy - 2, cx + 8, cy + 8, cx, cy + 8);
+      cairo_curve_to(cr, cx - 8, cy + 8, cx - 8, cy - 1, cx - 2, cy - 4);
+      cairo_curve_to(cr, cx - 1, cy, cx + 1, cy - 5, cx, cy - 10);
+      cairo_close_path(cr);
+      InkFill(cr, pal::kAmberLight, 1.4);
+      break;
+    case 'J':  // gloomwood: a leaf
+      cairo_move_to(cr, cx - 8, cy + 8);
+      cairo_curve_to(cr, cx - 8, cy - 4, cx, cy - 9, cx + 9, cy - 9);
+      cairo_curve_to(cr, cx + 9, cy + 1, cx + 3, cy + 8, cx - 8, cy + 8);
+      cairo_close_path(cr);
+      InkFill(cr, pal::kReedLight, 1.4);
+      cairo_move_to(cr, cx - 8, cy + 8);
+      cairo_line_to(cr, cx + 5, cy - 5);
+      SetColor(cr, pal::kInk, 0.7);
+      cairo_set_line_width(cr, 1.1);
+      cairo_stroke(cr);
+      break;
+    case 'U':  // the frost mere: a snowflake
+      for (int i = 0; i < 3; ++i) {
+        double a = i * M_PI / 3;
+        cairo_move_to(cr, cx - 9 * cos(a), cy - 9 * sin(a));
+        cairo_line_to(cr, cx + 9 * cos(a), cy + 9 * sin(a));
+      }
+      SetColor(cr, pal::kInk);
+      cairo_set_line_width(cr, 4.2);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_stroke_preserve(cr);
+      SetColor(cr, Hex(0xeef8ff));
+      cairo_set_line_width(cr, 2.2);
+      cairo_stroke(cr);
+      break;
+    case 'A':  // gold reeds: an ear of reed on its stalk
+      cairo_move_to(cr, cx - 2, cy + 10);
+      cairo_line_to(cr, cx + 1, cy - 2);
+      SetColor(cr, pal::kInk);
+      cairo_set_line_width(cr, 3);
+      cairo_stroke(cr);
+      cairo_save(cr);
+      cairo_translate(cr, cx + 2, cy - 4);
+      cairo_rotate(cr, 0.25);
+      cairo_scale(cr, 0.45, 1);
+      cairo_arc(cr, 0, 0, 8, 0, 2 * M_PI);
+      cairo_restore(cr);
+      InkFill(cr, Hex(0xfff0b0), 1.3);
+      break;
+    default:  // the night race: a crescent moon
+      cairo_arc(cr, cx, cy, 9, 0, 2 * M_PI);
+      cairo_arc_negative(cr, cx + 5, cy - 3, 7.5, 2 * M_PI, 0);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+      InkFill(cr, pal::kCream, 1.4);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      break;
+  }
+}
+
+Rgb RouteTileColor(char key) {
+  switch (key) {
+    case 'E': return pal::kRouteRed;
+    case 'J': return pal::kRouteGreen;
+    case 'U': return pal::kRouteBlue;
+    case 'A': return pal::kRouteYellow;
+    default: return Hex(0x8a5fc0);  // the night race: violet
+  }
+}
+
+void RouteTile(cairo_t* cr, char key, int frame) {
+  Rgb c = RouteTileColor(key);
+  TileBody(cr, Shade(c, 0.95), Shade(c, 0.5));
+  // A pale inset rim in the route's light colour.
+  RoundRect(cr, 5, kFaceTop + 4, 54, kFaceH - 8, 4);
   SetColor(cr, Shade(c, 1.6), 0.8);
-  cairo_set_line_width(cr, 1);
+  cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  for (int i = 0; i < 2; ++i) {
-    RoundRect(cr, i ? 52 : 2, kFaceTop + 14, 10, 20, 2);
-    InkFill(cr, c, 1.3);
+  RouteEmblem(cr, key, 19, kFaceTop + 24);
+  // Chevrons toward the exit, lit one after another.
+  for (int k = 0; k < 2; ++k) {
+    double x = 36 + k * 10;
+    cairo_move_to(cr, x, kFaceTop + 14);
+    cairo_line_to(cr, x + 8, kFaceTop + 24);
+    cairo_line_to(cr, x, kFaceTop + 34);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, (k == frame % 2) ? Hex(0xffffff) : Shade(c, 1.7));
+    cairo_set_line_width(cr, 2.6);
+    cairo_stroke(cr);
   }
 }
 
@@ -572,6 +686,7 @@ void DrawPanel(cairo_t* cr, char key, int frame) {
     case 'v': Arrow(cr, 3, frame); break;
     case 'B': case 'G': case 'R': case 'Y': BarrierClosed(cr, key, frame); break;
     case 'b': case 'g': case 'r': case 'y': BarrierOpen(cr, key, frame); break;
+    case 'E': case 'J': case 'U': case 'A': case 'N': RouteTile(cr, key, frame); break;
     case 's': Switch(cr, frame); break;
     case 'w': Exit(cr, frame); break;
     case '*': StarTile(cr, frame); break;

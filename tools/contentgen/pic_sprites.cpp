@@ -11,8 +11,10 @@ namespace qmgen {
 
 const Outfit kPlayerOutfit = {Hex(0xe07a2e), Hex(0xffe0c4), Hex(0xc8423a), Hex(0xf6ecd2),
                               Hex(0x3b3a78), Hex(0xf2a93b), true, false, Hex(0xf3dfb0), false};
-const Outfit kCompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x2f7f86), Hex(0x1b1730),
-                                 Hex(0x23324f), Hex(0x67c3bd), false, true, Hex(0xe4e2f2), true};
+// The companion's cloak is a deep, saturated teal with a cream hem and a
+// bright scarf, so it reads on the warm floors of the race and on the night.
+const Outfit kCompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x118f94), Hex(0xf6ecd2),
+                                 Hex(0x23324f), Hex(0x8ff0e4), false, true, Hex(0xe4e2f2), true};
 
 Rgb Mix(Rgb a, Rgb b, double t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
@@ -85,15 +87,15 @@ void Quill(cairo_t* cr, double cx, double cy, double len, double angle, double s
   cairo_save(cr);
   cairo_translate(cr, cx, cy);
   cairo_rotate(cr, angle);
-  // A dark halo first: the gold must stand out on pale sand as well as on
-  // dark water.
+  // A soft warm glow first, so the gold reads on dark water; its ink outline
+  // keeps it apart from pale sand.
   cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, len * 0.62);
-  cairo_pattern_add_color_stop_rgba(g, 0, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.6);
-  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.35);
-  cairo_pattern_add_color_stop_rgba(g, 1, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0, 1.0, 0.97, 0.85, 0.55);
+  cairo_pattern_add_color_stop_rgba(g, 0.55, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b, 0.28);
+  cairo_pattern_add_color_stop_rgba(g, 1, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b, 0);
   cairo_set_source(cr, g);
   cairo_save(cr);
-  cairo_scale(cr, 0.55 + 0.45 * std::max(0.15, squash), 1);
+  cairo_scale(cr, 0.7 + 0.3 * std::max(0.15, squash), 1);
   cairo_arc(cr, 0, 0, len * 0.62, 0, 2 * M_PI);
   cairo_restore(cr);
   cairo_fill(cr);
@@ -832,8 +834,11 @@ void PaintBat(cairo_t* cr, double cx, double feetY, int f) {
 // '$': the golden quill, turning (4 frames).
 void PaintItem(cairo_t* cr, double cx, double feetY, int f) {
   GroundShadow(cr, cx, feetY - 2, 12, 4, 0.35);
-  const double sq[5] = {1.0, 0.6, 0.25, 0.6, 1.0};
-  double bob = (f % 2) * -2;
+  // A narrow turn (never thinner than two thirds of its face) and a bob, so
+  // the quill keeps its size in every frame.
+  const double sq[5] = {1.0, 0.8, 0.67, 0.8, 1.0};
+  const double bobs[5] = {0, -2, -4, -2, 0};
+  double bob = bobs[f % 5];
   Quill(cr, cx, feetY - 34 + bob, 40, 0.35, sq[f % 5]);
   // Sparkle.
   double sx = cx + 12 - f * 3, sy = feetY - 52 + f * 2;
@@ -850,35 +855,54 @@ void PaintItem(cairo_t* cr, double cx, double feetY, int f) {
   cairo_fill(cr);
 }
 
-// 'L': the turret's beam: charge frames 0..3, then the shot (4).
+// 'L': the turret's beam: charge frames 0..3, then the shot (4). The charge
+// gathers at the barrel and points down the column; the shot is a shaft the
+// same all the way down, which the board stretches from the barrel to the
+// foot of the board, where it kills.
 void PaintBeam(cairo_t* cr, double cx, double feetY, int f) {
   if (f < 4) {
-    double r = 5 + f * 4;
-    cairo_pattern_t* g = cairo_pattern_create_radial(cx, feetY - 8, 0, cx, feetY - 8, r * 1.8);
+    const double by = feetY - 8;
+    double r = 4 + f * 2.5;
+    cairo_pattern_t* g = cairo_pattern_create_radial(cx, by, 0, cx, by, r * 1.8);
     cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0.9, 1);
     cairo_pattern_add_color_stop_rgba(g, 0.35, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.9);
     cairo_pattern_add_color_stop_rgba(g, 1, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0);
     cairo_set_source(cr, g);
-    cairo_arc(cr, cx, feetY - 8, r * 1.8, 0, 2 * M_PI);
+    cairo_arc(cr, cx, by, r * 1.8, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    for (int i = 0; i < 6; ++i) {
-      double a = i * M_PI / 3 + f * 0.4, d = 24 - f * 5;
-      cairo_arc(cr, cx + d * cos(a), feetY - 8 + d * sin(a), 1.6, 0, 2 * M_PI);
+    // Sparks drawn in from above and the sides, toward the barrel.
+    for (int i = 0; i < 5; ++i) {
+      double a = M_PI + i * M_PI / 4, d = 26 - f * 5;
+      cairo_arc(cr, cx + d * cos(a), by + d * sin(a), 1.6, 0, 2 * M_PI);
       SetColor(cr, pal::kAmberLight);
       cairo_fill(cr);
     }
+    // Chevrons pointing down the column, more of them lit as it charges.
+    for (int k = 0; k <= f && k < 3; ++k) {
+      double y = by + 2 + k * 3.5;
+      cairo_move_to(cr, cx - 7, y);
+      cairo_line_to(cr, cx, y + 4);
+      cairo_line_to(cr, cx + 7, y);
+      SetColor(cr, k == f ? Hex(0xffffff) : pal::kDanger, 0.95);
+      cairo_set_line_width(cr, 2.2);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_stroke(cr);
+    }
     return;
   }
-  // The shot: a bright shaft from the barrel down past the cell.
-  cairo_pattern_t* g = cairo_pattern_create_linear(cx - 14, 0, cx + 14, 0);
+  // The shot: a bright core in a red sheath, from the top of the cell to
+  // its foot, the same on every row, so it stretches without a seam.
+  cairo_pattern_t* g = cairo_pattern_create_linear(cx - 16, 0, cx + 16, 0);
   cairo_pattern_add_color_stop_rgba(g, 0, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0);
-  cairo_pattern_add_color_stop_rgba(g, 0.3, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.85);
+  cairo_pattern_add_color_stop_rgba(g, 0.25, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.6);
+  cairo_pattern_add_color_stop_rgba(g, 0.4, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.95);
   cairo_pattern_add_color_stop_rgba(g, 0.5, 1, 1, 0.9, 1);
-  cairo_pattern_add_color_stop_rgba(g, 0.7, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.85);
+  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.95);
+  cairo_pattern_add_color_stop_rgba(g, 0.75, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.6);
   cairo_pattern_add_color_stop_rgba(g, 1, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0);
   cairo_set_source(cr, g);
-  cairo_rectangle(cr, cx - 14, feetY - 12, 28, 96 - (feetY - 12));
+  cairo_rectangle(cr, cx - 16, 0, 32, 96);
   cairo_fill(cr);
   cairo_pattern_destroy(g);
 }

@@ -93,6 +93,22 @@ bool LangSheet(const Strings& s, const std::string& path) {
   TextStyle e = Body('e', type::kPrompt.en);
   e.align = Align::Left;
   DrawText(cr, s.Get("choice1", 'e'), 0, 80 + 44, 264, 35, e);
+  // The keys, in both languages, in the free right part of the choices'
+  // cell: the first screen that asks anything says how to answer.
+  RoundRect(cr, 124, 83, 138, 72, 8);
+  SetColor(cr, pal::kNight, 0.7);
+  cairo_fill_preserve(cr);
+  SetColor(cr, pal::kCream, 0.45);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  TextStyle hintJ = Small('j', 12);
+  hintJ.fill = pal::kAmberLight;
+  hintJ.outlineWidth = 1.5;
+  DrawText(cr, s.Get("hint", 'j'), 128, 85, 130, 35, hintJ);
+  TextStyle hintE = Small('e', 12);
+  hintE.fill = pal::kAmberLight;
+  hintE.outlineWidth = 1.5;
+  DrawText(cr, s.Get("hint", 'e'), 128, 119, 130, 35, hintE);
   LanternCursor(cr, 0, 160, 22, 25);
   return SavePng(c, path);
 }
@@ -128,7 +144,7 @@ bool Config(const Strings& s, char L, const std::string& path) {
 }
 
 bool Score(const Strings& s, const std::string& path) {
-  Canvas c(498, 333);
+  Canvas c(498, 396);
   cairo_t* cr = c.cr();
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
@@ -139,23 +155,26 @@ bool Score(const Strings& s, const std::string& path) {
     TextStyle ne = Heading(L, type::kBanner.For(L));
     ne.fill = pal::kAmberLight;
     DrawText(cr, s.Get("newentry", L), 0, li ? 270 : 200, 379, 63, ne);
+    TextStyle go = Small(L, type::kRow.For(L));
+    DrawText(cr, s.Get("continue", L), 0, li ? 370 : 340, 498, 26, go);
   }
   // Places are numerals on plates, words of neither language, since one
-  // sheet serves both; the first place's plate is lit.
+  // sheet serves both. Every plate is dark; the first place's has a gold rim
+  // and numeral, so it is never taken for the lantern cursor beside it.
   for (int k = 0; k < 5; ++k) {
     double x = 55.0 * k;
     RoundRect(cr, x + 8, 81, 39, 23, 6);
-    FillVertical(cr, 81, 104, k == 0 ? pal::kAmberLight : pal::kDusk, k == 0 ? pal::kAmber : pal::kNight);
+    FillVertical(cr, 81, 104, pal::kDusk, pal::kNight);
     RoundRect(cr, x + 8, 81, 39, 23, 6);
-    SetColor(cr, k == 0 ? pal::kInk : pal::kCream, 0.8);
-    cairo_set_line_width(cr, 1.5);
+    SetColor(cr, k == 0 ? pal::kAmberLight : pal::kCream, k == 0 ? 1.0 : 0.8);
+    cairo_set_line_width(cr, k == 0 ? 2.5 : 1.5);
     cairo_stroke(cr);
     TextStyle p;
     p.face = style::kFaceEnDisplay;
     p.size = 19;
     p.weight = 800;
-    p.fill = k == 0 ? pal::kInk : pal::kCream;
-    p.outline = k == 0 ? pal::kAmberLight : pal::kInk;
+    p.fill = k == 0 ? pal::kAmberLight : pal::kCream;
+    p.outline = pal::kInk;
     p.outlineWidth = 1.5;
     p.shadow = false;
     p.centreInk = true;
@@ -179,17 +198,30 @@ bool Score(const Strings& s, const std::string& path) {
 }
 
 bool ReplayLabel(const Strings& s, const std::string& key, const std::string& path) {
+  // The shell draws the cell at (67.5, 153.5), over the board's middle: the
+  // label is a compact badge in the cell's lower right corner (screen x 452
+  // to 572, y 250 to 326), clear of the middle of the board and of the staff
+  // roll's column (x 192 to 448).
   Canvas c(505, 373);
   cairo_t* cr = c.cr();
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
     char L = langs[li];
     double y = 200.0 * li;
-    TextStyle big = Heading(L, 72);
-    big.outlineWidth = 5;
-    DrawText(cr, s.Get(key, L), 0, y, 505, 120, big);
-    TextStyle sub = Body(L, type::kPrompt.For(L));
-    DrawText(cr, s.Get("stop", L), 0, y + 120, 505, 53, sub);
+    const double bx = 384, by = y + 96, bw = 120, bh = 76;
+    RoundRect(cr, bx + 1, by + 1, bw - 2, bh - 2, 9);
+    SetColor(cr, pal::kNight, 0.78);
+    cairo_fill_preserve(cr);
+    SetColor(cr, pal::kAmberLight, 0.9);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    TextStyle big = Heading(L, L == 'j' ? 20 : 17);
+    big.outlineWidth = 2.5;
+    big.shadow = false;
+    DrawText(cr, s.Get(key, L), bx + 4, by + 8, bw - 8, 34, big);
+    TextStyle sub = Small(L, type::kButtonName.For(L));
+    sub.outlineWidth = 1.5;
+    DrawText(cr, s.Get("stop", L), bx + 4, by + 42, bw - 8, 26, sub);
   }
   return SavePng(c, path);
 }
@@ -271,17 +303,19 @@ bool ModeItems(const Strings& s, const std::string& path) {
       cairo_set_line_width(cr, 1.5);
       cairo_stroke(cr);
       ModeIcon(cr, m, x + 22, y + 18, u == 1);
+      // One line, the name in the second language and in the first side by
+      // side, with room to the plate's rim all round.
       TextStyle name = Small('e', type::kButtonName.en);
       name.weight = 800;
       name.align = Align::Left;
       name.fill = u ? pal::kStone : pal::kCream;
       name.outlineWidth = 1.5;
-      DrawText(cr, s.Raw("item" + std::to_string(m)), x + 40, y + 1, 134, 17, name);
-      TextStyle sub = Small('j', type::kButtonName.ja);
-      sub.align = Align::Left;
+      DrawText(cr, s.Raw("item" + std::to_string(m)), x + 38, y + 8, 96, 20, name);
+      TextStyle sub = Small('j', type::kButtonName.ja - 1);
+      sub.align = Align::Right;
       sub.fill = u ? pal::kStone : pal::kAmberLight;
       sub.outlineWidth = 1.5;
-      DrawText(cr, s.Raw("item" + std::to_string(m) + ".sub"), x + 40, y + 17, 134, 18, sub);
+      DrawText(cr, s.Raw("item" + std::to_string(m) + ".sub"), x + 40, y + 8, 132, 20, sub);
       if (u) {
         cairo_move_to(cr, x + 10, y + 30);
         cairo_line_to(cr, x + 170, y + 6);
@@ -345,23 +379,45 @@ bool Listen(const std::string& contentDir, const Strings& s, const std::string& 
     TextStyle e = Small('e', type::kButtonName.en);
     e.align = Align::Left;
     e.outlineWidth = 1.5;
-    DrawText(cr, en, 25, y, ja.empty() ? 228 : 118, 28, e);
+    DrawText(cr, en, 25, y, ja.empty() ? 222 : 110, 28, e);
     if (!ja.empty()) {
+      // Right-aligned 7 pixels inside the frame.
       TextStyle j = Small('j', type::kButtonName.ja - 1);
       j.align = Align::Right;
       j.fill = pal::kStoneLight;
       j.outlineWidth = 1.5;
-      DrawText(cr, ja, 141, y, 113, 28, j);
+      DrawText(cr, ja, 135, y, 113, 28, j);
     }
   }
   return SavePng(c, path);
+}
+
+// The music room's backdrop carries its heading and key hint, in both
+// languages: the room has no picture per language. The title strips stand
+// between y 168 and 316 in the middle.
+bool ListenBack(const Strings& s, const std::string& path) {
+  Canvas c(640, 480);
+  PaintMenuBack(c, Hex(0xd58ad9), 221);
+  cairo_t* cr = c.cr();
+  TextStyle he = Heading('e', type::kScreenHeading.en);
+  DrawText(cr, s.Raw("@heading.e"), 120, 70, 400, 40, he);
+  TextStyle hj = Body('j', type::kRow.ja);
+  hj.fill = pal::kCream;
+  DrawText(cr, s.Raw("@heading.j"), 120, 110, 400, 28, hj);
+  TextStyle ke = Small('e', type::kSmall.en);
+  ke.fill = pal::kAmberLight;
+  DrawText(cr, s.Raw("@hint.e"), 120, 380, 400, 24, ke);
+  TextStyle kj = Small('j', type::kSmall.ja);
+  kj.fill = pal::kAmberLight;
+  DrawText(cr, s.Raw("@hint.j"), 120, 406, 400, 24, kj);
+  return SaveJpeg(c, path, 90);
 }
 
 bool Novel(const Strings& s, char L, const std::string& path) {
   int count = 0;
   while (s.Has(std::to_string(count), 'j') || s.Has(std::to_string(count), 'e')) ++count;
   if (count == 0) return false;
-  Canvas c(512, 30 * count);
+  Canvas c(536, 30 * count);
   cairo_t* cr = c.cr();
   for (int k = 0; k < count; ++k) {
     TextStyle st = Body(L, type::kStory.For(L));
@@ -372,6 +428,19 @@ bool Novel(const Strings& s, char L, const std::string& path) {
     st.outlineWidth = 0;
     DrawText(cr, s.Get(std::to_string(k), L), 0, 30.0 * k, 512, 30, st);
   }
+  // The marker the scene shows once a line waits for Ok, right of strip 0:
+  // a small amber triangle over a "Z".
+  const double mx = 524, my = 15;
+  cairo_move_to(cr, mx - 7, my - 11);
+  cairo_line_to(cr, mx + 7, my - 11);
+  cairo_line_to(cr, mx, my - 4);
+  cairo_close_path(cr);
+  InkFill(cr, pal::kAmber, 1.2);
+  TextStyle z = Small('e', 13);
+  z.fill = pal::kAmberLight;
+  z.outlineWidth = 1.5;
+  z.centreInk = true;
+  DrawText(cr, "Z", mx - 10, my - 3, 20, 17, z);
   return SavePng(c, path);
 }
 
@@ -459,7 +528,8 @@ bool Splash(const std::string& path) {
   st.size = 54;
   st.weight = 800;
   st.fill = pal::kCream;
-  st.outlineWidth = 0;
+  // An ink outline: the words flash over pink as well as black.
+  st.outlineWidth = 3;
   st.shadow = false;
   st.letterSpacing = 8;
   DrawText(cr, "REED", 0, 0, 512, 64, st);
@@ -526,7 +596,8 @@ void PageBack(Canvas& c) {
     SetColor(cr, pal::kCream, rng.Uniform(0.2, 0.6));
     cairo_fill(cr);
   }
-  UiPanel(cr, 24, 20, 596, 442);
+  // The frame starts under the frame-rate readout at the top right.
+  UiPanel(cr, 24, 40, 596, 430);
 }
 
 void MiniTile(cairo_t* cr, double x, double y, Rgb face, bool hole) {
@@ -547,38 +618,38 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
   PageBack(c);
-  DrawText(cr, s.Get(which + ".title", L), 40, 30, 560, 56, Heading(L, type::kScreenHeading.For(L)));
+  DrawText(cr, s.Get(which + ".title", L), 40, 46, 560, 50, Heading(L, type::kScreenHeading.For(L)));
   TextStyle body = Body(L, type::kBody.For(L));
   body.align = Align::Left;
   body.weight = 500;
   body.outlineWidth = 0;
   // Seven lines of body text at most; the pictures below start under them.
-  DrawText(cr, s.Get(which + ".body", L), 40, 82, 560, 192, body);
+  DrawText(cr, s.Get(which + ".body", L), 40, 96, 560, 192, body);
   // An illustration strip: the runner on a row of tiles.
   if (which == "howto") {
-    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 350, Hex(0xb9b2c9), i < 2);
+    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 356, Hex(0xb9b2c9), i < 2);
     cairo_save(cr);
-    cairo_translate(cr, 120 + 4 * 44 + 20, 370);
+    cairo_translate(cr, 120 + 4 * 44 + 20, 376);
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
     DrawRunner(cr, 0, 0, 2, 0, kPlayerOutfit);
     cairo_restore(cr);
     for (int i = 2; i < 4; ++i) {
-      RoundRect(cr, 120 + i * 44 + 6, 356, 28, 16, 3);
+      RoundRect(cr, 120 + i * 44 + 6, 362, 28, 16, 3);
       SetColor(cr, pal::kStone, 0.4);
       cairo_fill(cr);
     }
     TextStyle keys = Small(L, type::kRow.For(L));
     keys.fill = pal::kAmberLight;
-    DrawText(cr, s.Get("howto.keys", L), 40, 390, 560, 30, keys);
+    DrawText(cr, s.Get("howto.keys", L), 40, 396, 560, 30, keys);
     TextStyle next = Small(L, type::kSmall.For(L));
     next.fill = pal::kStoneLight;
-    DrawText(cr, s.Get("next", L), 40, 422, 560, 30, next);
+    DrawText(cr, s.Get("next", L), 40, 428, 560, 30, next);
   } else {
     // What the text names, each with a caption: the quill, a foe in its
     // ring, the magnet.
     const double xs[3] = {130, 290, 450};
     for (int k = 0; k < 3; ++k) {
-      double cx = xs[k], feet = 366;
+      double cx = xs[k], feet = 372;
       cairo_save(cr);
       cairo_translate(cr, cx, feet);
       cairo_scale(cr, 1.4, 1.4);
@@ -607,14 +678,14 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
       DrawText(cr, s.Get("purpose.icon" + std::to_string(k), L), cx - 75, feet + 14, 150, 26, cap);
     }
     cairo_save(cr);
-    cairo_translate(cr, 570, 420);
+    cairo_translate(cr, 570, 428);
     cairo_scale(cr, 0.9, 0.9);
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
     DrawRunner(cr, 0, 0, 3, 1, kPlayerOutfit);
     cairo_restore(cr);
     TextStyle hint = Body(L, type::kMenuItem.For(L));
     hint.fill = pal::kAmberLight;
-    DrawText(cr, s.Get("purpose.hint", L), 40, 410, 480, 44, hint);
+    DrawText(cr, s.Get("purpose.hint", L), 40, 418, 480, 44, hint);
   }
   return SaveJpeg(c, path, 92);
 }
@@ -675,6 +746,8 @@ void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
                              }));
   jobs->push_back(StringsJob("pic-mode", cd, "strings/mode.txt", {"game/mode.png"}, {},
                              [](const Strings& s, const std::string& out) { return ModeItems(s, out + "/game/mode.png"); }));
+  jobs->push_back(StringsJob("pic-listen-back", cd, "strings/listen.txt", {"listen/back.jpg"}, {},
+                             [](const Strings& s, const std::string& out) { return ListenBack(s, out + "/listen/back.jpg"); }));
   jobs->push_back(StringsJob("pic-listen", cd, "strings/listen.txt", {"listen/listen.png"}, {"data/listen/listen.txt"},
                              [cd](const Strings& s, const std::string& out) { return Listen(cd, s, out + "/listen/listen.png"); }));
   for (char L : {'j', 'e'}) {

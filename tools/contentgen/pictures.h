@@ -19,6 +19,9 @@ void AddPanelJobs(const PictureContext& ctx, std::vector<Job>* jobs);
 void AddLayerJobs(const PictureContext& ctx, std::vector<Job>* jobs);
 void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs);
 
+// The menu screens' backdrop: the marsh at nightfall with an accent colour.
+void PaintMenuBack(Canvas& c, Rgb accent, uint32_t seed);
+
 // Shared figure pieces.
 // Fills the current path with `fill` (lit from the upper left) and outlines it.
 void InkFill(cairo_t* cr, Rgb fill, double lineWidth = style::kOutline);

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGeneratorVersion = "qm-audio 7";
+constexpr const char* kGeneratorVersion = "qm-audio 8";
 constexpr const char* kStampKey = "QMGEN_AUDIO";
 constexpr float kQuality = 0.45f;
 
@@ -102,11 +102,45 @@ struct Job {
     std::string message;
 };
 
+// The checks every rendered sound must pass before it is written: no DC
+// offset (it wastes headroom and thumps where a sound starts and stops), and
+// a loop that does not sag at its end, which would sound like an ending each
+// time round.
+constexpr double kMaxDcMean = 0.005;
+constexpr double kLoopEndSeconds = 2.0;
+constexpr double kMaxLoopEndDropDb = 3.0;
+
+std::string SoundProblem(const audio::Score& score, const audio::Stereo& sound) {
+    char text[160];
+    const double dc = audio::DcMean(sound);
+    if (dc > kMaxDcMean) {
+        std::snprintf(text, sizeof text, "DC offset %.4f (at most %.3f)", dc, kMaxDcMean);
+        return text;
+    }
+    const size_t endFrames = static_cast<size_t>(kLoopEndSeconds * audio::kSampleRate);
+    if (score.loop && sound.Frames() > 2 * endFrames) {
+        const double whole = audio::RmsDb(sound);
+        const double end = audio::RmsDbOver(sound, sound.Frames() - endFrames, sound.Frames());
+        if (end < whole - kMaxLoopEndDropDb) {
+            std::snprintf(text, sizeof text, "the loop's last %.0f s sit %.1f dB under the whole (at most %.0f dB): it fades like an ending",
+                          kLoopEndSeconds, whole - end, kMaxLoopEndDropDb);
+            return text;
+        }
+    }
+    return "";
+}
+
 void RunJob(Job& job) {
     const auto started = std::chrono::steady_clock::now();
     audio::Stereo sound = audio::Render(job.score);
     audio::Master(job.score, sound);
     const auto rendered = std::chrono::steady_clock::now();
+    std::string problem = SoundProblem(job.score, sound);
+    if (!problem.empty()) {
+        job.ok = false;
+        job.message = job.source.filename().string() + ": " + problem;
+        return;
+    }
     std::string bytes, error;
     const uint32_t serial = static_cast<uint32_t>(Fnv1a(job.score.out)) & 0x7fffffffu;
     if (!audio::EncodeOggVorbis(sound, kQuality, serial, job.stamp, bytes, error) ||

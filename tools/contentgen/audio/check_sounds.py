@@ -7,8 +7,12 @@ For each .ogg under RES_DIR prints its length, peak and RMS (dBFS), the
 longest run of near-silence and, for looping pieces (a score with a "loop"
 line in CONTENT_DIR/audio/), how far the jump from the last frame back to the
 first stands out from the ordinary frame-to-frame steps of the piece.
+Also prints each sound's DC offset (the larger channel mean) and, for a loop,
+how far its last two seconds sit under the whole piece (a loop that fades at
+its end sounds like an ending every time round).
 Exits 1 when a sound clips, is silent, has a long silent gap where sound is
-expected, or loops with a click.
+expected, carries a DC offset above 0.005, or loops with a click or a fading
+end (more than 3 dB down).
 """
 import array
 import math
@@ -17,6 +21,9 @@ import subprocess
 import sys
 
 SILENT = 10 ** (-60 / 20)
+MAX_DC = 0.005
+LOOP_END_SECONDS = 2.0
+MAX_LOOP_END_DROP_DB = 3.0
 
 
 def decode(path):
@@ -58,7 +65,7 @@ def main():
     content = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "../../../content")
     kinds = loops(content)
     bad = 0
-    print(f"{'file':24} {'length':>8} {'peak':>7} {'rms':>7} {'gap':>6} {'seam':>6}  verdict")
+    print(f"{'file':24} {'length':>8} {'peak':>7} {'rms':>7} {'gap':>6} {'dc':>7} {'seam':>6} {'end':>6}  verdict")
     for rel in sorted(kinds):
         path = os.path.join(res, rel)
         if not os.path.exists(path):
@@ -76,8 +83,11 @@ def main():
                 gap = max(gap, run)
             else:
                 run = 0
-        seam = ""
+        dc = max(abs(sum(d[c::2]) / frames) for c in (0, 1)) if frames else 0
+        seam = end = ""
         problems = []
+        if dc > MAX_DC:
+            problems.append("dc offset")
         if kinds[rel]:
             # Typical step: mean absolute difference of neighbouring frames.
             steps = [abs(d[2 * i + 2 + c] - d[2 * i + c]) for i in range(frames - 1) for c in (0, 1)]
@@ -89,6 +99,14 @@ def main():
                 problems.append("loop click")
             if gap / 44100 > 0.5:
                 problems.append("silent gap")
+            tail = int(LOOP_END_SECONDS * 44100)
+            if frames > 2 * tail:
+                last = d[2 * (frames - tail):]
+                tail_rms = math.sqrt(sum(x * x for x in last) / len(last))
+                drop = db(rms) - db(tail_rms)
+                end = f"{-drop:6.1f}"
+                if drop > MAX_LOOP_END_DROP_DB:
+                    problems.append("fading end")
         elif gap / 44100 > 1.0:
             problems.append("silent gap")
         if peak >= 1.0:
@@ -97,7 +115,7 @@ def main():
             problems.append("silent")
         verdict = ", ".join(problems) or "ok"
         bad += 1 if problems else 0
-        print(f"{rel:24} {frames / 44100:7.2f}s {db(peak):7.1f} {db(rms):7.1f} {gap / 44100:5.2f}s {seam:>6}  {verdict}")
+        print(f"{rel:24} {frames / 44100:7.2f}s {db(peak):7.1f} {db(rms):7.1f} {gap / 44100:5.2f}s {dc:7.4f} {seam:>6} {end:>6}  {verdict}")
     return 1 if bad else 0
 
 

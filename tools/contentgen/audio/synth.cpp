@@ -112,7 +112,9 @@ double Oscillator(Wave wave, double phase, double dt, double duty) {
             double shifted = phase + 1.0 - duty;
             shifted -= std::floor(shifted);
             v -= PolyBlep(shifted, dt);
-            return v;
+            // A pulse of unequal duty sits off centre by 2 * duty - 1: take
+            // that away, so no voice carries a DC offset.
+            return v - (2.0 * duty - 1.0);
         }
         case Wave::Noise:
         case Wave::Fm: break;
@@ -380,7 +382,39 @@ Stereo Render(const Score& score) {
     return out;
 }
 
+namespace {
+
+// What is left of a DC offset after the oscillators (pitch sweeps, noise,
+// uneven envelopes): a loop loses its exact mean, a constant that keeps its
+// join intact; a sound that plays once goes through a 5 Hz high-pass, which
+// starts from the silence the sound starts from.
+void RemoveDc(const Score& score, Stereo& sound) {
+    const size_t frames = sound.Frames();
+    if (frames == 0) return;
+    for (int c = 0; c < 2; ++c) {
+        if (score.loop) {
+            double sum = 0;
+            for (size_t i = 0; i < frames; ++i) sum += sound.samples[i * 2 + c];
+            const float mean = static_cast<float>(sum / static_cast<double>(frames));
+            for (size_t i = 0; i < frames; ++i) sound.samples[i * 2 + c] -= mean;
+        } else {
+            const double r = 1.0 - 2.0 * M_PI * 5.0 / kSr;
+            double prevIn = 0, prevOut = 0;
+            for (size_t i = 0; i < frames; ++i) {
+                const double x = sound.samples[i * 2 + c];
+                const double y = x - prevIn + r * prevOut;
+                prevIn = x;
+                prevOut = y;
+                sound.samples[i * 2 + c] = static_cast<float>(y);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void Master(const Score& score, Stereo& sound) {
+    RemoveDc(score, sound);
     double sumSq = 0, peak = 0;
     for (float s : sound.samples) {
         sumSq += static_cast<double>(s) * s;
@@ -416,6 +450,26 @@ double PeakDb(const Stereo& sound) {
     double peak = 0;
     for (float s : sound.samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
     return Db(peak);
+}
+
+double DcMean(const Stereo& sound) {
+    const size_t frames = sound.Frames();
+    if (frames == 0) return 0.0;
+    double worst = 0;
+    for (int c = 0; c < 2; ++c) {
+        double sum = 0;
+        for (size_t i = 0; i < frames; ++i) sum += sound.samples[i * 2 + c];
+        worst = std::max(worst, std::fabs(sum / static_cast<double>(frames)));
+    }
+    return worst;
+}
+
+double RmsDbOver(const Stereo& sound, size_t from, size_t to) {
+    to = std::min(to, sound.Frames());
+    if (to <= from) return -200.0;
+    double sumSq = 0;
+    for (size_t i = from * 2; i < to * 2; ++i) sumSq += static_cast<double>(sound.samples[i]) * sound.samples[i];
+    return Db(std::sqrt(sumSq / static_cast<double>(2 * (to - from))));
 }
 
 double RmsDb(const Stereo& sound) {

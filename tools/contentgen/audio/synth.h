@@ -31,5 +31,10 @@ void Master(const Score& score, Stereo& sound);
 // Measurements used by the checks: peak and RMS in dBFS (-200 for silence).
 double PeakDb(const Stereo& sound);
 double RmsDb(const Stereo& sound);
+// RMS in dBFS of frames [from, to).
+double RmsDbOver(const Stereo& sound, size_t from, size_t to);
+// The larger of the two channels' mean sample value (the DC offset), as a
+// fraction of full scale.
+double DcMean(const Stereo& sound);
 
 }  // namespace audio

@@ -192,6 +192,20 @@ TEST(Render, LoopIsExactlyOneLoopLongAndJoinsWithoutAJump) {
     EXPECT_GT(MaxStep(looped, 0, 2000), 0.0f) << "the start should not be silent";
 }
 
+TEST(Master, LeavesNoDcOffset) {
+    // Pulses of unequal duty sit off centre; a loop and a single sound both
+    // come out centred on zero.
+    for (const char* loop : {"loop\n", ""}) {
+        SCOPED_TRACE(loop);
+        audio::Score score = Parse(std::string(loop) +
+                                   "out t/t.ogg\ntempo 120\ninst p wave=square duty=0.2 a=0.01 d=0.2 s=0.7 r=0.1\n"
+                                   "pattern A beats=4\np/4: c4 e4 g4 c5\nend\nplay A\n");
+        audio::Stereo sound = audio::Render(score);
+        audio::Master(score, sound);
+        EXPECT_LT(audio::DcMean(sound), 0.005);
+    }
+}
+
 TEST(Render, OnceEndsWhenTheSoundHasDiedAndHonoursLength) {
     const std::string body = "out t/t.ogg\ntempo 60\ninst p wave=sine a=0.001 d=0.05 s=0 r=0.01\n"
                              "pattern A\np/4: c5\nend\nplay A\n";
@@ -400,6 +414,19 @@ TEST_F(Driver, FailsOnBadScoresWithoutTouchingOutputs) {
     EXPECT_EQ(Run(), 1) << "no scores at all";
 }
 
+TEST_F(Driver, RefusesALoopThatFadesAtItsEnd) {
+    // Sixteen beats at 120 bpm (8 s) with the last five silent: heard in a
+    // loop, every pass would sound like an ending. The same notes held to the
+    // loop's end pass.
+    const std::string head = "out m/loop.ogg\nloop\ntempo 120\ninst p wave=tri a=0.01 d=0.2 s=0.8 r=0.1\npattern A beats=16\n";
+    Write("a.qms", head + "p/4: c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 . . . . .\nend\nplay A\n");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_FALSE(fs::exists(root_ / "res/m/loop.ogg")) << "a refused sound is not written";
+    Write("a.qms", head + "p/4: c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 c5\nend\nplay A\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fs::exists(root_ / "res/m/loop.ogg"));
+}
+
 // RMS level in dBFS of interleaved stereo frames [from, to).
 double RmsDbOf(const std::vector<float>& pcm, size_t from, size_t to) {
     double sum = 0;
@@ -470,6 +497,15 @@ TEST(DataSet, EverySoundDecodesCleanlyAndEveryLoopJoins) {
             const size_t head = std::min(frames, size_t{4 * 44100});
             const double startDb = RmsDbOf(pcm, 0, head), wholeDb = RmsDbOf(pcm, 0, frames);
             EXPECT_NEAR(startDb, wholeDb, 3.0) << "the first four seconds against the whole piece";
+            // Nor does it fade at its end: that sounds like an ending each time round.
+            const size_t tail = std::min(frames, size_t{2 * 44100});
+            EXPECT_GT(RmsDbOf(pcm, frames - tail, frames), wholeDb - 3.0) << "the last two seconds fade";
+        }
+        // No DC offset, after the encoder too.
+        for (int c = 0; c < 2; ++c) {
+            double sum = 0;
+            for (size_t i = 0; i < frames; ++i) sum += pcm[i * 2 + c];
+            EXPECT_LT(std::fabs(sum / static_cast<double>(frames)), 0.005) << "DC offset in channel " << c;
         }
     }
 }
