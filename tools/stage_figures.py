@@ -71,7 +71,8 @@ def row(args, stage_dir, entry):
         if r == "unfinished":
             return f"(search unfinished after {args.timeout} s)"
         return f"{r[0]} {r[1]}/{r[2]}/{r[3]}" if r else "no clear"
-    margins = [r[4] for r in (shortest, most) if r and r != "unfinished" and r[4] is not None]
+    # A margin of 0 is a clear that needs no press at all.
+    margins = [r[4] for r in (shortest, most) if r and r != "unfinished" and r[4]]
     margin = f"{min(margins)}" if margins else "-"
     return f"| {stage} | {flags or '-'} | {cells(shortest)} | {cells(most)} | {margin} | {seconds:.1f} |"
 
