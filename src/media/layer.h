@@ -21,6 +21,8 @@ void FacadeRelease();
 // flag is re-checked at least every `recheckMs` while queued.
 bool FacadeAcquireUnless(const volatile bool* stop, int recheckMs);
 bool FacadeHeldByMe();
+// Threads queued for the lock now (for tests and diagnostics).
+int FacadeQueuedWaiters();
 // Wakes every queued thread so that FacadeAcquireUnless callers re-check their flag.
 void FacadeWakeWaiters();
 

@@ -170,8 +170,10 @@ TEST(FacadeLock, WaitersAreServedInArrivalOrder) {
       }
       media::FacadeRelease();
     });
-    // Let thread i reach the queue before thread i + 1 starts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Thread i is in the queue before thread i + 1 starts (however busy the
+    // machine is).
+    for (int waited = 0; media::FacadeQueuedWaiters() < i + 1 && waited < 10000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   media::FacadeRelease();
   EXPECT_TRUE(media::FacadeHeldByMe());

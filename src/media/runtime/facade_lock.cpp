@@ -87,6 +87,12 @@ bool Acquire(const volatile bool* stop, int recheckMs) {
 
 void FacadeAcquire() { Acquire(nullptr, 0); }
 
+int FacadeQueuedWaiters() {
+  Lock& l = L();
+  std::lock_guard<std::mutex> guard(l.mutex);
+  return static_cast<int>(l.queue.size());
+}
+
 bool FacadeAcquireUnless(const volatile bool* stop, int recheckMs) {
   return Acquire(stop, recheckMs > 0 ? recheckMs : 1);
 }
