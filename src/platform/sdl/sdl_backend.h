@@ -31,6 +31,8 @@ void X11GuardInstall();
 // The window was destroyed by someone else since it was made.
 bool X11WindowGone();
 void X11WindowMade();
+// The X server offers clients direct rendering on a GPU (true when unknown).
+bool X11OffersDirectRendering();
 
 // ---- window (sdl_window.cpp) ----
 // Handles one window event: sets *focus to +1 (gained) or -1 (lost) when the

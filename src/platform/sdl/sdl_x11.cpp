@@ -75,3 +75,36 @@ bool X11WindowGone() { return windowGone.load(); }
 void X11WindowMade() { windowGone.store(false); }
 
 }  // namespace sdlb
+
+namespace sdlb {
+
+// Whether the X server lets its clients render on a GPU of their own: DRI3
+// or DRI2 for Mesa's drivers, NV-GLX for NVIDIA's. A server without any
+// (Xvfb, Xvnc, most remote desktops) leaves OpenGL to Mesa's software
+// rasterisers in the client. Asked on a short connection of our own, since
+// SDL's is not reachable before a window exists. True when the answer cannot
+// be had: OpenGL itself is then asked after the window is made.
+bool X11OffersDirectRendering() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return true;
+  using OpenDisplay = Display* (*)(const char*);
+  using CloseDisplay = int (*)(Display*);
+  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
+  auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+  auto query = reinterpret_cast<QueryExtension>(dlsym(x11, "XQueryExtension"));
+  bool offers = true;
+  if (open && close && query) {
+    if (Display* display = open(nullptr)) {
+      int opcode, event, error;
+      offers = false;
+      for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+        if (query(display, name, &opcode, &event, &error)) offers = true;
+      close(display);
+    }
+  }
+  dlclose(x11);
+  return offers;
+}
+
+}  // namespace sdlb
