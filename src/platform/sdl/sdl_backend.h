@@ -31,8 +31,16 @@ void X11GuardInstall();
 // The window was destroyed by someone else since it was made.
 bool X11WindowGone();
 void X11WindowMade();
-// The X server offers clients direct rendering on a GPU (true when unknown).
-bool X11OffersDirectRendering();
+struct X11Facts {
+  // The server lets clients render on a GPU themselves (DRI3 or DRI2 for
+  // Mesa's drivers, NV-GLX for NVIDIA's). A server without any (Xvfb, Xvnc,
+  // most remote desktops) leaves OpenGL to Mesa's software rasterisers.
+  bool directRendering = true;
+  // An EWMH window manager runs: someone acts on a full-screen request.
+  bool windowManager = true;
+};
+// Asks the X server of $DISPLAY, before the window is made.
+X11Facts X11Probe();
 
 // ---- window (sdl_window.cpp) ----
 // Handles one window event: sets *focus to +1 (gained) or -1 (lost) when the

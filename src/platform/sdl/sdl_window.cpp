@@ -70,6 +70,10 @@ struct Video {
   std::vector<uint32_t> converted;  // the scaled picture, for surfaces of another pixel format
   int picW = 640, picH = 480;
   bool fullscreen = false;
+  // X11 without a window manager: nobody acts on a full-screen request, and
+  // SDL waits 100 ms for an answer to each. A borderless window over the
+  // whole display looks the same there and is made at once.
+  bool bareX = false;
 
   std::string openError;  // why the last WindowOpen failed
 
@@ -149,15 +153,19 @@ bool GpuDeviceNode() {
 // node, with software OpenGL asked for, or on an X server that lets no client
 // render directly, OpenGL could only be software. Otherwise OpenGL is tried
 // and asked afterwards (SoftwareGl), which costs the start-up its loading.
-bool GpuLikely() {
+bool GpuLikely(const sdlb::X11Facts* x11) {
   const char* soft = getenv("LIBGL_ALWAYS_SOFTWARE");
   if (soft && *soft && strcmp(soft, "0") != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) return false;
   if (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0) return false;
   if (!GpuDeviceNode()) return false;
-  if (strcmp(driver, "x11") == 0) return sdlb::X11OffersDirectRendering();
-  return true;
+  return x11 ? x11->directRendering : true;
+}
+
+bool OnX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && strcmp(driver, "x11") == 0;
 }
 
 // The window's pixels, cleared once; false when the window has none to give
@@ -498,11 +506,15 @@ bool WindowOpen(const WindowDesc& desc) {
   SDL_Rect bounds = UsableBounds(v);
   sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, desc.scale, bounds.w, bounds.h);
   SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), size.w, size.h};
+  sdlb::X11Facts x11;
+  const bool onX11 = OnX11();
+  if (onX11) x11 = sdlb::X11Probe();
+  v.bareX = onX11 && !x11.windowManager;
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   if (desc.fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Rect display = DisplayBounds(v);
     if (display.w > 0 && display.h > 0) place = display;
+    flags |= v.bareX && display.w > 0 && display.h > 0 ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   v.title = desc.title ? desc.title : "";
   v.titleDirty = false;
@@ -510,7 +522,7 @@ bool WindowOpen(const WindowDesc& desc) {
   // texture of SDL's own (which would load OpenGL after all).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const PathWish wish = WishedPath();
-  const bool accelerate = wish == PathWish::Accelerated || (wish == PathWish::Auto && GpuLikely());
+  const bool accelerate = wish == PathWish::Accelerated || (wish == PathWish::Auto && GpuLikely(onX11 ? &x11 : nullptr));
   // For the accelerated way the window is made for OpenGL from the start
   // when it can be: SDL's first choice of renderer draws with OpenGL and
   // would otherwise destroy the window and make it anew, which on X11 repeats
@@ -599,12 +611,14 @@ bool WindowSetFullscreen(bool fullscreen, double scale) {
   if (fullscreen) {
     SDL_Rect display = DisplayBounds(v);
     if (display.w > 0 && display.h > 0 && !(SDL_GetWindowFlags(v.window) & SDL_WINDOW_FULLSCREEN)) {
+      if (v.bareX) SDL_SetWindowBordered(v.window, SDL_FALSE);
       SDL_SetWindowPosition(v.window, display.x, display.y);
       SDL_SetWindowSize(v.window, display.w, display.h);
     }
-    if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    if (!v.bareX && SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   } else {
     if (SDL_SetWindowFullscreen(v.window, 0) != 0) return false;
+    SDL_SetWindowBordered(v.window, SDL_TRUE);
     SDL_Rect bounds = UsableBounds(v);
     sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, scale, bounds.w, bounds.h);
     SDL_SetWindowSize(v.window, size.w, size.h);
