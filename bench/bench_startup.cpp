@@ -107,6 +107,29 @@ void BM_MediaInitAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_MediaInitAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// What every short tool call pays the layer: MediaInit and MediaEnd, which
+// stops the message pump thread (on the headless machine it must not wait
+// out a sleep on the virtual clock, which stands still meanwhile).
+void BM_MediaInitAndEnd(benchmark::State& state) {
+  bool failed = false;
+  for (auto _ : state) {
+#ifndef QM_BENCH_SDL
+    headless::Reset(0);
+#endif
+    SetScreenMode(640, 480, 32, 60);
+    ChangeWindowMode(0);
+    SetLogOutput(0);
+    SetAllowMultipleInstances(1);
+    SetWaitVSync(0);
+    SetAlwaysRun(1);
+    failed = MediaInit() != 0;
+    MediaEnd();
+    if (failed) break;
+  }
+  if (failed) state.SkipWithError("MediaInit failed (no display?)");
+}
+BENCHMARK(BM_MediaInitAndEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 }  // namespace
 
 BENCHMARK_MAIN();
