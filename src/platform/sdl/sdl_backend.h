@@ -57,6 +57,8 @@ void WindowApplyPending();
 void WindowDestroy();
 // The window's id for matching events, 0 when there is none.
 Uint32 WindowId();
+// The picture goes onto the window's own pixels (no renderer, no OpenGL).
+bool WindowOnSurface();
 
 // ---- pads (sdl_pads.cpp) ----
 // Opens the controllers already connected, in device order.
