@@ -13,7 +13,8 @@ class NearestScaler {
   // (dstW x dstH, dstPitch pixels per row) by nearest sampling: destination
   // pixel (x, y) takes source pixel (x * srcW / dstW, y * srcH / dstH).
   // Each source row is worked out once and copied for the rows that repeat
-  // it; whole-number widths of 2, 3 and 4 times the source take a vector path.
+  // it; whole-number widths of 2, 3 and 4 times the source take a vector path
+  // that writes every repeating row at once.
   void Scale(const uint32_t* src, int srcW, int srcH, int srcPitch, uint32_t* dst, int dstW, int dstH, int dstPitch);
 
  private:
