@@ -4,12 +4,13 @@ side with a minimal SDL2 program (bench/present_anchor.cpp) in one run, under
 a private Xvfb whose screen the full-screen window covers.
 
     bench/desktop_present.py BUILD_DIR [--seconds 30] [--rounds 3] [--startups 10]
-                             [--size 1280x1024] [--game-dir DIR]
+                             [--size 1280x1024] [--before DIR]
 
 BUILD_DIR is a release build tree (build/release): the game comes from
 its run folder (QM_RUN_DIR, build/run next to it), the anchor from
-BUILD_DIR/bench/present_anchor; --game-dir takes the two game binaries from
-another folder (an older build, for a figure before a change).
+BUILD_DIR/bench/present_anchor. --before DIR also runs the quillmarsh binary
+kept in DIR (an older build, left to choose its own way) in the same rounds,
+for figures before and after a change.
 
 Each configuration runs for SECONDS and is measured by the CPU time the
 kernel counts for the process (utime + stime from /proc/PID/stat) and for the
@@ -82,10 +83,10 @@ class Bench:
         self.a, self.s = args, session
         build = os.path.abspath(args.build_dir)
         self.run_dir = self.cache_value(build, "QM_RUN_DIR") or os.path.join(os.path.dirname(build), "run")
-        game_dir = os.path.abspath(args.game_dir) if args.game_dir else self.run_dir
-        self.game = os.path.join(game_dir, "quillmarsh")
+        self.game = os.path.join(self.run_dir, "quillmarsh")
+        self.before = os.path.join(os.path.abspath(args.before), "quillmarsh") if args.before else None
         self.anchor = os.path.join(build, "bench", "present_anchor")
-        for p in (self.game, self.anchor, os.path.join(self.run_dir, "data.zq")):
+        for p in (self.game, self.anchor, os.path.join(self.run_dir, "data.zq"), self.before or self.game):
             if not os.path.exists(p):
                 raise SystemExit("missing %s (build the release preset first)" % p)
 
@@ -110,6 +111,9 @@ class Bench:
         return env
 
     def start_game(self, path, timing=False):
+        """`path`: a QM_PRESENT value, None to let the game choose, "before" for the older binary."""
+        if path == "before":
+            return self.s.start_game(self.before, self.s.game_folder(self.run_dir), self.env(None, timing))
         return self.s.start_game(self.game, self.s.game_folder(self.run_dir), self.env(path, timing))
 
     def start_anchor(self, mode, timing=False):
@@ -192,13 +196,13 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--startups", type=int, default=10)
     ap.add_argument("--size", default="1280x1024")
-    ap.add_argument("--game-dir")
+    ap.add_argument("--before")
     ap.add_argument("--ways", default="surface,accelerated",
                     help="the game's presenting ways to measure (QM_PRESENT values; 'auto' leaves it unset)")
     args = ap.parse_args()
     desktop.need("Xvfb", "xdotool")
     width, height = (int(v) for v in args.size.split("x"))
-    ways = [w for w in args.ways.split(",") if w]
+    ways = [w for w in args.ways.split(",") if w] + (["before"] if args.before else [])
 
     with desktop.Session("present") as s:
         s.start_x(width, height)

@@ -55,10 +55,17 @@ void Paint(std::vector<uint32_t>& picture, int frame) {
   }
 }
 
+// Each pixel k times in a row, each row k times (the doubling written out so
+// that the compiler vectorises it).
 void Enlarge(const std::vector<uint32_t>& picture, uint32_t* dst, int pitch, int k) {
   for (int y = 0; y < 480; ++y) {
     const uint32_t* src = &picture[static_cast<size_t>(y) * 640];
     uint32_t* out = dst + static_cast<size_t>(y) * k * pitch;
+    if (k == 2) {
+      uint32_t* out2 = out + pitch;
+      for (int x = 0; x < 640; ++x) out[2 * x] = out[2 * x + 1] = out2[2 * x] = out2[2 * x + 1] = src[x];
+      continue;
+    }
     for (int x = 0; x < 640; ++x)
       for (int j = 0; j < k; ++j) out[x * k + j] = src[x];
     for (int r = 1; r < k; ++r) memcpy(out + static_cast<size_t>(r) * pitch, out, static_cast<size_t>(640) * k * 4);

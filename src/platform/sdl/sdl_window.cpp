@@ -13,7 +13,7 @@
 //   with software OpenGL instead costs several times as much CPU, and loading
 //   it slows the start.
 //
-// The machine decides (see ChoosePath); QM_PRESENT=surface or
+// The machine decides (see GpuLikely); QM_PRESENT=surface or
 // QM_PRESENT=accelerated in the environment forces one way, for testing.
 //
 // The window, renderer and textures are used only on the thread that opened
