@@ -64,17 +64,9 @@ def machine_busy():
     return sum(v) - idle, sum(v)
 
 
-def first_picture(s, proc, began, timeout=30):
-    def line():
-        proc.errlog.flush()
-        with open(proc.errlog.name) as f:
-            for l in f:
-                if "picture 1 shown" in l:
-                    return l
-        if proc.poll() is not None:
-            desktop.fail("ended before its first picture: " + desktop.game_errors(proc))
-        return None
-    l = desktop.wait_for("the first picture", line, timeout, 0.005)
+def first_picture(proc, began):
+    """Milliseconds from `began` (boot clock) to the first picture shown."""
+    l = desktop.first_picture_line(proc)
     return (float(l.split("boot clock ")[1].split()[0]) - began) * 1000
 
 
@@ -179,7 +171,7 @@ class Bench:
         for _ in range(self.a.startups):
             began = time.clock_gettime(time.CLOCK_BOOTTIME)
             proc = start()
-            times.append(first_picture(self.s, proc, began))
+            times.append(first_picture(proc, began))
             self.end(proc)
             time.sleep(0.3)
         return times

@@ -231,6 +231,21 @@ def game_errors(game):
         return f.read()
 
 
+def first_picture_line(game, timeout=30):
+    """The line a game (or the bench's anchor) started with QM_STARTUP_TIMING=1
+    writes on its standard error when its first picture is shown."""
+    def line():
+        game.errlog.flush()
+        with open(game.errlog.name) as f:
+            for l in f:
+                if "picture 1 shown" in l:
+                    return l
+        if game.poll() is not None:
+            fail("the game ended: " + game_errors(game))
+        return None
+    return wait_for("the first picture", line, timeout, 0.005)
+
+
 def expect_exit(game, status, timeout, what):
     """The game must end within `timeout` seconds with `status`."""
     try:
