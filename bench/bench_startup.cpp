@@ -83,21 +83,26 @@ void BM_StartupToFirstSplashFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstSplashFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The media layer's share of the above: MediaInit with the game's settings
-// (its window and the wait for the window to settle), then nothing else.
+// MediaInit with the game's settings (its window and the wait for the
+// window to settle). False when it failed.
+bool InitWithGameSettings() {
+#ifndef QM_BENCH_SDL
+  headless::Reset(0);
+#endif
+  SetScreenMode(640, 480, 32, 60);
+  ChangeWindowMode(0);
+  SetLogOutput(0);
+  SetAllowMultipleInstances(1);
+  SetWaitVSync(0);
+  SetAlwaysRun(1);
+  return MediaInit() == 0;
+}
+
+// The media layer's share of the above: MediaInit, then nothing else.
 void BM_MediaInitAlone(benchmark::State& state) {
   bool failed = false;
   for (auto _ : state) {
-#ifndef QM_BENCH_SDL
-    headless::Reset(0);
-#endif
-    SetScreenMode(640, 480, 32, 60);
-    ChangeWindowMode(0);
-    SetLogOutput(0);
-    SetAllowMultipleInstances(1);
-    SetWaitVSync(0);
-    SetAlwaysRun(1);
-    failed = MediaInit() != 0;
+    failed = !InitWithGameSettings();
     state.PauseTiming();
     MediaEnd();
     state.ResumeTiming();
@@ -106,6 +111,20 @@ void BM_MediaInitAlone(benchmark::State& state) {
   if (failed) state.SkipWithError("MediaInit failed (no display?)");
 }
 BENCHMARK(BM_MediaInitAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What every short tool call pays the layer: MediaInit and MediaEnd, which
+// stops the message pump thread (on the headless machine it must not wait
+// out a sleep on the virtual clock, which stands still meanwhile).
+void BM_MediaInitAndEnd(benchmark::State& state) {
+  bool failed = false;
+  for (auto _ : state) {
+    failed = !InitWithGameSettings();
+    MediaEnd();
+    if (failed) break;
+  }
+  if (failed) state.SkipWithError("MediaInit failed (no display?)");
+}
+BENCHMARK(BM_MediaInitAndEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

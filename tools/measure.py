@@ -50,17 +50,7 @@ def startup(launcher, runs):
         for _ in range(runs):
             began = time.clock_gettime(time.CLOCK_BOOTTIME)
             game = launch(s, launcher, env, {"QM_STARTUP_TIMING": "1"})
-
-            def line():
-                game.errlog.flush()
-                with open(game.errlog.name) as f:
-                    for l in f:
-                        if "picture 1 shown" in l:
-                            return l
-                if game.poll() is not None:
-                    desktop.fail("the game ended: " + open(game.errlog.name).read())
-                return None
-            l = desktop.wait_for("the first picture", line, 30, 0.01)
+            l = desktop.first_picture_line(game)
             shown = float(l.split("boot clock ")[1].split()[0])
             times.append((shown - began) * 1000)
             ages.append(float(l.split(" shown ")[1].split()[0]))

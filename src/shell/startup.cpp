@@ -50,6 +50,18 @@ void ClearScreenTwice() {
   }
 }
 
+// QM_WINDOW=SCALE in the environment asks for a window of 640 x 480 times
+// SCALE (shrunk to fit the desktop) instead of the full screen. 0 when not
+// asked for or not a positive number.
+double WindowedScale() {
+  const char* text = getenv("QM_WINDOW");
+  if (!text || !*text) return 0.0;
+  char* end = nullptr;
+  const double scale = strtod(text, &end);
+  if (*end != '\0' || !std::isfinite(scale) || scale <= 0.0) return 0.0;
+  return scale;
+}
+
 void FreeImageSlot(int* handle) {
   if (*handle > 0) FreeImage(*handle, 0);
   *handle = -1;
@@ -64,12 +76,13 @@ void Startup(float windowScale) {
   // The frame pacing sleeps with millisecond accuracy on its own here: there
   // is no timer resolution to request.
   SetScreenMode(640, 480, 32, 60);
-  ChangeWindowMode(0);
+  const double windowed = WindowedScale();
+  ChangeWindowMode(windowed > 0.0 ? 1 : 0);
   SetWindowTitle("Quill Marsh");
   SetLogOutput(0);
   SetAllowMultipleInstances(shellState.allowOtherInstances ? 1 : 0);
   SetUseArchives(1);
-  SetWindowScale(windowScale);
+  SetWindowScale(windowed > 0.0 ? windowed : windowScale);
   SetWaitVSync(0);
   SetWindowIcon(101);
   SetAlwaysRun(1);

@@ -217,7 +217,7 @@ class Session:
         raw = os.path.join(self.dir, name + ".xwd")
         with open(raw, "wb") as f:
             subprocess.run([find_tool("xwd"), "-root", "-silent"], env=self.x_env(), stdout=f, check=True)
-        x, y, w, h = letterbox(*self.screen)
+        x, y, w, h = letterbox(*self.screen, nearest=surface_way())
         out = os.path.join(self.dir, name + ".png")
         subprocess.run([find_tool("convert"), "xwd:" + raw, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                         "-resize", "640x480!", "-type", "TrueColor", "png24:" + out], check=True)
@@ -229,6 +229,21 @@ def game_errors(game):
     game.errlog.flush()
     with open(game.errlog.name) as f:
         return f.read()
+
+
+def first_picture_line(game, timeout=30):
+    """The line a game (or the bench's anchor) started with QM_STARTUP_TIMING=1
+    writes on its standard error when its first picture is shown."""
+    def line():
+        game.errlog.flush()
+        with open(game.errlog.name) as f:
+            for l in f:
+                if "picture 1 shown" in l:
+                    return l
+        if game.poll() is not None:
+            fail("the game ended: " + game_errors(game))
+        return None
+    return wait_for("the first picture", line, timeout, 0.005)
 
 
 def expect_exit(game, status, timeout, what):
@@ -249,13 +264,30 @@ def close_window(session, game, what, window=None):
     expect_exit(game, 0, 10, what)
 
 
-def letterbox(out_w, out_h, pic_w=640, pic_h=480):
-    """Where the game puts its picture on a full-screen window of out_w x out_h."""
+def surface_way():
+    """Whether the game presents on its window's own pixels: unless forced
+    otherwise (QM_PRESENT), always on Xvfb, which offers no GPU."""
+    return os.environ.get("QM_PRESENT") != "accelerated"
+
+
+def letterbox(out_w, out_h, pic_w=640, pic_h=480, nearest=False):
+    """Where the game puts its picture on a full-screen window of out_w x out_h.
+    Presenting on the window's pixels (`nearest`) it keeps a whole-number
+    scale while that fills at least 80 % of the fitted width."""
     if out_w * pic_h <= out_h * pic_w:
         w, h = out_w, out_w * pic_h // pic_w
     else:
         w, h = out_h * pic_w // pic_h, out_h
+    k = min(out_w // pic_w, out_h // pic_h)
+    if nearest and k >= 1 and k * pic_w >= 0.8 * w:
+        w, h = k * pic_w, k * pic_h
     return (out_w - w) // 2, (out_h - h) // 2, w, h
+
+
+def uses_opengl(proc):
+    """Whether the process has loaded an OpenGL library."""
+    with open("/proc/%d/maps" % proc.pid) as f:
+        return any(("/libGL" in line or "_dri.so" in line or "libgallium" in line) for line in f)
 
 
 def mean_difference(a, b):

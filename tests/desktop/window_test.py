@@ -2,7 +2,10 @@
 screen compared with the headless render of the same screens, the exit
 status of each way out, and the failures a desktop can throw at it.
 
-usage: window_test.py GAME QMTOOL RUN_DIR"""
+Run once for each way of presenting: WAY is "surface" (the window's own
+pixels, no OpenGL) or "accelerated" (OpenGL, here Mesa's software one).
+
+usage: window_test.py GAME QMTOOL RUN_DIR WAY"""
 import os
 import subprocess
 import sys
@@ -12,7 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import fail, wait_for  # noqa: E402
 
-GAME, QMTOOL, RUN_DIR = sys.argv[1:4]
+GAME, QMTOOL, RUN_DIR, WAY = sys.argv[1:5]
+os.environ["QM_PRESENT"] = WAY  # the games started here inherit it
 TOLERANCE = 0.03  # mean absolute difference, 0..1, after scaling back to 640x480
 
 # The headless references: one run through the screens that hold still
@@ -68,6 +72,8 @@ def menu_exit_run(s, refs):
     game = s.start_game(GAME, folder, env)
     s.window(game)
     wait_for_screen(s, game, "language", refs["language"])
+    if desktop.uses_opengl(game) != (WAY == "accelerated"):
+        fail("presenting %s, yet OpenGL is %sloaded" % (WAY, "" if WAY == "surface" else "not "))
     failure_line(env, s.game_folder(RUN_DIR), "already running", "second copy", s)
     s.key("z")
     wait_for_screen(s, game, "title", refs["title"])

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_layout.h"
+#include "platform/sdl/sdl_scale.h"
 
 namespace {
 
@@ -56,6 +57,66 @@ TEST(SdlLayout, FitsThePictureCentredWithTheRightFilter) {
     EXPECT_EQ(got.linear, c.want.linear);
     EXPECT_LE(got.x + got.w, c.outW);
     EXPECT_LE(got.y + got.h, c.outH);
+  }
+}
+
+TEST(SdlLayout, NearestFitTakesWholeScalesWhileTheyFillEnough) {
+  struct Case {
+    int outW, outH;
+    int x, y, w, h, factor;  // factor 0: not a whole number
+  };
+  const Case cases[] = {
+      {640, 480, 0, 0, 640, 480, 1},        {1280, 1024, 0, 32, 1280, 960, 2},  // 2x, bars above and below
+      {1920, 1080, 320, 60, 1280, 960, 2},  // 2x keeps 89 % of the fitted 1440
+      {1600, 1200, 160, 120, 1280, 960, 2},  // 2x keeps 80 %: still whole
+      {1366, 768, 171, 0, 1024, 768, 0},    // 1x would keep 62 %: fitted, 1.6x
+      {1000, 700, 33, 0, 933, 700, 0},      {800, 480, 80, 0, 640, 480, 1},
+      {480, 800, 0, 220, 480, 360, 0},      // smaller than the picture
+      {0, 0, 0, 0, 0, 0, 1},                {1, 1, 0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    sdlb::PictureFit got = sdlb::FitPictureNearest(c.outW, c.outH, 640, 480);
+    SCOPED_TRACE(testing::Message() << c.outW << "x" << c.outH);
+    EXPECT_EQ(got.x, c.x);
+    EXPECT_EQ(got.y, c.y);
+    EXPECT_EQ(got.w, c.w);
+    EXPECT_EQ(got.h, c.h);
+    if (c.w > 0) {
+      EXPECT_EQ(got.prescale, c.factor);
+    }
+    EXPECT_FALSE(got.linear);
+  }
+}
+
+// The enlargement against the plain definition of nearest sampling, for whole
+// factors (the vector paths and their tails) and for the rest.
+TEST(SdlScale, NearestScalingPicksTheSourcePixelOfEachDestinationPixel) {
+  struct Case {
+    int srcW, srcH, dstW, dstH;
+  };
+  const Case cases[] = {
+      {640, 480, 1280, 960}, {13, 7, 26, 14},  {13, 7, 39, 21}, {13, 7, 52, 28}, {13, 7, 65, 35},
+      {5, 3, 5, 3},          {640, 480, 1024, 768}, {13, 7, 20, 11}, {13, 7, 6, 4},  {1, 1, 9, 9},
+  };
+  sdlb::NearestScaler scaler;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH);
+    const int srcPitch = c.srcW + 3, dstPitch = c.dstW + 5;
+    std::vector<uint32_t> src(static_cast<size_t>(srcPitch) * c.srcH);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+    const uint32_t guard = 0xDEADBEEF;
+    std::vector<uint32_t> dst(static_cast<size_t>(dstPitch) * c.dstH + 1, guard);
+    scaler.Scale(src.data(), c.srcW, c.srcH, srcPitch, dst.data(), c.dstW, c.dstH, dstPitch);
+    int wrong = 0;
+    for (int y = 0; y < c.dstH; ++y) {
+      for (int x = 0; x < c.dstW; ++x) {
+        const uint32_t want = src[static_cast<size_t>(y * c.srcH / c.dstH) * srcPitch + x * c.srcW / c.dstW];
+        wrong += dst[static_cast<size_t>(y) * dstPitch + x] != want;
+      }
+      for (int x = c.dstW; x < dstPitch; ++x) wrong += dst[static_cast<size_t>(y) * dstPitch + x] != guard;
+    }
+    EXPECT_EQ(dst.back(), guard);
+    EXPECT_EQ(wrong, 0);
   }
 }
 
@@ -278,16 +339,31 @@ std::vector<uint32_t> TestPicture(int pitch) {
   return pixels;
 }
 
+// Runs `body` once on each way of presenting, as QM_PRESENT forces it.
+template <typename Body>
+void OnBothWays(Body body) {
+  for (bool surface : {true, false}) {
+    SCOPED_TRACE(surface ? "surface" : "accelerated");
+    setenv("QM_PRESENT", surface ? "surface" : "accelerated", 1);
+    body(surface);
+    unsetenv("QM_PRESENT");
+  }
+}
+
 TEST_F(SdlBackend, PresentLetterboxesThePictureBetweenBlackBars) {
+  OnBothWays([&](bool surface) {
   OpenWindow();
   SDL_Window* window = Window();
   ASSERT_NE(window, nullptr);
+  EXPECT_EQ(sdlb::WindowOnSurface(), surface);
   std::vector<uint32_t> picture = TestPicture(700);  // rows longer than the picture
   struct Case {
     int w, h;
     int destX, destY;  // where the picture's top-left pixel lands
   };
-  const Case cases[] = {{640, 480, 0, 0}, {800, 480, 80, 0}, {640, 600, 0, 60}, {1280, 960, 0, 0}};
+  // At 1600 x 1200 the surface way keeps the whole scale 2x.
+  const Case cases[] = {{640, 480, 0, 0}, {800, 480, 80, 0}, {640, 600, 0, 60}, {1280, 960, 0, 0},
+                        {1600, 1200, surface ? 160 : 0, surface ? 120 : 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     SDL_SetWindowSize(window, c.w, c.h);
@@ -305,6 +381,24 @@ TEST_F(SdlBackend, PresentLetterboxesThePictureBetweenBlackBars) {
       EXPECT_EQ(ScreenPixel(window, c.w / 2, c.h - c.destY), 0u);
     }
   }
+
+  // A smaller picture of another shape: where the bigger one was, bars again
+  // (the surface way clears its bars only when the picture's place changes).
+  SDL_SetWindowSize(window, 800, 480);
+  Drain();
+  ASSERT_TRUE(plat::Present(picture.data(), 640, 480, 700, false));
+  std::vector<uint32_t> wide(320 * 200, Fill);
+  ASSERT_TRUE(plat::Present(wide.data(), 320, 200, 320, false));
+  EXPECT_EQ(ScreenPixel(window, 400, 240), Fill);
+  if (surface) {  // 2x: 640 x 400 from (80, 40)
+    EXPECT_EQ(ScreenPixel(window, 400, 20), 0u);
+    EXPECT_EQ(ScreenPixel(window, 400, 460), 0u);
+  } else {  // fitted: 768 x 480 from (16, 0)
+    EXPECT_EQ(ScreenPixel(window, 400, 20), Fill);
+    EXPECT_EQ(ScreenPixel(window, 8, 240), 0u);
+  }
+  plat::WindowClose();
+  });
 }
 
 TEST_F(SdlBackend, PresentRefusesBadPicturesAndAMissingWindow) {

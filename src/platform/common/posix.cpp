@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +22,20 @@ namespace plat {
 
 struct Thread {
   std::thread thread;
+  std::atomic<bool> stopping{false};
 };
+
+namespace {
+thread_local const std::atomic<bool>* stopFlag = nullptr;
+}  // namespace
 
 Thread* ThreadStart(void (*fn)(void*), void* arg, const char* name) {
   Thread* t = new (std::nothrow) Thread;
   if (!t) return nullptr;
   try {
-    t->thread = std::thread([fn, arg] {
+    t->thread = std::thread([fn, arg, t] {
       posix::MarkWorkerThread();
+      stopFlag = &t->stopping;
       fn(arg);
     });
   } catch (...) {
@@ -41,6 +48,8 @@ Thread* ThreadStart(void (*fn)(void*), void* arg, const char* name) {
 
 void ThreadJoin(Thread* thread) {
   if (!thread) return;
+  thread->stopping.store(true);
+  posix::WakeSleepingWorkers();
   if (thread->thread.joinable()) thread->thread.join();
   delete thread;
 }
@@ -141,5 +150,6 @@ static thread_local bool workerThread = false;
 
 void MarkWorkerThread() { workerThread = true; }
 bool IsWorkerThread() { return workerThread; }
+bool StopRequested() { return plat::stopFlag && plat::stopFlag->load(); }
 
 }  // namespace posix

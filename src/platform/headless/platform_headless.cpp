@@ -104,6 +104,12 @@ void Advance(uint64_t ms) {
 
 namespace posix {
 const char* InstanceLockPrefix() { return nullptr; }  // the lock lives in the process
+
+void WakeSleepingWorkers() {
+  Machine& m = M();
+  { std::lock_guard<std::mutex> lock(m.mutex); }
+  m.clockMoved.notify_all();
+}
 }  // namespace posix
 
 namespace plat {
@@ -131,11 +137,13 @@ void SleepMs(uint32_t ms) {
   }
   // A worker waits for the main thread to carry the clock forward. It also
   // gives up after a while of real time so that a program whose main thread
-  // waits on a worker (and never sleeps) cannot hang.
+  // waits on a worker (and never sleeps) cannot hang. A worker being stopped
+  // does not sleep: the main thread waits for it without moving the clock.
   Machine& m = M();
   std::unique_lock<std::mutex> lock(m.mutex);
   uint64_t wake = m.clockMs + ms;
-  m.clockMoved.wait_for(lock, std::chrono::milliseconds(200), [&] { return m.clockMs >= wake; });
+  m.clockMoved.wait_for(lock, std::chrono::milliseconds(200),
+                        [&] { return m.clockMs >= wake || posix::StopRequested(); });
 }
 
 int64_t CalendarSeconds() {

@@ -150,6 +150,7 @@ void LatchTap(SDL_Scancode code) {
 
 namespace posix {
 const char* InstanceLockPrefix() { return "quillmarsh-"; }
+void WakeSleepingWorkers() {}  // real sleeps end on their own within 17 ms
 }  // namespace posix
 
 namespace sdlb {

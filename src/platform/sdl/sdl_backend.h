@@ -31,6 +31,16 @@ void X11GuardInstall();
 // The window was destroyed by someone else since it was made.
 bool X11WindowGone();
 void X11WindowMade();
+struct X11Facts {
+  // The server lets clients render on a GPU themselves (DRI3 or DRI2 for
+  // Mesa's drivers, NV-GLX for NVIDIA's). A server without any (Xvfb, Xvnc,
+  // most remote desktops) leaves OpenGL to Mesa's software rasterisers.
+  bool directRendering = true;
+  // An EWMH window manager runs: someone acts on a full-screen request.
+  bool windowManager = true;
+};
+// Asks the X server of $DISPLAY, before the window is made.
+X11Facts X11Probe();
 
 // ---- window (sdl_window.cpp) ----
 // Handles one window event: sets *focus to +1 (gained) or -1 (lost) when the
@@ -47,6 +57,8 @@ void WindowApplyPending();
 void WindowDestroy();
 // The window's id for matching events, 0 when there is none.
 Uint32 WindowId();
+// The picture goes onto the window's own pixels (no renderer, no OpenGL).
+bool WindowOnSurface();
 
 // ---- pads (sdl_pads.cpp) ----
 // Opens the controllers already connected, in device order.

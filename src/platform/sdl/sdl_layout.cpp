@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +29,23 @@ PictureFit FitPicture(int outW, int outH, int picW, int picH) {
   int kh = (fit.h + picH - 1) / picH;
   if (kh > k) k = kh;
   if (k <= MaxPrescale) fit.prescale = k;
+  return fit;
+}
+
+PictureFit FitPictureNearest(int outW, int outH, int picW, int picH) {
+  PictureFit fit = FitPicture(outW, outH, picW, picH);
+  if (fit.w <= 0) return fit;
+  fit.linear = false;
+  const int k = std::min(outW / picW, outH / picH);
+  if (k >= 1 && k * picW >= SurfaceWholeShare * fit.w) {
+    fit.w = k * picW;
+    fit.h = k * picH;
+    fit.x = (outW - fit.w) / 2;
+    fit.y = (outH - fit.h) / 2;
+    fit.prescale = k;
+  } else {
+    fit.prescale = 0;
+  }
   return fit;
 }
 

@@ -20,6 +20,17 @@ PictureFit FitPicture(int outW, int outH, int picW, int picH);
 // Largest prescale factor used; larger outputs fall back to plain linear.
 constexpr int MaxPrescale = 8;
 
+// How the picture is shown when the CPU draws the window's pixels itself
+// (no GPU): nearest sampling only, so that the copy stays a cheap run of
+// repeated pixels. The largest whole-number scale that fits is taken while it
+// keeps at least SurfaceWholeShare of the fitted width (2x of 640 x 480 on
+// 1920 x 1080 fills 1280 x 960 of 1440 x 1080); below that (1.6x on
+// 1366 x 768) the picture is fitted as FitPicture does, with some source
+// pixels a screen pixel wider than others. `prescale` holds the whole-number
+// factor, 0 when the scale is not a whole number; `linear` is always false.
+PictureFit FitPictureNearest(int outW, int outH, int picW, int picH);
+constexpr double SurfaceWholeShare = 0.8;
+
 struct Size {
   int w = 0, h = 0;
 };

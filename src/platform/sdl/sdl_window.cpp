@@ -1,11 +1,28 @@
 // The window and the picture on it.
 //
-// One window, one renderer and one streaming texture that takes each
-// finished picture. The picture keeps its aspect ratio, centred between black
-// bars (see sdl_layout.h for the scaling rules). The window, renderer and
-// textures are used only on the thread that opened the window; a title, an
-// icon or a picture handed over by another thread waits for that thread's
-// next pump.
+// The picture keeps its aspect ratio, centred between black bars (see
+// sdl_layout.h for the scaling rules). It reaches the screen one of two ways:
+//
+// - accelerated: one renderer and one streaming texture that takes each
+//   finished picture, drawn scaled by the GPU;
+// - surface: where no GPU draws (OpenGL would be Mesa's software rasteriser,
+//   as in virtual machines, remote desktops and Xvfb) the window is made
+//   without OpenGL, the picture is enlarged by nearest sampling straight into
+//   the window's own pixels, the bars are cleared once, and each frame sends
+//   only the picture's rectangle to the window system. Drawing the picture
+//   with software OpenGL instead costs several times as much CPU, and loading
+//   it slows the start.
+//
+// The machine decides (see GpuLikely); QM_PRESENT=surface or
+// QM_PRESENT=accelerated in the environment forces one way, for testing.
+//
+// The window, renderer and textures are used only on the thread that opened
+// the window; a title, an icon or a picture handed over by another thread
+// waits for that thread's next pump.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,6 +32,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_layout.h"
+#include "platform/sdl/sdl_scale.h"
 
 namespace {
 
@@ -39,8 +57,23 @@ struct Video {
   bool softwareRaster = false;  // pixels drawn by the CPU: one scaling pass only
   bool texturesLost = false;
   int vsync = -1;  // the renderer's present mode, -1 unknown
+  // The surface way (no renderer then). The surface belongs to the window;
+  // SDL makes it anew when the window's size changes.
+  bool surfacePath = false;
+  SDL_Surface* surface = nullptr;  // the one the bars were cleared on
+  int surfaceW = 0, surfaceH = 0;
+  bool surfaceStale = false;     // resized: clear the bars again
+  bool surfaceShowAll = false;   // exposed: send the whole window again
+  bool surfaceDrawn = false;     // holds a picture
+  sdlb::PictureFit surfaceFit;   // where the last picture went
+  sdlb::NearestScaler scaler;
+  std::vector<uint32_t> converted;  // the scaled picture, for surfaces of another pixel format
   int picW = 640, picH = 480;
   bool fullscreen = false;
+  // X11 without a window manager: nobody acts on a full-screen request, and
+  // SDL waits 100 ms for an answer to each. A borderless window over the
+  // whole display looks the same there and is made at once.
+  bool bareX = false;
 
   std::string openError;  // why the last WindowOpen failed
 
@@ -90,6 +123,106 @@ bool SoftwareGl(const char* rendererName) {
   for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
     if (strstr(name, soft)) return true;
   return false;
+}
+
+// ---- which way ----
+
+enum class PathWish { Auto, Surface, Accelerated };
+
+PathWish WishedPath() {
+  const char* want = getenv("QM_PRESENT");
+  if (!want) return PathWish::Auto;
+  if (strcmp(want, "surface") == 0) return PathWish::Surface;
+  if (strcmp(want, "accelerated") == 0) return PathWish::Accelerated;
+  return PathWish::Auto;
+}
+
+// A device node of a GPU that Mesa or NVIDIA's driver could draw on.
+bool GpuDeviceNode() {
+  if (access("/dev/nvidiactl", F_OK) == 0) return true;
+  DIR* dir = opendir("/dev/dri");
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir))
+    if (strncmp(entry->d_name, "renderD", 7) == 0 || strncmp(entry->d_name, "card", 4) == 0) found = true;
+  closedir(dir);
+  return found;
+}
+
+// Before the window is made: whether a GPU will draw for us. Without a GPU
+// node, with software OpenGL asked for, or on an X server that lets no client
+// render directly, OpenGL could only be software. Otherwise OpenGL is tried
+// and asked afterwards (SoftwareGl), which costs the start-up its loading.
+bool GpuLikely(const sdlb::X11Facts* x11) {
+  const char* soft = getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (soft && *soft && strcmp(soft, "0") != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0) return false;
+  if (!GpuDeviceNode()) return false;
+  return x11 ? x11->directRendering : true;
+}
+
+bool OnX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && strcmp(driver, "x11") == 0;
+}
+
+// The window's pixels, cleared once; false when the window has none to give
+// (a video driver without them). Owner thread.
+SDL_Surface* WindowSurface(Video& v) {
+  SDL_Surface* s = SDL_GetWindowSurface(v.window);
+  if (!s || s->w <= 0 || s->h <= 0) return nullptr;
+  if (s != v.surface || s->w != v.surfaceW || s->h != v.surfaceH || v.surfaceStale) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    v.surface = s;
+    v.surfaceW = s->w;
+    v.surfaceH = s->h;
+    v.surfaceStale = false;
+    v.surfaceShowAll = true;
+    v.surfaceDrawn = false;
+    v.surfaceFit = sdlb::PictureFit{};
+  }
+  return s;
+}
+
+// Puts the picture on the window's pixels and sends what changed. Owner thread.
+bool ShowOnSurface(Video& v, const uint32_t* pixels, int w, int h, int pitch) {
+  SDL_Surface* s = WindowSurface(v);
+  if (!s) return false;
+  sdlb::PictureFit fit = sdlb::FitPictureNearest(s->w, s->h, w, h);
+  if (v.surfaceDrawn && (fit.x != v.surfaceFit.x || fit.y != v.surfaceFit.y || fit.w != v.surfaceFit.w ||
+                         fit.h != v.surfaceFit.h)) {
+    // A picture of another size: the old one's edges would stay beside it.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    v.surfaceShowAll = true;
+  }
+  if (fit.w > 0) {
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    uint8_t* base = static_cast<uint8_t*>(s->pixels);
+    const int bpp = s->format->BytesPerPixel;
+    uint8_t* at = base + static_cast<size_t>(fit.y) * s->pitch + static_cast<size_t>(fit.x) * bpp;
+    const Uint32 format = s->format->format;
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && s->pitch % 4 == 0) {
+      v.scaler.Scale(pixels, w, h, pitch, reinterpret_cast<uint32_t*>(at), fit.w, fit.h, s->pitch / 4);
+    } else {
+      v.converted.resize(static_cast<size_t>(fit.w) * static_cast<size_t>(fit.h));
+      v.scaler.Scale(pixels, w, h, pitch, v.converted.data(), fit.w, fit.h, fit.w);
+      SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, v.converted.data(), fit.w * 4, format, at, s->pitch);
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  }
+  v.surfaceFit = fit;
+  v.surfaceDrawn = true;
+  int sent;
+  if (v.surfaceShowAll || fit.w <= 0) {
+    sent = SDL_UpdateWindowSurface(v.window);
+  } else {
+    SDL_Rect rect{fit.x, fit.y, fit.w, fit.h};
+    sent = SDL_UpdateWindowSurfaceRects(v.window, &rect, 1);
+  }
+  if (sent == 0) v.surfaceShowAll = false;
+  return sent == 0;
 }
 
 bool MakeRenderer(Video& v) {
@@ -193,6 +326,11 @@ void Draw(Video& v) {
 
 // Uploads and shows one picture. Owner thread.
 bool Show(Video& v, const uint32_t* pixels, int w, int h, int pitch, bool vsync) {
+  if (v.surfacePath) {
+    if (!ShowOnSurface(v, pixels, w, h, pitch)) return false;
+    sdlb::NotePresented();
+    return true;
+  }
   if (!v.renderer && !MakeRenderer(v)) return false;
   if (v.texturesLost) {
     DropTextures(v);
@@ -239,8 +377,17 @@ void WindowHandleEvent(const SDL_WindowEvent& event, int* focus, bool* close) {
       }
       // While the game stands still (switched away) nothing else repaints.
       if (v.renderer && v.picture && !v.texturesLost && OnOwner(v)) Draw(v);
+      if (v.surfacePath && OnOwner(v)) {
+        v.surfaceShowAll = true;
+        if (v.surfaceDrawn && SDL_GetWindowSurface(v.window) == v.surface && !v.surfaceStale &&
+            SDL_UpdateWindowSurface(v.window) == 0)
+          v.surfaceShowAll = false;
+      }
       break;
     }
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      V().surfaceStale = true;
+      break;
     default:
       break;
   }
@@ -303,12 +450,22 @@ void WindowDestroy() {
   v.titleDirty = false;
   v.texturesLost = false;
   v.vsync = -1;
+  v.surfacePath = false;
+  v.surface = nullptr;
+  v.surfaceW = v.surfaceH = 0;
+  v.surfaceDrawn = v.surfaceStale = v.surfaceShowAll = false;
 }
 
 Uint32 WindowId() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
   return Live(v) ? SDL_GetWindowID(v.window) : 0;
+}
+
+bool WindowOnSurface() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return Live(v) && v.surfacePath;
 }
 
 }  // namespace sdlb
@@ -345,36 +502,68 @@ bool WindowOpen(const WindowDesc& desc) {
     v.detached = false;
   }
   v.exposed = false;
+  v.surfacePath = false;
+  v.surface = nullptr;
+  v.surfaceW = v.surfaceH = 0;
+  v.surfaceDrawn = v.surfaceStale = v.surfaceShowAll = false;
   v.picW = desc.width;
   v.picH = desc.height;
   v.fullscreen = desc.fullscreen;
   SDL_Rect bounds = UsableBounds(v);
   sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, desc.scale, bounds.w, bounds.h);
   SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), size.w, size.h};
+  sdlb::X11Facts x11;
+  const bool onX11 = OnX11();
+  if (onX11) x11 = sdlb::X11Probe();
+  v.bareX = onX11 && !x11.windowManager;
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   if (desc.fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Rect display = DisplayBounds(v);
     if (display.w > 0 && display.h > 0) place = display;
+    flags |= v.bareX && display.w > 0 && display.h > 0 ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   v.title = desc.title ? desc.title : "";
   v.titleDirty = false;
-  // Made for OpenGL from the start when it can be: SDL's first choice of
-  // renderer draws with OpenGL and would otherwise destroy the window and make
-  // it anew, which on X11 repeats the full-screen switch and its wait for a
-  // window manager (about 100 ms without one). Other renderers draw on such a
-  // window as well.
-  v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL);
+  // The window's pixels go to the window system as they are, not through a
+  // texture of SDL's own (which would load OpenGL after all).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const PathWish wish = WishedPath();
+  const bool accelerate = wish == PathWish::Accelerated || (wish == PathWish::Auto && GpuLikely(onX11 ? &x11 : nullptr));
+  // For the accelerated way the window is made for OpenGL from the start
+  // when it can be: SDL's first choice of renderer draws with OpenGL and
+  // would otherwise destroy the window and make it anew, which on X11 repeats
+  // the full-screen switch and its wait for a window manager (about 100 ms
+  // without one). Other renderers draw on such a window as well. The surface
+  // way leaves OpenGL unloaded.
+  if (accelerate)
+    v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL);
   if (!v.window) v.window = SDL_CreateWindow(v.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!v.window) {
     v.openError = SDL_GetError();
     return false;
   }
-  if (!MakeRenderer(v)) {
-    v.openError = SDL_GetError();
-    SDL_DestroyWindow(v.window);
-    v.window = nullptr;
-    return false;
+  v.surfacePath = !accelerate && WindowSurface(v) != nullptr;
+  if (!v.surfacePath) {
+    if (!MakeRenderer(v)) {
+      v.openError = SDL_GetError();
+      SDL_DestroyWindow(v.window);
+      v.window = nullptr;
+      return false;
+    }
+    if (v.softwareRaster && wish == PathWish::Auto) {
+      // OpenGL turned out to draw on the CPU after all: present on the
+      // window's pixels instead, keeping the renderer should they fail.
+      SDL_Renderer* renderer = v.renderer;
+      v.renderer = nullptr;
+      SDL_DestroyRenderer(renderer);
+      v.surfacePath = WindowSurface(v) != nullptr;
+      if (!v.surfacePath && !MakeRenderer(v)) {
+        v.openError = SDL_GetError();
+        SDL_DestroyWindow(v.window);
+        v.window = nullptr;
+        return false;
+      }
+    }
   }
   v.owner = std::this_thread::get_id();
   sdlb::X11WindowMade();
@@ -428,12 +617,14 @@ bool WindowSetFullscreen(bool fullscreen, double scale) {
   if (fullscreen) {
     SDL_Rect display = DisplayBounds(v);
     if (display.w > 0 && display.h > 0 && !(SDL_GetWindowFlags(v.window) & SDL_WINDOW_FULLSCREEN)) {
+      if (v.bareX) SDL_SetWindowBordered(v.window, SDL_FALSE);
       SDL_SetWindowPosition(v.window, display.x, display.y);
       SDL_SetWindowSize(v.window, display.w, display.h);
     }
-    if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    if (!v.bareX && SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   } else {
     if (SDL_SetWindowFullscreen(v.window, 0) != 0) return false;
+    SDL_SetWindowBordered(v.window, SDL_TRUE);
     SDL_Rect bounds = UsableBounds(v);
     sdlb::Size size = sdlb::WindowSizeFor(v.picW, v.picH, scale, bounds.w, bounds.h);
     SDL_SetWindowSize(v.window, size.w, size.h);

@@ -9,6 +9,7 @@
 // as a request to close it, and a lost server ends the process at once with
 // one line on standard error. Xlib is reached through the copy SDL loaded,
 // so the backend links nothing new.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -73,5 +74,57 @@ void X11GuardInstall() {
 bool X11WindowGone() { return windowGone.load(); }
 
 void X11WindowMade() { windowGone.store(false); }
+
+}  // namespace sdlb
+
+namespace sdlb {
+
+// Asked on a short connection of our own, since SDL's is not reachable before
+// a window exists. What cannot be found out counts as the usual desktop: a
+// GPU to try and a window manager.
+X11Facts X11Probe() {
+  X11Facts facts;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return facts;
+  using OpenDisplay = Display* (*)(const char*);
+  using CloseDisplay = int (*)(Display*);
+  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using DefaultRoot = Window (*)(Display*);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+  auto query = reinterpret_cast<QueryExtension>(dlsym(x11, "XQueryExtension"));
+  auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+  auto root = reinterpret_cast<DefaultRoot>(dlsym(x11, "XDefaultRootWindow"));
+  auto property = reinterpret_cast<GetProperty>(dlsym(x11, "XGetWindowProperty"));
+  auto xfree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+  Display* display = open && close && query && intern && root && property && xfree ? open(nullptr) : nullptr;
+  if (display) {
+    int opcode, event, error;
+    facts.directRendering = false;
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+      if (query(display, name, &opcode, &event, &error)) facts.directRendering = true;
+    // An EWMH window manager names its check window on the root window.
+    facts.windowManager = false;
+    Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (property(display, root(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+              Success &&
+          type == XA_WINDOW && format == 32 && count == 1 && data && *reinterpret_cast<Window*>(data) != None)
+        facts.windowManager = true;
+      if (data) xfree(data);
+    }
+    close(display);
+  }
+  dlclose(x11);
+  return facts;
+}
 
 }  // namespace sdlb
