@@ -12,7 +12,7 @@ SDL_AUDIODRIVER to try another output path (default: pulseaudio). The game is pl
 the whole time the way a new player does it: Z about every 0.6 s (language,
 title, menu, pages, the opening scene; in a stage the runner goes where it
 runs until it dies, then the result screen leads back to the title), with
-an arrow key now and then. Each round passes the title, novel and stage
+Left or Right now and then. Each round passes the title, novel and stage
 music, stage loads and the fades between them.
 
 A gap is a stretch of 20 ms or more in which both channels are exactly
@@ -20,7 +20,9 @@ zero, with sound on both sides of it (a peak of at least LOUD within the
 10 ms before and the 10 ms after). The silence after a fade-out does not
 count (its last 10 ms are far below LOUD), nor the quiet before the first
 sound. Prints one line per gap (where in the recording, how long) and a
-summary line "gaps N (>= 20 ms) in S s of recording, longest L ms".
+summary line "gaps N (>= 20 ms) in S s of recording, longest L ms, sound in
+P % of it" with the machine's load average at the end (a recording with
+little sound in it proves nothing).
 Exit status 0 either way: this is a figure, not a test.
 """
 import array
@@ -46,6 +48,12 @@ def find_gaps(path):
     frames = len(samples) // 2
     edge = RATE // 100  # 10 ms
     gaps = []
+    # The share of 100 ms windows with sound in them: a recording of nothing
+    # has no gaps either.
+    window = RATE // 10
+    heard = sum(1 for w in range(0, frames - window + 1, window)
+                if max(samples[2 * w:2 * (w + window)], default=0) >= LOUD)
+    windows = max(1, frames // window)
     i = 0
     while i < frames:
         if samples[2 * i] != 0 or samples[2 * i + 1] != 0:
@@ -61,7 +69,7 @@ def find_gaps(path):
         after = max(abs(s) for s in samples[2 * i:2 * (i + edge)])
         if before >= LOUD and after >= LOUD:
             gaps.append((start / RATE, length * 1000.0 / RATE))
-    return gaps, frames / RATE
+    return gaps, frames / RATE, heard / windows
 
 
 def busy(session, count):
@@ -70,8 +78,10 @@ def busy(session, count):
 
 
 def play(session, game, seconds):
-    """Z about every 0.6 s, an arrow key every few presses, for `seconds`."""
-    arrows = ["Up", "Down", "Up", "Right"]
+    """Z about every 0.6 s, Left or Right every few presses, for `seconds`.
+    (Up or Down would move the title menu's cursor, and Up then Z chooses its
+    exit item.)"""
+    arrows = ["Left", "Right", "Right", "Left"]
     end = time.monotonic() + seconds
     n = 0
     while time.monotonic() < end:
@@ -110,12 +120,13 @@ def main():
         recording = s.record()
         play(s, game, seconds)
         recording.stop()
-        gaps, length = find_gaps(recording.out.name)
+        gaps, length, heard = find_gaps(recording.out.name)
         for at, ms in gaps:
             print("gap at %.3f s: %.0f ms" % (at, ms))
         longest = max((ms for _, ms in gaps), default=0)
-        print("gaps %d (>= %d ms) in %.0f s of recording, longest %.0f ms, %d busy processes" %
-              (len(gaps), GAP_MS, length, longest, busy_count))
+        print("gaps %d (>= %d ms) in %.0f s of recording, longest %.0f ms, sound in %.0f %% of it, "
+              "%d busy processes, load average %.1f" %
+              (len(gaps), GAP_MS, length, longest, 100 * heard, busy_count, os.getloadavg()[0]))
         s.stop(game)
 
 
