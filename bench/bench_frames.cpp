@@ -9,9 +9,12 @@
 //
 // Counters: longest_ms (the longest frame), at_frame (its frame number),
 // over_budget (frames longer than budget_ms, all iterations), budget_ms (32,
-// the anchor). The first iteration also lists its frames over the budget on
+// the anchor); longest_cpu_ms and at_frame_cpu the same for the game
+// thread's own processor time, which a machine busy with other work does
+// not stretch. The first iteration also lists its frames over the budget on
 // standard error.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,22 +39,35 @@ constexpr uint32_t kLastFrame = 1000;  // past the first game's result screen
 constexpr double kBudgetMs = 32.0;
 constexpr int kUsageZ = 29;
 
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 struct Timing {
-  std::vector<double> ms;  // ms[i]: the work of frame i + 1
+  std::vector<double> ms;     // ms[i]: the work of frame i + 1
+  std::vector<double> cpuMs;  // the same in the thread's processor time
   std::chrono::steady_clock::time_point last;
+  double lastCpu = 0;
   bool started = false;
 };
 Timing timing;
 
 void FrameHook() {
   const auto now = std::chrono::steady_clock::now();
-  if (timing.started) timing.ms.push_back(std::chrono::duration<double, std::milli>(now - timing.last).count());
+  const double cpu = ThreadCpuMs();
+  if (timing.started) {
+    timing.ms.push_back(std::chrono::duration<double, std::milli>(now - timing.last).count());
+    timing.cpuMs.push_back(cpu - timing.lastCpu);
+  }
   timing.started = true;
   const uint32_t frame = shellState.frameCounter;
   headless::SetKey(kUsageZ, frame >= 120 && frame % 12 == 0);
   if (frame >= kLastFrame) throw Ended();
   // Measured from here, after the hook's own work.
   timing.last = std::chrono::steady_clock::now();
+  timing.lastCpu = ThreadCpuMs();
 }
 
 bool EnterGameFolder(fs::path* sd) {
@@ -74,8 +90,8 @@ void BM_LongestFrameOfAScriptedGame(benchmark::State& state) {
     return;
   }
   SetExitHook([](int) { throw Ended(); });
-  double longest = 0;
-  size_t at = 0, over = 0;
+  double longest = 0, longestCpu = 0;
+  size_t at = 0, atCpu = 0, over = 0;
   for (auto _ : state) {
     // Every game starts from an empty table (no idle demo, no old replays).
     fs::remove_all(sd);
@@ -97,9 +113,9 @@ void BM_LongestFrameOfAScriptedGame(benchmark::State& state) {
     headless::SetKey(kUsageZ, false);
     if (state.iterations() == 0) {
       // Where the time goes, once: every frame over the budget.
-      fprintf(stderr, "frames over %.0f ms (frame: ms):", kBudgetMs);
+      fprintf(stderr, "frames over %.0f ms (frame: ms, processor ms):", kBudgetMs);
       for (size_t i = 0; i < timing.ms.size(); ++i)
-        if (timing.ms[i] > kBudgetMs) fprintf(stderr, " %zu: %.0f", i + 1, timing.ms[i]);
+        if (timing.ms[i] > kBudgetMs) fprintf(stderr, " %zu: %.0f %.0f", i + 1, timing.ms[i], timing.cpuMs[i]);
       fprintf(stderr, "\n");
     }
     for (size_t i = 0; i < timing.ms.size(); ++i) {
@@ -108,6 +124,10 @@ void BM_LongestFrameOfAScriptedGame(benchmark::State& state) {
         longest = timing.ms[i];
         at = i + 1;
       }
+      if (timing.cpuMs[i] > longestCpu) {
+        longestCpu = timing.cpuMs[i];
+        atCpu = i + 1;
+      }
     }
   }
   SetExitHook(nullptr);
@@ -115,6 +135,8 @@ void BM_LongestFrameOfAScriptedGame(benchmark::State& state) {
   state.counters["at_frame"] = static_cast<double>(at);
   state.counters["over_budget"] = static_cast<double>(over);
   state.counters["budget_ms"] = kBudgetMs;
+  state.counters["longest_cpu_ms"] = longestCpu;
+  state.counters["at_frame_cpu"] = static_cast<double>(atCpu);
 }
 BENCHMARK(BM_LongestFrameOfAScriptedGame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
