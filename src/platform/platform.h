@@ -95,7 +95,9 @@ bool Present(const uint32_t* pixels, int width, int height, int pitch, bool vsyn
 // ---- keyboard and pads ----------------------------------------------------
 
 // Key state indexed by USB HID usage id (the keyboard page, 0-255); nonzero = down.
-// The media layer maps these to its own scan-code numbering.
+// Letter keys count by the letter they carry in the active layout (the key
+// labelled Z is usage 29 on any layout that has a Z); all other keys by
+// their position. The media layer maps these to its own scan-code numbering.
 void KeyboardState(uint8_t state[256]);
 
 constexpr int MaxPads = 8;

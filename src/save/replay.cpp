@@ -78,6 +78,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
 
   replayState.frame = 0;
   inputState.lastButtonMask = 0;
+  replayState.viewerOkReleased = false;
   replayState.playing = true;
   runState.gameRandomState = replayState.seed;
 }
@@ -87,6 +88,9 @@ void EndReplayPlayback() {
   RecordListClear(&replayState.events);
   replayState.playing = false;
   shellState.replayAbortRequested = false;
+  // The counters followed the replay; what the viewer holds now (the Ok
+  // that stopped it) must not be a fresh press in the browser or the title.
+  for (uint8_t& counter : inputState.buttonCounter) counter = 2;
 }
 
 void ReleaseReplayState() {

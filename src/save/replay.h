@@ -21,6 +21,7 @@ struct ReplayState {
   uint32_t eventCount = 0;   // events recorded so far (the current game's count)
   int labelSheet = -1;       // playback label picture and its language cut
   int labelImage = -1;
+  bool viewerOkReleased = false;  // playback: the viewer's Ok was up at some frame
 };
 extern ReplayState replayState;
 
@@ -54,6 +55,7 @@ void DiscardReplayRecording();
 // (checked before anything is allocated for the events).
 void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo);
 // Ends a playback: frees the label pictures and the events, clears the flags.
+// Buttons still down count as held, not pressed, in the scene that follows.
 void EndReplayPlayback();
 // Shutdown: drops a recording or a playback in progress.
 void ReleaseReplayState();

@@ -9,6 +9,9 @@
 // input, camera. True when the calling scene must end now (return to title,
 // replay stopped). May end the program.
 bool FrameStep();
+// The scenes are being left (return to title chosen, replay stopped): what
+// FrameStep reports, for code that would start something new between frames.
+bool LeaveRequested();
 void PaceFrame();
 void EaseView();
 void DrawTransition();
@@ -59,6 +62,9 @@ struct TransitionState {
 extern TransitionState transitionState;
 // Starts a black transition of 33 steps.
 void StartTransition(TransitionKind kind);
+// Drops a running transition: its scene has ended, and its bands must not be
+// drawn over the next one.
+void EndTransition();
 
 // ---- board camera ----
 struct ViewState {

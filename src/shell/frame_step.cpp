@@ -29,8 +29,10 @@ void ResetFrameState() {
   inputState.padBitCancel = cancel;
 }
 
+bool LeaveRequested() { return shellState.returnToTitleRequested || shellState.replayAbortRequested; }
+
 bool FrameStep() {
-  if (shellState.returnToTitleRequested || shellState.replayAbortRequested) return true;
+  if (LeaveRequested()) return true;
   if (IsKeyDown(KeyEscape)) {
     if (shellState.language == 0) Shutdown();
     if (!shellState.pauseMenuOpen && PauseMenu()) Shutdown();
@@ -82,6 +84,13 @@ void PaceFrame() {
 namespace {
 const int kButtonKeys[ButtonCount] = {KeyDown, KeyLeft, KeyRight, KeyUp, KeyZ, KeyX};
 
+// Return and the keypad's Enter confirm as well as Z: the first keys a new
+// player tries. They are the same Ok button, in replays too.
+bool KeyDownFor(int button) {
+  if (IsKeyDown(kButtonKeys[button])) return true;
+  return button == ButtonOk && (IsKeyDown(KeyReturn) || IsKeyDown(KeyPadEnter));
+}
+
 int PadBitOf(int button) {
   if (button == ButtonOk) return inputState.padBitOk;
   if (button == ButtonCancel) return inputState.padBitCancel;
@@ -115,14 +124,18 @@ void SampleInput() {
   } else {
     pad = ReadPadState(1);
     for (int n = 0; n < ButtonCount; ++n)
-      if (BitSet(pad, PadBitOf(n)) || IsKeyDown(kButtonKeys[n])) mask |= 1u << n;
+      if (BitSet(pad, PadBitOf(n)) || KeyDownFor(n)) mask |= 1u << n;
   }
   ApplyButtonMask(mask);
   if (playing) {
-    if (BitSet(ReadPadState(1), inputState.padBitOk) || IsKeyDown(KeyZ)) {
-      inputState.buttonCounter[ButtonOk] = 1;
-      if (replayState.frame >= 30) shellState.replayAbortRequested = true;
-    }
+    // The viewer's Ok stops the playback from its 30th frame on. It never
+    // reaches the replayed game, which sees only the recorded buttons, and
+    // the press that started the playback counts only once it was released.
+    const bool viewerOk = BitSet(ReadPadState(1), inputState.padBitOk) || KeyDownFor(ButtonOk);
+    if (!viewerOk)
+      replayState.viewerOkReleased = true;
+    else if (replayState.viewerOkReleased && replayState.frame >= 30)
+      shellState.replayAbortRequested = true;
   }
   if (replayState.recording && !shellState.pauseMenuOpen) {
     if (mask != inputState.lastButtonMask) {
@@ -178,6 +191,8 @@ void StartTransition(TransitionKind kind) {
   transitionState.steps = 33;
   transitionState.r = transitionState.g = transitionState.b = 0;
 }
+
+void EndTransition() { transitionState.kind = TransitionKind::None; }
 
 void DrawTransition() {
   TransitionState& t = transitionState;

@@ -9,11 +9,14 @@ MusicState musicState;
 
 void PlayMusic(const char* path) {
   if (strcmp(path, musicState.name) == 0) return;
-  StopMusic();
+  // The new piece is loaded and started before the old one stops: loading
+  // takes a while, and the mixer must not play silence in between.
   SetSoundLoadMode(3);
-  musicState.handle = LoadSound(path, 3, -1);
-  SetSoundVolume(10000, musicState.handle);
-  StartSound(musicState.handle, 3, 1);
+  const int handle = LoadSound(path, 3, -1);
+  SetSoundVolume(10000, handle);
+  StartSound(handle, 3, 1);
+  StopMusic();
+  musicState.handle = handle;
   musicState.phase = MusicPhase::Playing;
   musicState.fadeCounter = 0;
   snprintf(musicState.name, sizeof musicState.name, "%s", path);

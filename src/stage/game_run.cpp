@@ -41,6 +41,8 @@ ExitResult HandleExit() {
   char code = stageState.exitCode;
   char detail[2] = {code, 0};
   EmitEvent(GameEvent::Exit, detail);
+  // The stage is over: its opening bands stay on it.
+  EndTransition();
   switch (code) {
     case '.': {
       const char* ending =
@@ -66,6 +68,8 @@ ExitResult HandleExit() {
       SetPlayMode(0);
       break;
   }
+  // Left from the mode select or the novel scene: no next stage.
+  if (LeaveRequested()) return ExitResult::RunEnded;
   if (code == '0' && AllRoutesVisited()) code = '1';
   char path[32];
   snprintf(path, sizeof path, "data/res/game/s%c.txt", code);
@@ -89,13 +93,17 @@ bool DeathCountdownStep() {
 namespace {
 // Frames of the running stages until the run ends.
 void PlayStages() {
+  // Left during the opening scene: the run ends without a stage.
+  if (LeaveRequested()) return;
   LoadStageOrLose("data/res/game/ss.txt");
   for (;;) {
-    if (FrameStep()) return;
+    if (FrameStep()) break;
     BoardFrame();
-    if (DeathCountdownStep()) return;
-    if (stageState.exitCode != 0 && HandleExit() == ExitResult::RunEnded) return;
+    if (DeathCountdownStep()) break;
+    if (stageState.exitCode != 0 && HandleExit() == ExitResult::RunEnded) break;
   }
+  // A stage left within its first frames still has its bands running.
+  EndTransition();
 }
 }  // namespace
 

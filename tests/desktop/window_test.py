@@ -126,6 +126,29 @@ def close_and_silence_run(s, refs):
     desktop.close_window(s, game, "window closed", window)
 
 
+def german_layout_run(s, refs):
+    """A German keyboard: the key labelled Z (where a US keyboard has Y)
+    confirms, the one labelled Y does nothing; Return and the keypad's Enter
+    confirm too. Language screen, title, menu, exit item."""
+    s.start_x(640, 480)
+    subprocess.run([desktop.find_tool("setxkbmap"), "-display", s.display, "de"], check=True)
+    folder = s.game_folder(RUN_DIR)
+    game = s.start_game(GAME, folder, s.game_env())
+    s.window(game)
+    wait_for_screen(s, game, "language-de", refs["language"])
+    s.key("y")
+    time.sleep(0.5)
+    if desktop.mean_difference(s.screenshot("language-after-y"), refs["language"]) > TOLERANCE:
+        fail("the key labelled Y left the language screen")
+    s.key("z")
+    wait_for_screen(s, game, "title-de", refs["title"])
+    s.key("Return")
+    wait_for_screen(s, game, "title-menu-de", refs["title-menu"])
+    s.key("Up")  # item 0 -> item 4, the exit
+    s.key("KP_Enter")
+    desktop.expect_exit(game, 0, 10, "exit item chosen with the keypad's Enter")
+
+
 def no_display(s):
     env = s.game_env()
     env.pop("DISPLAY", None)
@@ -135,7 +158,7 @@ def no_display(s):
 
 
 def main():
-    desktop.need("Xvfb", "xdotool", "xwd", "convert", "compare")
+    desktop.need("Xvfb", "xdotool", "xwd", "convert", "compare", "setxkbmap")
     if not os.path.exists(os.path.join(RUN_DIR, "data.zq")):
         print("SKIP: no built data set at %s" % RUN_DIR)
         sys.exit(desktop.SKIP)
@@ -145,6 +168,7 @@ def main():
         menu_exit_run(s, refs)
         close_and_silence_run(s, refs)
         pause_quit_run(s, refs)
+        german_layout_run(s, refs)
 
 
 if __name__ == "__main__":

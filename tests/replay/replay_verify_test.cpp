@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,11 +41,14 @@ class ReplayVerify : public ::testing::Test {
     fs::create_directories(dir / "game/data/sd");
     fs::create_symlink(kDataSet, dir / "game/data.zq");
     WriteTwoGames(dir / "keys.txt");
-    const Output played = Tool("run " + (dir / "game") + " --keys " + (dir / "keys.txt") + " --frames 4000 --no-draw");
+    const Output played =
+        Tool("run " + (dir / "game") + " --keys " + (dir / "keys.txt") + " --frames 4000 --no-draw --trace");
     ASSERT_EQ(played.status, 0);
+    recordedTrace = played.out;
   }
   std::string Game() const { return dir / "game"; }
   qmtest::ScratchDir dir;
+  std::string recordedTrace;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -73,6 +77,97 @@ TEST_F(ReplayVerify, RecordedGamesReplayToTheirScoresWithAndWithoutDrawing) {
     const std::vector<std::string> lines = Lines(verified.out);
     ASSERT_EQ(lines.size(), 2u) << verified.out;
     EXPECT_EQ(lines[0], "1 " + std::to_string(score) + " " + std::to_string(score) + " ok");
+  }
+}
+
+// What each game of a trace did: its lines from "scene GameRun" on, up to
+// the first scene outside the run or the end, with frames counted from the
+// run's first frame.
+std::vector<std::vector<std::string>> GamesIn(const std::string& trace) {
+  std::vector<std::vector<std::string>> games;
+  long start = -1;
+  for (const std::string& line : Lines(trace)) {
+    std::istringstream words(line);
+    long frame = 0;
+    std::string kind, detail;
+    words >> frame >> kind;
+    std::getline(words, detail);
+    if (kind == "scene" && detail == " GameRun") {
+      games.emplace_back();
+      start = frame;
+      continue;
+    }
+    if (start < 0) continue;
+    const bool inRun = kind != "end" && (kind != "scene" || detail == " NovelScene" ||
+                                         detail == " ModeSelectScene" || detail == " StaffRollScene");
+    if (!inRun) {
+      start = -1;
+      continue;
+    }
+    games.back().push_back(std::to_string(frame - start) + " " + kind + detail);
+  }
+  return games;
+}
+
+// One game whose replay goes wrong when the replayed game sees a button it
+// did not record: Ok tapped through the start as in WriteTwoGames up to the
+// game run's first frame `run`, then a tap 5 frames into the opening scene
+// (ending its first picture's fade) and one 8 frames later (too early for the
+// first line, so ignored), then taps every 12 frames through the scene; in
+// the stage the runner is steered up and down at fixed frames.
+void WriteTimedGame(const std::string& path, long run) {
+  std::map<long, std::string> keys;
+  for (long frame = 120; frame < run; frame += 12) keys[frame] = "Z";
+  for (long frame : {run + 5, run + 13}) keys[frame] = "Z";
+  for (long frame = run + 25; frame < run + 420; frame += 12) keys[frame] = "Z";
+  for (long k = 0; k < 24; ++k) {
+    keys[run + 430 + 60 * k] = "Up";
+    keys[run + 460 + 60 * k] = "Down";
+  }
+  std::ofstream out(path);
+  for (const auto& [frame, key] : keys) out << frame << " " << key << "\n" << frame + 2 << " none\n";
+}
+
+TEST_F(ReplayVerify, AReplayStartedFromTheBrowserPlaysTheRecordedGameHoweverLongZIsHeld) {
+  const size_t at = recordedTrace.find(" scene GameRun");
+  ASSERT_NE(at, std::string::npos) << recordedTrace;
+  const long run = std::stol(recordedTrace.substr(recordedTrace.rfind('\n', at) + 1));
+
+  const std::string game = dir / "timed";
+  fs::create_directories(game + "/data/sd");
+  fs::create_symlink(kDataSet, game + "/data.zq");
+  WriteTimedGame(dir / "timed.txt", run);
+  const Output played = Tool("run " + game + " --keys " + (dir / "timed.txt") + " --frames 4000 --no-draw --trace");
+  ASSERT_EQ(played.status, 0);
+  const std::vector<std::vector<std::string>> recorded = GamesIn(played.out);
+  ASSERT_EQ(recorded.size(), 1u) << played.out;
+  const std::vector<std::string>& wanted = recorded[0];
+  ASSERT_EQ(Lines(Tool("scores " + game).out)[0].substr(0, 2), "1 ");
+
+  // Language, title, menu item 1: the score browser.
+  const std::string toBrowser = "120 Z\n121 none\n150 Z\n151 none\n180 Down\n181 none\n190 Z\n191 none\n";
+  {
+    std::ofstream keys(dir / "browser.txt");
+    keys << toBrowser;
+  }
+  const Output browsing = Tool("run " + game + " --keys " + (dir / "browser.txt") + " --frames 300 --no-draw --trace");
+  const size_t shown = browsing.out.find(" scene ScoreBrowserScene");
+  ASSERT_NE(shown, std::string::npos) << browsing.out;
+  const long browser = std::stol(browsing.out.substr(browsing.out.rfind('\n', shown) + 1));
+  const long length = std::stol(wanted.back().substr(0, wanted.back().find(' ')));
+
+  for (int held = 1; held <= 8; ++held) {
+    SCOPED_TRACE("Z held " + std::to_string(held) + " frames");
+    {
+      std::ofstream keys(dir / "replay.txt");
+      keys << toBrowser << browser + 10 << " Z\n" << browser + 10 + held << " none\n";
+    }
+    const Output replayed = Tool("run " + game + " --keys " + (dir / "replay.txt") + " --frames " +
+                                 std::to_string(browser + length + 60) + " --no-draw --trace");
+    ASSERT_EQ(replayed.status, 0);
+    const std::vector<std::vector<std::string>> games = GamesIn(replayed.out);
+    ASSERT_EQ(games.size(), 1u) << replayed.out;
+    EXPECT_EQ(games[0], wanted);
   }
 }
 

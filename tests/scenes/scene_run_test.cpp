@@ -30,6 +30,7 @@
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
+#include "stage/game_run.h"
 #include "stage/run.h"
 #include "support/test_support.h"
 
@@ -207,6 +208,36 @@ TEST_F(SceneRun, ModeSelectRulesAndRefusal) {
   EXPECT_EQ(modes[0].first, 13u);  // the press of frame 12 read in frame 13; the one of frame 4 refused
   EXPECT_EQ(runState.playMode, 1);
   EXPECT_TRUE(runState.modeUsed[0] && runState.modeUsed[1] && runState.modeUsed[2] && runState.modeUsed[3]);
+}
+
+// Leaving a run loads nothing more, and no band of the stage's opening
+// transition is left to be drawn over the next scene.
+TEST_F(SceneRun, ARunLeftLoadsNoStageAndLeavesNoBands) {
+  static std::vector<uint32_t>* stages;
+  std::vector<uint32_t> loaded;
+  stages = &loaded;
+  SetGameEventListener([](GameEvent e, const char*) {
+    if (e != GameEvent::Stage) return;
+    const uint32_t frame = shellState.frameCounter - activeScript->start;
+    stages->push_back(frame);
+    if (activeScript->leaveFrame == 0xFFFFFFFE) activeScript->leaveFrame = frame + 3;
+  });
+  struct Case {
+    const char* name;
+    uint32_t leave;  // 0xFFFFFFFE: three frames into the first stage
+    size_t stagesLoaded;
+  } cases[] = {{"during the opening scene", 20, 0}, {"in the first stage's opening", 0xFFFFFFFE, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loaded.clear();
+    SceneScript script;
+    for (uint32_t i = 0; i < 16; ++i) script.presses[3 + 12 * i] = kKeyZ;
+    script.leaveFrame = c.leave;
+    Run(&script, [] { GameRun(); });
+    EXPECT_EQ(loaded.size(), c.stagesLoaded);
+    EXPECT_EQ(transitionState.kind, TransitionKind::None);
+  }
+  SetGameEventListener(nullptr);
 }
 
 class ScenePictures : public SceneRun {};

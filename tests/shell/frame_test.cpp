@@ -113,6 +113,75 @@ TEST_F(FrameTest, OppositeDirectionsCancelButAreRecorded) {
   replayState = ReplayState();
 }
 
+TEST_F(FrameTest, ReturnAndKeypadEnterAreTheOkButton) {
+  constexpr int kUsageReturn = 40, kUsagePadEnter = 88;
+  for (int usage : {kUsageZ, kUsageReturn, kUsagePadEnter}) {
+    SCOPED_TRACE(usage);
+    ResetFrameState();
+    replayState.recording = true;
+    replayState.frame = 0;
+    headless::SetKey(usage, true);
+    SampleInput();
+    EXPECT_EQ(inputState.buttonCounter[ButtonOk], 1);
+    headless::SetKey(usage, false);
+    SampleInput();
+    EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0);
+    // Recorded as the Ok button, like Z.
+    ASSERT_EQ(replayState.events.count, 2);
+    ReplayEvent event;
+    memcpy(&event, replayState.events.head->data, sizeof event);
+    EXPECT_EQ(event.buttonMask, 1u << ButtonOk);
+    RecordListClear(&replayState.events);
+    replayState = ReplayState();
+  }
+}
+
+// The viewer's Ok during a playback: never a button of the replayed game; it
+// stops the playback from frame 30 on, once the press that started the
+// playback has been let go.
+TEST_F(FrameTest, TheViewersOkStopsAPlaybackAndNeverReachesTheGame) {
+  struct Case {
+    const char* name;
+    int firstUp, secondDown;  // frames of the viewer's Z: up from, down again from (-1 never)
+    int stopsAt;              // the sample that stops the playback, -1 none within 41
+  } cases[] = {
+      // Sample 29 is the 30th counted frame, the first that may stop it.
+      {"held from the start through frame 40", -1, -1, -1},
+      {"held 3 frames, pressed again at 12", 3, 12, 29},
+      {"held 3 frames, pressed again at 33", 3, 33, 33},
+      {"not held at the start, pressed at 31", 0, 31, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetFrameState();
+    shellState = ShellState();
+    replayState = ReplayState();
+    replayState.playing = true;
+    replayState.viewerOkReleased = false;
+    // The recording: nothing held but Left from frame 5 to 7 (and again long after).
+    const ReplayEvent events[3] = {{5, 1u << ButtonLeft}, {8, 0}, {100, 1u << ButtonLeft}};
+    for (const ReplayEvent& e : events) RecordListAppend(&replayState.events, &e, sizeof e);
+    replayState.events.cursor = replayState.events.head;
+    int stoppedAt = -1;
+    for (int frame = 0; frame <= 40 && stoppedAt < 0; ++frame) {
+      const bool down = c.firstUp < 0 || frame < c.firstUp || (c.secondDown >= 0 && frame >= c.secondDown);
+      headless::SetKey(kUsageZ, down);
+      SampleInput();
+      EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0) << "frame " << frame;
+      EXPECT_EQ(inputState.buttonCounter[ButtonLeft], frame == 5 ? 1 : frame == 6 || frame == 7 ? 2 : 0);
+      if (shellState.replayAbortRequested) stoppedAt = frame;
+    }
+    headless::SetKey(kUsageZ, false);
+    EXPECT_EQ(stoppedAt, c.stopsAt);
+    // What the viewer still holds when the playback ends counts as held.
+    headless::SetKey(kUsageZ, true);
+    EndReplayPlayback();
+    SampleInput();
+    EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
+    headless::SetKey(kUsageZ, false);
+  }
+}
+
 // ---- menu ----
 
 TEST_F(FrameTest, MenuCursorWraps) {

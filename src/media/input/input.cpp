@@ -1,9 +1,9 @@
 // Input: the keyboard under the classic PC scan codes and the pads as a bit
 // set, both read from the platform when the game asks.
 //
-// The platform reports keys by USB HID usage (what SDL's scancodes are); the
-// table below gives every key its scan code by its position on the keyboard,
-// so a layout's letters do not move the game's keys. Pads report the left
+// The platform reports keys by USB HID usage (what SDL's scancodes are), the
+// letters by their label in the active layout; the table below gives every
+// usage its scan code. Pads report the left
 // stick as raw axes: they are scaled to -1000..1000 with a 25 % dead zone
 // around the centre, and the D-pad buttons steer as well.
 #include "media/input/input.h"

@@ -5,7 +5,7 @@
 // Scan codes the game uses (the classic PC keyboard set, extended keys 0x80+).
 enum : int {
   KeyEscape = 0x01, KeyZ = 0x2C, KeyX = 0x2D, KeyC = 0x2E, KeyA = 0x1E, KeyS = 0x1F,
-  KeySpace = 0x39, KeyReturn = 0x1C,
+  KeySpace = 0x39, KeyReturn = 0x1C, KeyPadEnter = 0x9C,
   KeyUp = 0xC8, KeyLeft = 0xCB, KeyRight = 0xCD, KeyDown = 0xD0,
 };
 

@@ -36,6 +36,10 @@ constexpr int MaxCheck = 2047;
 constexpr int UnityGain = 65536;
 constexpr int RingFrames = 6 * sound::OutRate;   // 6 seconds
 constexpr int ChunkFrames = sound::OutRate / 8;  // one eighth of a second of output
+// What a stream decodes when it is set up or started: one second, so that
+// starting music costs a frame nothing visible. The refills fill the rest of
+// the ring at one chunk a call, several times faster than it plays.
+constexpr uint64_t PrefillFrames = sound::OutRate;
 constexpr uint64_t NoEnd = ~uint64_t(0);
 constexpr uint64_t DeviceRetryMs = 1000;
 
@@ -253,7 +257,8 @@ void DecodeChunk(Sound& s) {
 }
 
 // The refill step: when the ring has room for a chunk, decode one and write
-// it at the write position. With `fill` it goes on until the ring is full.
+// it at the write position. With `fill` it goes on until the ring holds
+// PrefillFrames (or is full, or the sound has ended).
 void Refill(Sound& s, bool fill) {
   // A converter that keeps taking input without giving any back must not
   // hold the layer here for ever.
@@ -278,7 +283,7 @@ void Refill(Sound& s, bool fill) {
       s.writePos += static_cast<uint64_t>(got);
       if (s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) == 0) s.endPos = s.writePos;
     }
-    if (s.endPos != NoEnd || !fill) return;
+    if (s.endPos != NoEnd || !fill || used + static_cast<uint64_t>(got) >= PrefillFrames) return;
     if (got == 0 && s.sourceEnded) return;
     emptyPasses = got == 0 ? emptyPasses + 1 : 0;
   }

@@ -119,7 +119,35 @@ bool BringUpVideo(Core& c) {
   return true;
 }
 
-void SnapshotKeyboard() {
+// Letter keys are reported by the letter they carry in the active layout, so
+// that the Z and X of the prompts are the keys labelled so on a German or a
+// French keyboard too. Every other key (arrows, Escape, Return) keeps its
+// position. A letter that no key of the layout carries (a Cyrillic or Greek
+// layout) stays where it is on a US keyboard.
+struct Layout {
+  uint8_t usageOf[256];  // scancode -> reported usage, 0 = none
+};
+
+bool IsLetter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z; }
+
+void ReadLayout(Layout* layout) {
+  bool carried[26] = {};
+  for (int s = 0; s < 256; ++s) {
+    const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s));
+    if (IsLetter(key)) carried[key - SDLK_a] = true;
+  }
+  for (int s = 0; s < 256; ++s) {
+    const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s));
+    int usage = s;
+    if (IsLetter(key))
+      usage = SDL_SCANCODE_A + (key - SDLK_a);
+    else if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z && carried[s - SDL_SCANCODE_A])
+      usage = 0;  // its letter is on another key of this layout
+    layout->usageOf[s] = static_cast<uint8_t>(usage);
+  }
+}
+
+void SnapshotKeyboard(const Layout& layout) {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   Core& c = C();
@@ -127,7 +155,8 @@ void SnapshotKeyboard() {
   memset(c.keys, 0, sizeof c.keys);
   if (!state) return;
   if (count > 256) count = 256;
-  for (int i = 0; i < count; ++i) c.keys[i] = state[i] ? 1 : 0;
+  for (int i = 0; i < count; ++i)
+    if (state[i] && layout.usageOf[i]) c.keys[layout.usageOf[i]] = 1;
 }
 
 // At the start of a pump: forget the taps that a read has already reported.
@@ -139,11 +168,11 @@ void ClearSeenTaps() {
   c.tappedSeen = false;
 }
 
-void LatchTap(SDL_Scancode code) {
-  if (code <= SDL_SCANCODE_UNKNOWN || code >= 256) return;
+void LatchTap(SDL_Scancode code, const Layout& layout) {
+  if (code <= SDL_SCANCODE_UNKNOWN || code >= 256 || !layout.usageOf[code]) return;
   Core& c = C();
   std::lock_guard<std::mutex> lock(c.mutex);
-  c.tapped[code] = 1;
+  c.tapped[layout.usageOf[code]] = 1;
 }
 
 }  // namespace
@@ -303,6 +332,8 @@ bool PollEvent(Event* event) {
   }
   ClearSeenTaps();
   SDL_PumpEvents();
+  Layout layout;
+  ReadLayout(&layout);
   Uint32 window = sdlb::WindowId();
   SDL_Event e;
   // Everything SDL holds is taken until there is something to report: the
@@ -328,7 +359,7 @@ bool PollEvent(Event* event) {
         }
         break;
       case SDL_KEYDOWN:
-        if (!e.key.repeat) LatchTap(e.key.keysym.scancode);
+        if (!e.key.repeat) LatchTap(e.key.keysym.scancode, layout);
         break;
       case SDL_AUDIODEVICEREMOVED:
         if (!e.adevice.iscapture && sdlb::AudioIsOurDevice(e.adevice.which)) event->kind = Event::AudioDeviceLost;
@@ -349,7 +380,7 @@ bool PollEvent(Event* event) {
   }
   // A window destroyed from outside sends no close request of its own.
   if (event->kind == Event::None && window != 0 && sdlb::X11WindowGone()) event->kind = Event::Quit;
-  SnapshotKeyboard();
+  SnapshotKeyboard(layout);
   sdlb::PadsSnapshot();
   sdlb::WindowApplyPending();
   return event->kind != Event::None;

@@ -17,9 +17,11 @@
 
 namespace {
 
-// About 23 ms per SDL buffer: short enough for effects to feel immediate,
-// long enough not to underrun on a busy machine.
-constexpr int BufferFrames = 1024;
+// About 93 ms per SDL buffer. The sound server keeps about one buffer
+// queued, so this is how long the audio thread may be kept from running
+// before the output runs dry: 23 ms was too short on a busy 2-core machine
+// (drop-outs several times a second with two busy processes beside the game).
+constexpr int BufferFrames = 4096;
 
 struct Audio {
   std::mutex mutex;
