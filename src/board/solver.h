@@ -26,7 +26,13 @@ struct SolveResult {
   const char* furthestCause = "none";
   uint64_t statesExplored = 0;  // step starts simulated
   uint32_t hubTaken = 0;        // on a clear: the hub item slots taken by then, bit per slot
+  bool gaveUp = false;          // the budget ran out before the answer: neither a clear nor none
 };
+
+// The budget of one SolveLoadedStage call: the step starts (relaxed ones
+// included) its searches may simulate in all, 0 for no limit. When it is
+// spent the searches stop and the result has `gaveUp` set.
+extern uint64_t solverMaxStates;
 
 // What counts as a clear: with `exitCode` nonzero only an exit with that code,
 // and only with at least `minItems` items taken in the stage. A clear that

@@ -35,6 +35,7 @@ void StartReplayRecording(const char* path) {
   replayState.frame = 0;
   inputState.lastButtonMask = 0;
   replayState.recording = true;
+  replayState.overflowed = false;
   SeedRandom(static_cast<uint32_t>(GetCalendarSeconds()));
   replayState.seed = static_cast<uint32_t>(GetRandom(static_cast<int>(SealedMaxSeed)));
   runState.gameRandomState = replayState.seed;
@@ -51,6 +52,7 @@ bool SaveReplayRecording() {
 void DiscardReplayRecording() {
   RecordListClear(&replayState.events);
   replayState.recording = false;
+  replayState.overflowed = false;
 }
 
 void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {

@@ -83,10 +83,15 @@ void Startup(float windowScale) {
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");
   CheckDataMarker();
+  // One copy of the game per save folder, whatever the environment says: a
+  // second one would write over the first one's table and replays.
+  if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
+    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
   LoadSettings();
   LoadFpsDigits();
   BuildSineTable();
   LoadScoreTable();
+  CleanSaveFolder();
   LoadSystemResources();
   ClearScreenTwice();
   if (ProcessMessage() != 0) Shutdown();
@@ -141,6 +146,7 @@ void Shutdown() {
   ReleaseReplayState();
   FreeScoreTable();
   FreeSystemResources();
+  UnlockSaveFolder();
   MediaEnd();
   EmitEvent(GameEvent::End);
   const int status = shellState.exitStatus;

@@ -3,7 +3,7 @@
 //
 //   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //                     [--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]
-//                     [--margin]
+//                     [--margin] [--max-states N]
 //
 // STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
 // folder whose data set provides the rest (tables, pictures, trial patterns),
@@ -26,8 +26,14 @@
 // attempt that died furthest right; CAUSE is hole, barrier, view, enemy, beam
 // or none); exit status 1. Bad input (unreadable file, bad flags, a stage the
 // loader refuses): one line on standard error, exit status 2.
+// The search simulates at most N step starts (--max-states; by default
+// DefaultMaxStates, which keeps a call within about a minute and 1 GB; 0 for
+// no limit). When they are spent before an answer: "unknown: gave up after N
+// states", exit status 3. Standard output that cannot be written: one line
+// on standard error, exit status 1.
 #include "qmtool/stage_solve.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,15 +43,25 @@
 #include "board/solver.h"
 #include "media/media.h"
 #include "qmtool/stage_tools.h"
+#include "qmtool/tool_files.h"
 #include "shell/input.h"
 #include "stage/run_flags.h"
 #include "stage/stage.h"
 
 namespace {
+// Step starts a search may simulate by default: on this machine about a
+// minute, and well under 1 GB, for the worst stages measured (the stage
+// README gives the figures).
+constexpr uint64_t DefaultMaxStates = 20000000;
+
 int Usage() {
   fprintf(stderr,
           "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
-          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin]\n");
+          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
+          "[--max-states N]\n"
+          "  --max-states N  give up after N simulated step starts (default %llu, 0 = no limit):\n"
+          "                  \"unknown: gave up after N states\", exit status 3\n",
+          static_cast<unsigned long long>(DefaultMaxStates));
   return 2;
 }
 
@@ -64,6 +80,7 @@ int StageSolveMain(int argc, char** argv) {
   std::string stage;
   bool mostItems = false;
   bool margin = false;
+  uint64_t maxStates = DefaultMaxStates;
   SolveGoal goal;
   for (int i = 1; i < argc; ++i) {
     const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
@@ -78,6 +95,13 @@ int StageSolveMain(int argc, char** argv) {
       const long n = strtol(argv[++i], &end, 10);
       if (*end || n < 0 || n > 1000000) return Usage();
       goal.minItems = static_cast<uint32_t>(n);
+    } else if (!strcmp(argv[i], "--max-states") && i + 1 < argc) {
+      const char* text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long n = strtoull(text, &end, 10);
+      if (!*text || *text == '-' || *end || errno) return Usage();
+      maxStates = n;
     } else if (!strcmp(argv[i], "--exit") && i + 1 < argc) {
       if (strlen(argv[++i]) != 1) return Usage();
       goal.exitCode = argv[i][0];
@@ -89,20 +113,18 @@ int StageSolveMain(int argc, char** argv) {
   }
   if (stage.empty()) return Usage();
   const std::string path = AbsolutePath(stage);
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) {
-    fprintf(stderr, "qmtool stage-solve: cannot read stage file %s\n", stage.c_str());
-    return 2;
-  }
-  fclose(file);
+  if (!CheckRegularInput("qmtool stage-solve", "stage file", stage)) return 2;
   if (!StartInGameFolder(flags.gameDir, false, "qmtool stage-solve")) return 2;
   ApplyRunFlags(flags);
   if (!LoadStage(path.c_str())) {  // the loader said why
     MediaEnd();
     return 2;
   }
+  solverMaxStates = maxStates;
   const SolveResult r = SolveLoadedStage(mostItems, goal);
-  if (r.cleared) {
+  if (r.gaveUp) {
+    printf("unknown: gave up after %llu states\n", static_cast<unsigned long long>(r.statesExplored));
+  } else if (r.cleared) {
     printf("clear %c steps %u items %u frames %u\n", r.exitCode, r.steps, r.items, r.frames);
     if (board.theme == Hub) {
       printf("# hub items taken:");
@@ -115,7 +137,8 @@ int StageSolveMain(int argc, char** argv) {
   } else {
     printf("no clear\nfurthest column %d frame %u cause %s\n", r.furthestColumn, r.furthestFrame, r.furthestCause);
   }
-  fflush(stdout);
+  const bool written = FinishStandardOutput("qmtool stage-solve");
   MediaEnd();
-  return r.cleared ? 0 : 1;
+  if (!written) return 1;
+  return r.gaveUp ? 3 : r.cleared ? 0 : 1;
 }

@@ -56,7 +56,7 @@ int Usage() {
 // The replay file's own checks, without ending anything. True when it can be played.
 bool ReplayFileUsable(const char* path, uint32_t count) {
   const uint64_t size = ReplayPayloadSize(count);
-  if (size > (1u << 30)) {
+  if (count > ReplayMaxEvents) {
     fprintf(stderr, "qmtool replay-verify: %s: check failed: size\n", path);
     return false;
   }
@@ -102,6 +102,8 @@ int ReplayVerifyMain(int argc, char** argv) {
   if (!draw) boardDrawing = false;
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);
+  // It only reads the folder: it may check a game folder while the game plays there.
+  shellState.allowOtherInstances = true;
   Startup(1.0f);
   shellState.language = 2;
 
