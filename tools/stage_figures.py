@@ -55,7 +55,9 @@ def solve(qmtool, game, stage_dir, stage, flags, extra):
 def row(args, stage_dir, entry):
     stage, flags = entry
     first, _ = solve(args.qmtool, args.game, stage_dir, stage, flags, [])
-    most, seconds = solve(args.qmtool, args.game, stage_dir, stage, flags, ["--most-items", "--margin"])
+    # The figures take the whole search, however long: no state budget.
+    most, seconds = solve(args.qmtool, args.game, stage_dir, stage, flags,
+                          ["--most-items", "--margin", "--max-states", "0"])
     def cells(r):
         return f"{r[0]} {r[1]}/{r[2]}/{r[3]}" if r else "no clear"
     margin = f"{most[4]}" if most else "-"

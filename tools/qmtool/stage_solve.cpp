@@ -26,11 +26,12 @@
 // attempt that died furthest right; CAUSE is hole, barrier, view, enemy, beam
 // or none); exit status 1. Bad input (unreadable file, bad flags, a stage the
 // loader refuses): one line on standard error, exit status 2.
-// The search simulates at most N step starts (--max-states; by default
-// DefaultMaxStates, which keeps a call within about a minute and 1 GB; 0 for
-// no limit). When they are spent before an answer: "unknown: gave up after N
-// states", exit status 3. Standard output that cannot be written: one line
-// on standard error, exit status 1.
+// The search simulates at most N step starts (--max-states N, 0 for no
+// limit; by default 3,000,000, and for --most-items or --min-items
+// 200,000,000 divided by the stage's cells when that is less, which keeps a
+// call within about a minute and 1 GB). When they are spent before an
+// answer: "unknown: gave up after N states", exit status 3. Standard output
+// that cannot be written: one line on standard error, exit status 1.
 #include "qmtool/stage_solve.h"
 
 #include <cerrno>
@@ -49,19 +50,30 @@
 #include "stage/stage.h"
 
 namespace {
-// Step starts a search may simulate by default: on this machine about a
-// minute, and well under 1 GB, for the worst stages measured (the stage
-// README gives the figures).
-constexpr uint64_t DefaultMaxStates = 20000000;
+// Step starts a search may simulate by default, so that a call ends within
+// about a minute and 1 GB: the plain search simulates a step start in some
+// 15-50 microseconds and keeps little per state; the item searches (with
+// --most-items or --min-items) keep whole boards per state and explore them
+// at a cost that grows with the board, so their default shrinks with it.
+constexpr uint64_t DefaultMaxStates = 3000000;
+constexpr uint64_t ItemSearchStateCells = 200000000;  // states x cells of an item search
+
+uint64_t DefaultBudget(bool itemSearch, int width, int height) {
+  if (!itemSearch) return DefaultMaxStates;
+  const uint64_t cells = static_cast<uint64_t>(width > 0 ? width : 1) * static_cast<uint64_t>(height > 0 ? height : 1);
+  const uint64_t scaled = ItemSearchStateCells / cells;
+  return scaled < DefaultMaxStates ? scaled : DefaultMaxStates;
+}
 
 int Usage() {
   fprintf(stderr,
           "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
           "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
           "[--max-states N]\n"
-          "  --max-states N  give up after N simulated step starts (default %llu, 0 = no limit):\n"
-          "                  \"unknown: gave up after N states\", exit status 3\n",
-          static_cast<unsigned long long>(DefaultMaxStates));
+          "  --max-states N  give up after N simulated step starts (0: no limit) with\n"
+          "                  \"unknown: gave up after N states\" and exit status 3; by default %llu,\n"
+          "                  or with --most-items / --min-items %llu divided by the stage's cells\n",
+          static_cast<unsigned long long>(DefaultMaxStates), static_cast<unsigned long long>(ItemSearchStateCells));
   return 2;
 }
 
@@ -80,7 +92,8 @@ int StageSolveMain(int argc, char** argv) {
   std::string stage;
   bool mostItems = false;
   bool margin = false;
-  uint64_t maxStates = DefaultMaxStates;
+  uint64_t maxStates = 0;
+  bool maxStatesGiven = false;
   SolveGoal goal;
   for (int i = 1; i < argc; ++i) {
     const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
@@ -102,6 +115,7 @@ int StageSolveMain(int argc, char** argv) {
       const unsigned long long n = strtoull(text, &end, 10);
       if (!*text || *text == '-' || *end || errno) return Usage();
       maxStates = n;
+      maxStatesGiven = true;
     } else if (!strcmp(argv[i], "--exit") && i + 1 < argc) {
       if (strlen(argv[++i]) != 1) return Usage();
       goal.exitCode = argv[i][0];
@@ -120,7 +134,7 @@ int StageSolveMain(int argc, char** argv) {
     MediaEnd();
     return 2;
   }
-  solverMaxStates = maxStates;
+  solverMaxStates = maxStatesGiven ? maxStates : DefaultBudget(mostItems || goal.minItems > 0, board.width, board.height);
   const SolveResult r = SolveLoadedStage(mostItems, goal);
   if (r.gaveUp) {
     printf("unknown: gave up after %llu states\n", static_cast<unsigned long long>(r.statesExplored));
