@@ -62,7 +62,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   // events before anything is allocated for them.
   const uint64_t size = ReplayPayloadSize(count);
   struct stat st;
-  if (stat(path, &st) != 0) ShutdownWithError("quillmarsh: %s: check failed: open", path);
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) ShutdownWithError("quillmarsh: %s: check failed: open", path);
   if (count > ReplayMaxEvents || static_cast<uint64_t>(st.st_size) != size + SealedOverhead)
     ShutdownWithError("quillmarsh: %s: check failed: size", path);
   std::vector<uint8_t> payload(size);
