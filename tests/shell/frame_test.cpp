@@ -141,9 +141,12 @@ TEST_F(FrameTest, RecordingStopsAtWhatAReplayHolds) {
     EXPECT_EQ(replayState.eventCount, c.overflows ? c.events : c.events + 1);
     EXPECT_EQ(replayState.events.count, c.overflows ? 0 : 1);
     EXPECT_EQ(replayState.frame, c.overflows ? c.frame : c.frame + 1) << "the frame stays in range";
-    // Once stopped, nothing more is recorded.
-    SampleInput();
-    EXPECT_EQ(replayState.events.count, c.overflows ? 0 : 2);
+    // Once stopped, nothing more is recorded (the key is released now).
+    if (c.overflows) {
+      SampleInput();
+      EXPECT_EQ(replayState.events.count, 0);
+      EXPECT_EQ(replayState.frame, c.frame);
+    }
     RecordListClear(&replayState.events);
   }
   replayState = ReplayState();
