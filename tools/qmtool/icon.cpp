@@ -14,9 +14,12 @@
 
 namespace {
 
+[[noreturn]] void SilentPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // The PNG into the stream `out`; false when libpng gave up.
 bool PutRgbaPng(FILE* out, const std::vector<uint32_t>& argb, int size) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // libpng's own report would be a second line: the caller says what failed.
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentPngError, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
