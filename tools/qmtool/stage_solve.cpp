@@ -4,6 +4,7 @@
 //   qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //                     [--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE]
 //                     [--margin] [--max-states N]
+//   qmtool stage-solve --help
 //
 // STAGE_FILE is read as a plain file, wherever it is; --game DIR is the game
 // folder whose data set provides the rest (tables, pictures, trial patterns),
@@ -65,16 +66,26 @@ uint64_t DefaultBudget(bool itemSearch, int width, int height) {
   return scaled < DefaultMaxStates ? scaled : DefaultMaxStates;
 }
 
+const char kUsage[] =
+    "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
+    "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
+    "[--max-states N]\n";
+
+// A mistake gets the one usage line; --help adds what the answers mean.
 int Usage() {
-  fprintf(stderr,
-          "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
-          "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
-          "[--max-states N]\n"
-          "  --max-states N  give up after N simulated step starts (0: no limit) with\n"
-          "                  \"unknown: gave up after N states\" and exit status 3; by default %llu,\n"
-          "                  or with --most-items / --min-items %llu divided by the stage's cells\n",
-          static_cast<unsigned long long>(DefaultMaxStates), static_cast<unsigned long long>(ItemSearchStateCells));
+  fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  fputs(kUsage, stdout);
+  printf(
+      "Answers: \"clear CODE steps N items K frames F\" and its key script (status 0); \"no clear\" and the\n"
+      "furthest attempt (status 1); \"unknown: gave up after N states\" when the budget ran out first (status 3).\n"
+      "  --max-states N  give up after N simulated step starts (0: no limit); by default %llu,\n"
+      "                  or with --most-items / --min-items %llu divided by the stage's cells\n",
+      static_cast<unsigned long long>(DefaultMaxStates), static_cast<unsigned long long>(ItemSearchStateCells));
+  return FinishStandardOutput("qmtool stage-solve") ? 0 : 1;
 }
 
 const char* ButtonName(int button) {
@@ -99,6 +110,7 @@ int StageSolveMain(int argc, char** argv) {
     const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &flags, "qmtool stage-solve");
     if (flag < 0) return 2;
     if (flag > 0) continue;
+    if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return Help();
     if (!strcmp(argv[i], "--most-items")) {
       mostItems = true;
     } else if (!strcmp(argv[i], "--margin")) {
