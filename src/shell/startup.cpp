@@ -73,6 +73,11 @@ void Startup(float windowScale) {
   SetWaitVSync(0);
   SetWindowIcon(101);
   SetAlwaysRun(1);
+  // One copy of the game per save folder, whatever the environment says (a
+  // second one would write over the first one's table and replays); refused
+  // before any window opens.
+  if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
+    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
     ShutdownWithError("quillmarsh: %s", *why ? why : "cannot start: the media layer did not start");
@@ -83,10 +88,6 @@ void Startup(float windowScale) {
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");
   CheckDataMarker();
-  // One copy of the game per save folder, whatever the environment says: a
-  // second one would write over the first one's table and replays.
-  if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
-    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
   LoadSettings();
   LoadFpsDigits();
   BuildSineTable();
