@@ -185,6 +185,7 @@ TEST_F(ToolFaults, AStandardOutputThatCannotBeWrittenFails) {
       "stage-solve STAGE --game GAME",
       "run --stage STAGE --game GAME --trace --no-draw",
       "run GAME --frames 200 --trace --no-draw",
+      "check ARCHIVE",
   };
   for (const char* command : commands) {
     SCOPED_TRACE(command);
