@@ -112,7 +112,9 @@ TEST_F(ToolFaults, AFifoInPlaceOfAFileIsRefusedAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.args) + (c.saveFile ? std::string(" with a FIFO as ") + c.saveFile : ""));
     const std::string saveFile = c.saveFile ? dir / (std::string("game/data/sd/") + c.saveFile) : "";
-    if (c.saveFile) ASSERT_EQ(mkfifo(saveFile.c_str(), 0644), 0);
+    if (c.saveFile) {
+      ASSERT_EQ(mkfifo(saveFile.c_str(), 0644), 0);
+    }
     const ToolRun r = Tool(dir, Expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::string& said = std::string(c.args).rfind("check", 0) == 0 ? r.out : r.err;
