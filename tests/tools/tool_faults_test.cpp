@@ -70,7 +70,8 @@ class ToolFaults : public ::testing::Test {
     dir.Write("tree/a.txt", std::string(3000, 'a'));
     dir.Write("tree/sub/b.txt", std::string(5000, 'b'));
     ASSERT_EQ(Tool(dir, "zq pack " + (dir / "tree") + " " + (dir / "small.zq")).status, 0);
-    ASSERT_EQ(Shell(dir, std::string(QMTOOL_PATH) + " seal write " + (dir / "sealed.zq") + " <" + (dir / "three.bin")).status, 0);
+    const std::string seal = std::string(QMTOOL_PATH) + " seal write " + (dir / "sealed.zq");
+    ASSERT_EQ(Shell(dir, seal + " <" + (dir / "three.bin")).status, 0);
   }
   // Expands GAME, STAGE, FIFO, FOLDER, SEALED, ARCHIVE, DIR in `args`.
   std::string Expand(const std::string& args) const {

@@ -146,7 +146,8 @@ int StageSolveMain(int argc, char** argv) {
     MediaEnd();
     return 2;
   }
-  solverMaxStates = maxStatesGiven ? maxStates : DefaultBudget(mostItems || goal.minItems > 0, board.width, board.height);
+  const bool itemSearch = mostItems || goal.minItems > 0;
+  solverMaxStates = maxStatesGiven ? maxStates : DefaultBudget(itemSearch, board.width, board.height);
   const SolveResult r = SolveLoadedStage(mostItems, goal);
   if (r.gaveUp) {
     printf("unknown: gave up after %llu states\n", static_cast<unsigned long long>(r.statesExplored));

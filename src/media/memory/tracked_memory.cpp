@@ -116,7 +116,8 @@ void MemoryReport() {
 // For tests: the report as text, exactly as MemoryReport writes it (LF line ends).
 std::string MemoryReportText() {
   std::string text = "\nAlloc memory dump\n";
-  for (BlockHeader* b = memory.tail; b && b != &memory.sentinel; b = b->fields.previous) text += std::string(BlockLine(b).text) + "\n";
+  for (BlockHeader* b = memory.tail; b && b != &memory.sentinel; b = b->fields.previous)
+    text += std::string(BlockLine(b).text) + "\n";
   char totals[128];
   snprintf(totals, sizeof totals, "\tTotal size:%llu(%.3fkb)  Alloc num:%u\n",
            static_cast<unsigned long long>(memory.bytesHeld), memory.bytesHeld / 1024.0, memory.blocksHeld);

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
