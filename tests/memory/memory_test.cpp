@@ -26,6 +26,9 @@ struct RefuseNew {
 };
 }  // namespace
 
+// (Not under the address sanitizer, which keeps its own allocator and skips
+// the test that needs this.)
+#if !defined(__SANITIZE_ADDRESS__)
 void* operator new(size_t size) {
   if (refuseNew) throw std::bad_alloc();
   if (void* p = malloc(size ? size : 1)) return p;
@@ -33,6 +36,7 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
+#endif
 
 namespace {
 
