@@ -47,8 +47,10 @@ MARGIN = re.compile(r"^# tightest press margin: (\d+) frames$", re.M)
 def solve(qmtool, game, stage_dir, stage, flags, extra, timeout=None):
     start = time.monotonic()
     try:
+        # No state budget: the timeout bounds the search instead.
         run = subprocess.run([qmtool, "stage-solve", os.path.join(stage_dir, stage + ".txt"), "--game", game,
-                              "--in-picture"] + flags.split() + extra, capture_output=True, text=True, timeout=timeout)
+                              "--in-picture", "--max-states", "0"] + flags.split() + extra,
+                             capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         return "unfinished", time.monotonic() - start
     seconds = time.monotonic() - start

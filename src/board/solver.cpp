@@ -90,6 +90,10 @@ struct Search {
       BoardFrameWith(press);
       if (relaxed) PutBackTrailCell(leftX, leftY, leftCell);
       result.statesExplored += 1;
+      if (SpendSolverState()) {
+        result.gaveUp = true;
+        return;
+      }
       const uint32_t stepFrame = static_cast<uint32_t>(depth * period);
       if (WayEnded(goal)) {
         if (Ended(stepFrame, press)) return;
@@ -147,7 +151,26 @@ SolveResult RunSearch(const StageSnapshot& loaded, bool relaxed, const SolveGoal
 }
 }  // namespace
 
+uint64_t solverMaxStates = 0;
+
+namespace {
+struct SolverBudget {
+  uint64_t spent = 0;
+  bool exhausted = false;
+} solverBudget;
+}  // namespace
+
+void StartSolverBudget() { solverBudget = SolverBudget(); }
+
+bool SpendSolverState() {
+  if (solverMaxStates != 0 && ++solverBudget.spent > solverMaxStates) solverBudget.exhausted = true;
+  return solverBudget.exhausted;
+}
+
+bool SolverBudgetSpent() { return solverBudget.exhausted; }
+
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
+  StartSolverBudget();
   const bool drawing = boardDrawing;
   boardDrawing = false;
   StageSnapshot loaded;
@@ -159,7 +182,7 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
   // the view and the objects.
   if (RelaxedWorldBoundsStage()) {
     result = RunSearch(loaded, true, goal);
-    decided = !result.cleared;
+    decided = !result.cleared || result.gaveUp;
     result.presses.clear();
   }
   if (!decided) {
@@ -167,7 +190,7 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
     if (mostItems) {
       result = SolveMostItems(loaded, goal);
       // Without a clear, the plain search says how far the attempts got.
-      if (!result.cleared) {
+      if (!result.cleared && !result.gaveUp) {
         before += result.statesExplored;
         result = RunSearch(loaded, false, goal);
       }
@@ -175,6 +198,13 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
       result = RunSearch(loaded, false, goal);
     }
     result.statesExplored += before;
+  }
+  // A clear found before the budget ran out still stands only when the
+  // search was not cut short (a most-items clear may not be the best).
+  if (SolverBudgetSpent()) {
+    result.gaveUp = true;
+    result.cleared = false;
+    result.presses.clear();
   }
   RestoreStageState(loaded);
   memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
@@ -193,6 +223,10 @@ SolveResult SolveShortest(const SolveGoal& goal) {
     within.maxSteps = low + (high - low) / 2;
     SolveResult r = SolveLoadedStage(false, within);
     states += r.statesExplored;
+    if (r.gaveUp) {
+      best.shortestUnproven = true;
+      break;
+    }
     if (r.cleared) {
       high = r.steps;
       best = r;

@@ -27,7 +27,14 @@ struct SolveResult {
   const char* furthestCause = "none";
   uint64_t statesExplored = 0;  // step starts simulated
   uint32_t hubTaken = 0;        // on a clear: the hub item slots taken by then, bit per slot
+  bool gaveUp = false;          // the budget ran out before the answer: neither a clear nor none
+  bool shortestUnproven = false;  // SolveShortest: a search within fewer steps gave up
 };
+
+// The budget of one SolveLoadedStage call: the step starts (relaxed ones
+// included) its searches may simulate in all, 0 for no limit. When it is
+// spent the searches stop and the result has `gaveUp` set.
+extern uint64_t solverMaxStates;
 
 // What counts as a clear: an exit taken with the runner alive at the end of
 // that frame; with `exitCode` nonzero only an exit with that code, and only
@@ -50,7 +57,9 @@ struct SolveGoal {
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal());
 
 // The clear with the fewest steps (the first found among them), by searching
-// for a clear within ever fewer steps; otherwise as SolveLoadedStage.
+// for a clear within ever fewer steps; otherwise as SolveLoadedStage. When a
+// search within fewer steps gives up, the clear found so far is the answer,
+// marked `shortestUnproven`.
 SolveResult SolveShortest(const SolveGoal& goal = SolveGoal());
 
 // The fewest frames, over the presses of the clear `clear` found on the stage

@@ -89,6 +89,11 @@ struct RelaxedWorld {
       TrailCell left;
       const int ended = PlayStep(goal, dir, period, true, &press, &left);
       states += 1;
+      // Out of budget: no outlook (the search that asked gives up too).
+      if (SpendSolverState()) {
+        depth = 0;
+        return Outlook();
+      }
       const uint32_t score = GetCurrentScore();
       Frame& from = stack[depth - 1];
       if (ended >= 0) {
@@ -246,6 +251,11 @@ struct ItemSearch {
       Child& child = node.children[node.count];
       const int ended = PlayStep(goal, kSolverOrder[k], period, false, &child.press, &child.left);
       result.statesExplored += 1;
+      if (SpendSolverState()) {
+        result.gaveUp = true;
+        node.count = 0;
+        return;
+      }
       const uint32_t items = GetCurrentScore() - startScore;
       if (ended >= 0) {
         const uint32_t frames = FramesAt(depth - 1, static_cast<uint32_t>(ended));
@@ -257,6 +267,11 @@ struct ItemSearch {
       SaveStageState(&child.ready);
       child.items = items;
       const Outlook outlook = useRelaxed ? RelaxedOutlook(child.left) : WalkableOutlook(static_cast<uint32_t>(period));
+      if (SolverBudgetSpent()) {
+        result.gaveUp = true;
+        node.count = 0;
+        return;
+      }
       if (outlook.items < 0) continue;
       child.boundItems = static_cast<int32_t>(items) + outlook.items;
       child.boundFrames = FramesAt(depth, outlook.frames);
@@ -276,7 +291,7 @@ struct ItemSearch {
     depth = 1;
     stack[0].press = -1;
     Expand(root);
-    while (depth > 0) {
+    while (depth > 0 && !result.gaveUp) {
       Node& top = stack[depth - 1];
       if (top.next == top.count) {
         --depth;

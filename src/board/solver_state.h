@@ -47,6 +47,12 @@ const char* DeathCause();
 void RecordClear(SolveResult* r, uint32_t items, uint32_t frames, int period);
 void AddPress(SolveResult* r, size_t step, int period, int32_t dir);
 
+// Counts one simulated step start against solverMaxStates; true once the
+// budget is spent (and from then on, until the next solve starts it again).
+bool SpendSolverState();
+bool SolverBudgetSpent();
+void StartSolverBudget();
+
 // Whether the runner stands past the last column the picture shows.
 bool PastPicture();
 // Whether the way being played has ended for `goal`: an exit, a lost

@@ -65,6 +65,7 @@ const char* ReplayCheckName(ReplayCheck check) {
     case ReplayCheck::Size: return "size";
     case ReplayCheck::EventOrder: return "event order";
     case ReplayCheck::EventMask: return "event mask";
+    case ReplayCheck::EventFrame: return "event frame";
     case ReplayCheck::Memory: return "memory";
   }
   return "?";
@@ -78,6 +79,7 @@ ReplayCheck ParseReplayPayload(const uint8_t* payload, uint64_t size, uint32_t c
   for (uint32_t k = 0; k < count; ++k, p += 8) {
     if (k > 0 && GetLe32(p) <= GetLe32(p - 8)) return ReplayCheck::EventOrder;
     if (GetLe32(p + 4) & ~ReplayMaskBits) return ReplayCheck::EventMask;
+    if (GetLe32(p) >= ReplayMaxFrames) return ReplayCheck::EventFrame;
   }
   *seed = GetLe32(payload);
   p = payload + 4;

@@ -35,6 +35,7 @@ void StartReplayRecording(const char* path) {
   replayState.frame = 0;
   inputState.lastButtonMask = 0;
   replayState.recording = true;
+  replayState.overflowed = false;
   SeedRandom(static_cast<uint32_t>(GetCalendarSeconds()));
   replayState.seed = static_cast<uint32_t>(GetRandom(static_cast<int>(SealedMaxSeed)));
   runState.gameRandomState = replayState.seed;
@@ -51,6 +52,7 @@ bool SaveReplayRecording() {
 void DiscardReplayRecording() {
   RecordListClear(&replayState.events);
   replayState.recording = false;
+  replayState.overflowed = false;
 }
 
 void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
@@ -60,7 +62,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   // events before anything is allocated for them.
   const uint64_t size = ReplayPayloadSize(count);
   struct stat st;
-  if (stat(path, &st) != 0) ShutdownWithError("quillmarsh: %s: check failed: open", path);
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) ShutdownWithError("quillmarsh: %s: check failed: open", path);
   if (count > ReplayMaxEvents || static_cast<uint64_t>(st.st_size) != size + SealedOverhead)
     ShutdownWithError("quillmarsh: %s: check failed: size", path);
   std::vector<uint8_t> payload(size);

@@ -19,6 +19,7 @@ struct ReplayState {
   char filePath[64] = {};
   uint32_t frame = 0;        // frames counted since recording or playback began
   uint32_t eventCount = 0;   // events recorded so far (the current game's count)
+  bool overflowed = false;   // the game outgrew what a replay holds (or memory): it cannot be kept
   int labelSheet = -1;       // playback label picture and its language cut
   int labelImage = -1;
   bool viewerOkReleased = false;  // playback: the viewer's Ok was up at some frame
@@ -27,18 +28,24 @@ extern ReplayState replayState;
 
 // The replay file's payload: the seed, then each event's frame and mask,
 // little-endian; 4 + 8 * count bytes, the count kept by the score record.
-constexpr uint32_t ReplayMaxEvents = (UINT32_MAX - 4 - 76) / 8;
+// What one game can record: 2^20 counted frames (over nine hours of play) and
+// a change of the buttons on every fourth of them. Recording stops there (the
+// game then cannot enter the table), and a file beyond either bound is
+// refused before it is played or anything is allocated for its events.
+constexpr uint32_t ReplayMaxFrames = 1u << 20;
+constexpr uint32_t ReplayMaxEvents = ReplayMaxFrames / 4;
 constexpr uint32_t ReplayMaskBits = 0x3F;  // the six game buttons
 inline uint64_t ReplayPayloadSize(uint32_t count) { return 4 + 8 * static_cast<uint64_t>(count); }
 // Packs `seed` and every ReplayEvent of `events` into `out` (ReplayPayloadSize bytes).
 void PackReplayPayload(uint32_t seed, const RecordList* events, uint8_t* out);
 // What a replay payload can be refused for beyond the sealed file's checks.
-enum class ReplayCheck { Passed, Size, EventOrder, EventMask, Memory };
-// "passed", "size", "event order", "event mask", "memory".
+enum class ReplayCheck { Passed, Size, EventOrder, EventMask, EventFrame, Memory };
+// "passed", "size", "event order", "event mask", "event frame", "memory".
 const char* ReplayCheckName(ReplayCheck check);
 // Takes the seed and appends the `count` events of a payload of `size` bytes
-// to the empty list `events`. Frames must rise strictly and masks hold only
-// the six buttons; on any refusal the list is left empty.
+// to the empty list `events`. At most ReplayMaxEvents events, frames rising
+// strictly and below ReplayMaxFrames, masks holding only the six buttons; on
+// any refusal the list is left empty.
 ReplayCheck ParseReplayPayload(const uint8_t* payload, uint64_t size, uint32_t count, uint32_t* seed,
                                RecordList* events);
 

@@ -46,12 +46,30 @@ void ReadSealedFile(const char* path, void* buffer, uint32_t size);
 // bytes go to an unnamed (or, where the file system has none, a "PATH.tmp")
 // file in the same folder, which is flushed, put in place by a rename and the
 // folder flushed. On any failure the old file stays, the temporary one is
-// removed and the result is false.
+// removed and the result is false. Whatever is at `path` and is not a
+// regular file (a FIFO, a device, a folder) is never replaced: false.
 bool WriteSaveFile(const char* path, const void* bytes, uint32_t size);
 // The write step of WriteSaveFile, a write(2) look-alike: tests replace it
 // to fail part-way. Null means write(2).
 using SaveWriteStep = long (*)(int fd, const void* bytes, unsigned long size);
 extern SaveWriteStep saveWriteStep;
+
+// ---- the save folder ----
+constexpr const char* SaveFolder = "data/sd";
+constexpr const char* SaveFolderLockPath = "data/sd/lock";
+// One copy of the game per save folder: the lock file above, locked for the
+// life of the process (the kernel lets go when the process ends, however).
+enum class SaveFolderLock { Held, Busy, Unlocked };
+// Held: this process has the folder. Busy: another process has it. Unlocked:
+// no lock file can be made there (no folder, a read-only one).
+SaveFolderLock LockSaveFolder();
+void UnlockSaveFolder();
+bool SaveFolderLocked();
+// With the lock held and the score table loaded: removes what interrupted
+// writes left in the folder, every "*.tmp" file and every replay file
+// ("r" STAMP ".zq") that no record of the table names. Regular files only;
+// returns how many went.
+int CleanSaveFolder();
 
 // ---- settings and language ----
 void LoadSettings();  // data/sd/cfg.zq -> inputState.padBitOk / padBitCancel

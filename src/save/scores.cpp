@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "media/runtime/runtime.h"
 #include "save/little_endian.h"
@@ -24,11 +25,48 @@ CurrentGame currentGame;
 
 namespace {
 
-// A file that is there (whatever its state) is read, and then must pass its
-// checks; only a file that is not there at all counts as missing.
+// A file that is there (whatever its state, a dangling link included) is
+// read, and then must pass its checks; only a name that is not there at all
+// counts as missing.
 bool Exists(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 || errno != ENOENT;
+  return lstat(path, &st) == 0 || errno != ENOENT;
+}
+
+bool SameStamp(const char* a, const char* b) { return strncmp(a, b, sizeof ScoreRecord::replayStamp) == 0; }
+
+// True when `stamp` already names a record of the table or a file of data/sd/
+// (a replay, or what an interrupted write of one left): a new game must not
+// share it, or one replay file would serve two records.
+bool StampTaken(const char* stamp) {
+  for (const ScoreRecord& record : scoreTable.records)
+    if (record.replayStamp[0] != 0 && SameStamp(record.replayStamp, stamp)) return true;
+  char path[64];
+  ReplayPathOf(stamp, path);
+  char temporary[80];
+  snprintf(temporary, sizeof temporary, "%s.tmp", path);
+  return Exists(path) || Exists(temporary);
+}
+
+// The stamp of the local date and time `seconds` later than `t`, calendar
+// carries included (worked out as if the time were UTC, so no time zone
+// rule can fold two seconds into one).
+void FormatStamp(const LocalDateTime& t, int seconds, char stamp[20]) {
+  struct tm parts = {};
+  parts.tm_year = t.year - 1900;
+  parts.tm_mon = t.month - 1;
+  parts.tm_mday = t.day;
+  parts.tm_hour = t.hour;
+  parts.tm_min = t.minute;
+  parts.tm_sec = t.second + seconds;
+  const time_t when = timegm(&parts);
+  struct tm later = {};
+  gmtime_r(&when, &later);
+  char text[64];
+  snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d", later.tm_year + 1900, later.tm_mon + 1,
+           later.tm_mday, later.tm_hour, later.tm_min, later.tm_sec);
+  memset(stamp, 0, 20);
+  memcpy(stamp, text, strnlen(text, 19));
 }
 
 uint32_t Unmask(uint32_t masked) { return masked ^ scoreTable.scoreMask; }
@@ -126,10 +164,14 @@ void BeginScoredGame() {
   SetCurrentScore(0);
   LocalDateTime t{};
   GetLocalDateTime(&t);
-  char stamp[64];
-  snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  memset(currentGame.replayStamp, 0, sizeof currentGame.replayStamp);
-  memcpy(currentGame.replayStamp, stamp, strnlen(stamp, sizeof currentGame.replayStamp - 1));
+  // Every game gets a stamp of its own: when the clock gives one that a
+  // record or a file already has (two games begun in one second, a clock set
+  // back, the fixed calendar of a headless run), the next free second serves.
+  // The search is bounded; a folder that fills a day of seconds is not a save folder.
+  int later = 0;
+  do {
+    FormatStamp(t, later, currentGame.replayStamp);
+  } while (StampTaken(currentGame.replayStamp) && ++later < 86400);
   replayState.eventCount = 0;
   if (!replayState.playing) {
     char path[64];
@@ -163,12 +205,22 @@ void EndScoredGame() {
   entry.score = score;
   memcpy(entry.replayStamp, currentGame.replayStamp, sizeof entry.replayStamp);
   entry.replayEventCount = replayState.eventCount;
-  // A record whose replay never reached the disk could not be played back:
-  // the game then stays out of the table rather than name a missing file.
-  if (!SaveReplayRecording()) {
+  // A record whose replay never reached the disk (or outgrew what a replay
+  // holds) could not be played back: the game then stays out of the table
+  // rather than name a missing or unplayable file.
+  if (replayState.overflowed) {
+    DiscardReplayRecording();
+    fprintf(stderr, "quillmarsh: the game outgrew its replay; it is not entered in the score table\n");
     ScoreResultScene(-1);
     return;
   }
+  if (!SaveReplayRecording()) {
+    fprintf(stderr, "quillmarsh: %s: cannot write the replay; the game is not entered in the score table\n",
+            replayState.filePath);
+    ScoreResultScene(-1);
+    return;
+  }
+  const ScoreTable before = scoreTable;
   const ScoreRecordView dropped = GetScoreRecord(ScoreRecordCount - 1);
   scoreTable.records[ScoreRecordCount - 1] = Stored(entry);
   // An equal score climbs past the older ones.
@@ -179,13 +231,28 @@ void EndScoredGame() {
     scoreTable.records[rank] = above;
     --rank;
   }
+  char entryPath[64];
+  ReplayPathOf(entry.replayStamp, entryPath);
+  // A table that cannot reach the disk (a full disk) leaves the game unranked:
+  // the old table stays, on the disk and in memory, with all its replays, and
+  // the new replay, which nothing names, goes.
+  if (!WriteScoreTable()) {
+    scoreTable = before;
+    unlink(entryPath);
+    fprintf(stderr, "quillmarsh: %s: cannot write the score table; the game is not entered in it\n",
+            ScoreTablePath);
+    ScoreResultScene(-1);
+    return;
+  }
   // The dropped record's replay goes only once the table that no longer names
-  // it is on the disk: a failed write leaves the old table and all its replays.
-  if (WriteScoreTable() && dropped.replayStamp[0] != 0 &&
-      memcmp(dropped.replayStamp, entry.replayStamp, sizeof entry.replayStamp) != 0) {
+  // it is on the disk, and never while a record still names it.
+  if (dropped.replayStamp[0] != 0) {
+    bool named = false;
+    for (const ScoreRecord& record : scoreTable.records)
+      named = named || SameStamp(record.replayStamp, dropped.replayStamp);
     char path[64];
     ReplayPathOf(dropped.replayStamp, path);
-    unlink(path);
+    if (!named) unlink(path);
   }
   ScoreResultScene(rank);
 }

@@ -150,7 +150,9 @@ SealedCheck UnsealImage(const uint8_t* image, uint64_t imageSize, void* buffer, 
 }
 
 SealedCheck ReadSealedFileChecked(const char* path, void* buffer, uint32_t size) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO in place of the file must not hang the reader
+  // (it fails the regular-file test just below).
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return SealedCheck::Open;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -187,6 +189,10 @@ bool WriteSealedFile(const char* path, const void* payload, uint32_t size) {
 }
 
 bool WriteSaveFile(const char* path, const void* bytes, uint32_t size) {
+  // Only a file is ever replaced: a FIFO, a device or a folder under the
+  // name stays as it is and the write fails.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
   const std::string target = path;
   const std::string folder = FolderOf(target);
   const std::string temporary = target + ".tmp";

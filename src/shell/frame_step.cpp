@@ -137,14 +137,22 @@ void SampleInput() {
     else if (replayState.viewerOkReleased && replayState.frame >= 30)
       shellState.replayAbortRequested = true;
   }
-  if (replayState.recording && !shellState.pauseMenuOpen) {
-    if (mask != inputState.lastButtonMask) {
+  if (replayState.recording && !shellState.pauseMenuOpen && !replayState.overflowed) {
+    // A game longer than a replay holds, or one whose events memory refuses,
+    // stops recording here: it can no longer be played back, so it is never kept.
+    if (replayState.frame >= ReplayMaxFrames) {
+      replayState.overflowed = true;
+    } else if (mask != inputState.lastButtonMask) {
       const ReplayEvent event{replayState.frame, mask};
-      RecordListAppend(&replayState.events, &event, sizeof event);
-      replayState.eventCount += 1;
-      inputState.lastButtonMask = mask;
+      if (replayState.eventCount >= ReplayMaxEvents ||
+          !RecordListAppend(&replayState.events, &event, sizeof event)) {
+        replayState.overflowed = true;
+      } else {
+        replayState.eventCount += 1;
+        inputState.lastButtonMask = mask;
+      }
     }
-    replayState.frame += 1;
+    if (!replayState.overflowed) replayState.frame += 1;
   }
 }
 

@@ -12,8 +12,10 @@ struct ShellState {
   uint32_t frameCounter = 0;  // +1 per frame step; wraps
   int32_t fpsCount = 33;      // frames counted in the last full second
   int exitStatus = 0;         // the status Shutdown ends the process with
-  // The game runs once per user; the stage tools set this before Startup so
-  // that several of them (a test suite, a solver per stage) run side by side.
+  // The game runs once per user and once per save folder; the stage tools
+  // and the replay checker, which write nothing there, set this before
+  // Startup so that several of them (a test suite, a solver per stage) run
+  // side by side, even beside the game.
   bool allowOtherInstances = false;
 };
 extern ShellState shellState;

@@ -12,6 +12,8 @@
 //
 // Exit status: 0 when quit; 1 when the program cannot start or the stage
 // cannot be loaded; 2 for bad arguments.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,12 +55,15 @@ int main(int argc, char** argv) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) stage = std::string(cwd) + "/" + stage;
   }
-  FILE* file = fopen(stage.c_str(), "rb");
-  if (!file) {
+  // Opened without waiting and only as a regular file: a FIFO must not hang the start.
+  const int fd = open(stage.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fd >= 0) close(fd);
+  if (!regular) {
     fprintf(stderr, "quillmarsh-stage: cannot read stage file %s\n", stage.c_str());
     return 2;
   }
-  fclose(file);
   shellState.allowOtherInstances = true;
   Startup(1.0f);
   LoadGameResources();

@@ -86,6 +86,11 @@ void Startup(float windowScale) {
   SetWaitVSync(0);
   SetWindowIcon(101);
   SetAlwaysRun(1);
+  // One copy of the game per save folder, whatever the environment says (a
+  // second one would write over the first one's table and replays); refused
+  // before any window opens.
+  if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
+    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
     ShutdownWithError("quillmarsh: %s", *why ? why : "cannot start: the media layer did not start");
@@ -100,6 +105,7 @@ void Startup(float windowScale) {
   LoadFpsDigits();
   BuildSineTable();
   LoadScoreTable();
+  CleanSaveFolder();
   LoadSystemResources();
   ClearScreenTwice();
   if (ProcessMessage() != 0) Shutdown();
@@ -154,6 +160,7 @@ void Shutdown() {
   ReleaseReplayState();
   FreeScoreTable();
   FreeSystemResources();
+  UnlockSaveFolder();
   MediaEnd();
   EmitEvent(GameEvent::End);
   const int status = shellState.exitStatus;

@@ -9,6 +9,7 @@ usage: window_test.py GAME QMTOOL RUN_DIR WAY"""
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -75,6 +76,10 @@ def menu_exit_run(s, refs):
     if desktop.uses_opengl(game) != (WAY == "accelerated"):
         fail("presenting %s, yet OpenGL is %sloaded" % (WAY, "" if WAY == "surface" else "not "))
     failure_line(env, s.game_folder(RUN_DIR), "already running", "second copy", s)
+    # Another runtime folder escapes that lock, not the save folder's own.
+    other_runtime = tempfile.mkdtemp(prefix="runtime-", dir=s.dir)
+    failure_line(dict(env, XDG_RUNTIME_DIR=other_runtime), folder, "another copy of the game is using data/sd/",
+                 "second copy on the same save folder, another runtime folder", s)
     s.key("z")
     wait_for_screen(s, game, "title", refs["title"])
     s.key("z")

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +16,27 @@
 #include "media/runtime/runtime.h"
 #include "platform/headless/headless.h"
 #include "support/test_support.h"
+
+// While a RefuseNew lives, every C++ allocation of this program is refused.
+namespace {
+bool refuseNew = false;
+struct RefuseNew {
+  RefuseNew() { refuseNew = true; }
+  ~RefuseNew() { refuseNew = false; }
+};
+}  // namespace
+
+// (Not under the address sanitizer, which keeps its own allocator and skips
+// the test that needs this.)
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(size_t size) {
+  if (refuseNew) throw std::bad_alloc();
+  if (void* p = malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+#endif
 
 namespace {
 
@@ -37,6 +64,39 @@ TEST(TrackedMemory, ReportListsBlocksNewestFirst) {
   TrackedFree(a);
   TrackedFree(nullptr);
   EXPECT_EQ(media::MemoryReportText(), before);
+}
+
+// Memory refused: the allocation that fails writes its report over every
+// block held without asking for memory itself (here every C++ allocation is
+// refused meanwhile), and hands the caller a null to report in its own words;
+// it never ends in an uncaught exception. In a child whose address space is
+// capped, so that the block asked for is refused for certain.
+TEST(TrackedMemory, ARefusedAllocationReportsWithoutAllocating) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space cap and the address sanitizer's shadow memory do not mix";
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0; i < 200; ++i) TrackedAlloc(16, "held.cpp", i);  // lines for the report
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%ld", &pages) != 1) _exit(2);
+    fclose(statm);
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    const struct rlimit limit = {cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    RefuseNew refuse;
+    try {
+      _exit(TrackedAlloc(0xFFFFFF00u, "refused.cpp", 1) == nullptr ? 0 : 3);
+    } catch (const std::bad_alloc&) {
+      _exit(4);  // the report asked for memory
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused, 4: the report asked for memory";
 }
 
 TEST(TrackedMemory, DamagedHeaderIsDetected) {

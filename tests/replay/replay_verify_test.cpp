@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -206,6 +207,71 @@ TEST_F(ReplayVerify, ADoctoredScoreOrADamagedReplayIsCaught) {
   int damaged = 0;
   for (const std::string& line : lines) damaged += line.find(" - MISMATCH") != std::string::npos;
   EXPECT_EQ(damaged, 1) << verified.out;
+}
+
+// A second headless run on the same folder starts its games on the same
+// virtual calendar: every game still gets a stamp and a replay file of its
+// own, and every record replays to its score.
+TEST_F(ReplayVerify, TwoRunsOnOneFolderKeepEveryReplay) {
+  const Output again = Tool("run " + Game() + " --keys " + (dir / "keys.txt") + " --frames 4000 --no-draw");
+  ASSERT_EQ(again.status, 0);
+  std::set<std::string> stamps;
+  for (const std::string& line : Lines(Tool("scores " + Game()).out)) {
+    std::istringstream in(line);
+    int rank = 0;
+    unsigned score = 0;
+    std::string stamp;
+    in >> rank >> score >> stamp;
+    if (stamp != "-") stamps.insert(stamp);
+  }
+  EXPECT_EQ(stamps.size(), 4u);
+  size_t replays = 0;
+  for (const auto& entry : fs::directory_iterator(Game() + "/data/sd"))
+    replays += entry.path().filename().string()[0] == 'r';
+  EXPECT_EQ(replays, 4u);
+  const Output verified = Tool("replay-verify " + Game());
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_EQ(Lines(verified.out).size(), 4u) << verified.out;
+}
+
+// A replay that no game could have recorded (an event far past the frames a
+// game records, or more events than one records) is refused before it is
+// played, with its check named: it never runs for hours.
+TEST(ReplayBounds, AReplayNoGameCouldRecordIsRefusedBeforePlaying) {
+  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  qmtest::ScratchDir dir;
+  const std::string game = dir / "game";
+  fs::create_directories(game + "/data/sd");
+  fs::create_symlink(kDataSet, game + "/data.zq");
+  auto le32 = [](uint32_t v) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+    return bytes;
+  };
+  auto seal = [&](const std::string& path, const std::string& payload) {
+    std::ofstream(dir / "payload.bin", std::ios::binary) << payload;
+    ASSERT_EQ(Tool("seal write " + path, dir / "payload.bin").status, 0);
+  };
+  const std::string stamp = "2026_01_01_00_00_00";
+  // 88 bytes: the seed and one event at frame 0xFFFF0000.
+  seal(game + "/data/sd/r" + stamp + ".zq", le32(7) + le32(0xFFFF0000u) + le32(1));
+  const struct {
+    uint32_t count;
+    const char* check;
+  } kCases[] = {{1, "event frame"}, {(1u << 18) + 1, "size"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.check);
+    std::string table = le32(5) + stamp + std::string(20 - stamp.size(), '\0') + le32(c.count);
+    table += std::string(140 - table.size(), '\0');
+    seal(game + "/data/sd/sd.zq", table);
+    const Output verified = qmtest::RunCommand("timeout -s KILL 60 " + std::string(QMTOOL_PATH) + " replay-verify " +
+                                               game + " 2>" + (dir / "err.txt"));
+    const std::vector<uint8_t> err = qmtest::ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_EQ(verified.out, "1 5 - MISMATCH\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "qmtool replay-verify: data/sd/r" + stamp + ".zq: check failed: " + c.check + "\n");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Replay files: what a recording stores, what playback takes from it, and
 // how damaged or crafted replays are refused.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/headless/headless.h"
@@ -47,6 +49,10 @@ TEST(ReplayPayload, ParsingRefusesWhatNoRecordingMakes) {
       {"frames going back", Payload(77, {{10, 1}, {20, 0}, {15, 2}}), 3, ReplayCheck::EventOrder},
       {"a seventh button", Payload(77, {{10, 0x40}}), 1, ReplayCheck::EventMask},
       {"the top bit", Payload(77, {{10, 1}, {12, 0x80000000u}}), 2, ReplayCheck::EventMask},
+      {"an event on the last frame a game records", Payload(77, {{ReplayMaxFrames - 1, 1}}), 1, ReplayCheck::Passed},
+      {"an event past it", Payload(77, {{10, 1}, {ReplayMaxFrames, 0}}), 2, ReplayCheck::EventFrame},
+      {"an event at frame 0xFFFF0000", Payload(77, {{0xFFFF0000u, 1}}), 1, ReplayCheck::EventFrame},
+      {"more events than a game records", Payload(77, {}), ReplayMaxEvents + 1, ReplayCheck::Size},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +136,9 @@ TEST(ReplayFatal, ABadReplayEndsWithOneLineAndStatusOne) {
   seal("data/sd/r2.zq", Payload(9, {{10, 1}, {15, 0}}));
   seal("data/sd/rorder.zq", Payload(9, {{10, 1}, {9, 0}}));
   seal("data/sd/rmask.zq", Payload(9, {{10, 0x100}}));
+  seal("data/sd/rframe.zq", Payload(9, {{0xFFFF0000u, 1}}));
+  ASSERT_EQ(mkfifo("data/sd/rfifo.zq", 0644), 0);
+  fs::create_symlink("data/sd/rgone.zq", "data/sd/rdangling.zq");
   struct Case {
     const char* path;
     uint32_t count;
@@ -141,6 +150,10 @@ TEST(ReplayFatal, ABadReplayEndsWithOneLineAndStatusOne) {
       {"data/sd/r2.zq", 0xFFFFFFFFu, "size"},
       {"data/sd/rorder.zq", 2, "event order"},
       {"data/sd/rmask.zq", 1, "event mask"},
+      {"data/sd/rframe.zq", 1, "event frame"},
+      {"data/sd/r2.zq", ReplayMaxEvents + 1, "size"},
+      {"data/sd/rfifo.zq", 0, "open"},
+      {"data/sd/rdangling.zq", 0, "open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.count));

@@ -12,6 +12,7 @@
 #include "shell/shell.h"
 #include "platform/headless/headless.h"
 
+namespace fs = std::filesystem;
 using namespace savetest;
 
 namespace {
@@ -67,6 +68,50 @@ TEST_F(ScoreScreens, ResultLightsTheNewEntryOnly) {
     EXPECT_EQ(Level(425, 35 * 4 + 150), 0);
   }
   EXPECT_EQ(standin.musicFades, 4);
+}
+
+// A real full disk, a small tmpfs on data/sd/ filled but for a few pages:
+// a game that ranks is shown ranked only when its replay and the new table
+// are both on the disk; otherwise no line is lit, no rank-in label shows,
+// one line on standard error says why, and the folder holds what it held.
+TEST_F(ScoreScreens, AFullDiskShowsTheGameUnrankedAndKeepsTheOldTable) {
+  qmtest::TmpfsMount disk("data/sd", 96);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  struct Case {
+    const char* name;
+    long freeBytes;
+    int lit;            // -1: unranked
+    const char* said;   // on standard error, "" for nothing
+  } cases[] = {
+      {"no page free", 0, -1, "cannot write the replay"},
+      {"a page for the replay, none for the table", 4096, -1, "cannot write the score table"},
+      {"room for both", 4 * 4096, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator("data/sd")) fs::remove(entry.path());
+    InstallTable({{50, "2025_01_01_00_00_01", 1}, {40, "2025_01_01_00_00_02", 2}, {30, "2025_01_01_00_00_03", 0},
+                  {20, "2025_01_01_00_00_04", 3}, {10, "2025_01_01_00_00_05", 1}});
+    disk.FillLeaving("filler", c.freeBytes);
+    const auto before = Snapshot();
+    standin.script = {0, Ok};
+    testing::internal::CaptureStderr();
+    PlayGame(1772600767, 35, 3);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (int k = 0; k < ScoreRecordCount; ++k) EXPECT_NEAR(PlaceLevel(k), k == c.lit ? 255 : 100, 2) << k;
+    EXPECT_EQ(Level(200, 380) != 0, c.lit != -1) << "the rank-in label";
+    if (c.lit == -1) {
+      EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 40, 30, 20, 10}));
+      EXPECT_EQ(Snapshot(), before);
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    // What the next start reads is what was shown.
+    const auto shown = TableScores();
+    LoadScoreTable();
+    EXPECT_EQ(TableScores(), shown);
+  }
 }
 
 TEST_F(ScoreScreens, BrowserPlaysALineAndComesBackToIt) {

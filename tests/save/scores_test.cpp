@@ -124,13 +124,15 @@ TEST_F(SaveTest, AFullDiskKeepsTheTableAndItsReplaysTogether) {
                                  {30, "2025_01_01_00_00_03", 0}, {20, "2025_01_01_00_00_04", 3},
                                  {10, "2025_01_01_00_00_05", 1}};
   const uint32_t replayFileSize = 80 + 8 * 3;
+  // Either way the game stays out of the table, in memory as on the disk,
+  // and leaves no file behind; one line on standard error says so.
   struct Case {
     const char* name;
     long budget;
-    bool entersMemory;
+    const char* said;
   } cases[] = {
-      {"the replay cannot be written", 10, false},
-      {"the replay is written, the table is not", replayFileSize + 10, true},
+      {"the replay cannot be written", 10, "cannot write the replay"},
+      {"the replay is written, the table is not", replayFileSize + 10, "cannot write the score table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,16 +141,14 @@ TEST_F(SaveTest, AFullDiskKeepsTheTableAndItsReplaysTogether) {
     auto before = Snapshot();
     budget = c.budget;
     saveWriteStep = LimitedWrite;
+    testing::internal::CaptureStderr();
     PlayGame(GameSeconds, 35, 3);
+    const std::string said = testing::internal::GetCapturedStderr();
     saveWriteStep = nullptr;
-    auto after = Snapshot();
-    if (c.entersMemory) {
-      EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 40, 35, 30, 20}));
-      EXPECT_EQ(after.erase(std::string("r") + GameStamp + ".zq"), 1u) << "the new replay is there";
-    } else {
-      EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 40, 30, 20, 10}));
-    }
-    EXPECT_EQ(after, before) << "the old table and every replay it names";
+    EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 40, 30, 20, 10}));
+    EXPECT_EQ(Snapshot(), before) << "the old table and every replay it names, nothing more";
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }
 

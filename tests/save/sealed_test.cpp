@@ -1,5 +1,7 @@
 // Sealed files: the stored layout, the checks that refuse damaged files, the
 // crash-safe replacement and the fatal read's message and exit status.
+#include <sys/stat.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,6 +269,10 @@ TEST(SealedFatal, AFileThatFailsACheckEndsWithOneLineAndStatusOne) {
          dir.Write(ScoreTablePath, b);
        }, "version"},
       {"unreadable", [&] { fs::remove(ScoreTablePath); fs::create_directory(ScoreTablePath); }, "open"},
+      // Neither hangs the start nor counts as a missing table (which the
+      // next ranked game would write over).
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(ScoreTablePath, 0644), 0); }, "open"},
+      {"a dangling link", [&] { fs::create_symlink("gone.zq", ScoreTablePath); }, "open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +281,32 @@ TEST(SealedFatal, AFileThatFailsACheckEndsWithOneLineAndStatusOne) {
     c.damage();
     const std::string message = std::string("^quillmarsh: data/sd/sd.zq: check failed: ") + c.check + "\n$";
     EXPECT_EXIT(LoadScoreTable(), ::testing::ExitedWithCode(1), message);
-    EXPECT_TRUE(fs::exists(ScoreTablePath)) << "the file stays in place";
+    EXPECT_TRUE(fs::exists(fs::symlink_status(ScoreTablePath))) << "the file stays in place";
+  }
+}
+
+// The settings and language files likewise: what is under their names and
+// is not a sealed file (a FIFO, a dangling link) ends the start with one
+// line, without waiting on it.
+TEST_F(SaveTest, SettingsAndLanguageThatAreNoFilesEndWithOneLine) {
+  struct Case {
+    const char* path;
+    std::function<void()> load;
+  } files[] = {{SettingsPath, [] { LoadSettings(); }}, {LanguagePath, [] { LoadLanguageChoice(); }}};
+  for (const Case& c : files) {
+    for (bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(c.path) + (fifo ? " FIFO" : " dangling link"));
+      std::error_code ec;
+      fs::remove(c.path, ec);
+      if (fifo) {
+        ASSERT_EQ(mkfifo(c.path, 0644), 0);
+      } else {
+        fs::create_symlink("gone.zq", c.path);
+      }
+      const std::string message = std::string("^quillmarsh: ") + c.path + ": check failed: open\n$";
+      EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(1), message);
+      fs::remove(c.path, ec);
+    }
   }
 }
 

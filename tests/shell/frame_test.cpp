@@ -182,6 +182,45 @@ TEST_F(FrameTest, TheViewersOkStopsAPlaybackAndNeverReachesTheGame) {
   }
 }
 
+// A recording stops where a replay file ends: at the last frame a replay may
+// hold and at the most events it may hold (and a refused allocation likewise).
+// It is marked so that the game is never kept, and records nothing more.
+TEST_F(FrameTest, RecordingStopsAtWhatAReplayHolds) {
+  struct Case {
+    const char* name;
+    uint32_t frame, events;
+    bool overflows;
+  } cases[] = {
+      {"room for one more", ReplayMaxFrames - 2, ReplayMaxEvents - 1, false},
+      {"the last frame", ReplayMaxFrames - 1, 0, false},
+      {"past the last frame", ReplayMaxFrames, 0, true},
+      {"the most events", 100, ReplayMaxEvents, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replayState = ReplayState();
+    replayState.recording = true;
+    replayState.frame = c.frame;
+    replayState.eventCount = c.events;
+    inputState.lastButtonMask = 0;
+    headless::SetKey(kUsageUp, true);
+    SampleInput();
+    headless::SetKey(kUsageUp, false);
+    EXPECT_EQ(replayState.overflowed, c.overflows);
+    EXPECT_EQ(replayState.eventCount, c.overflows ? c.events : c.events + 1);
+    EXPECT_EQ(replayState.events.count, c.overflows ? 0 : 1);
+    EXPECT_EQ(replayState.frame, c.overflows ? c.frame : c.frame + 1) << "the frame stays in range";
+    // Once stopped, nothing more is recorded (the key is released now).
+    if (c.overflows) {
+      SampleInput();
+      EXPECT_EQ(replayState.events.count, 0);
+      EXPECT_EQ(replayState.frame, c.frame);
+    }
+    RecordListClear(&replayState.events);
+  }
+  replayState = ReplayState();
+}
+
 // ---- menu ----
 
 TEST_F(FrameTest, MenuCursorWraps) {

@@ -274,6 +274,42 @@ TEST_F(StageSolve, KeyLineIsDownOnTheFrameTheTraceNumbers) {
   }
 }
 
+// The state budget: spent before an answer, the search gives up with one
+// line and status 3, whichever answer it was heading for; within it (or
+// without one) the answers are the usual ones.
+TEST_F(StageSolve, ABudgetSpentIsAnUnknownWithStatusThree) {
+  const auto detour = With(Field(16, 9), {{9, 0, 'o'}});
+  const auto walled = Field(14, 9);
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    const char* flags;
+    int status;  // 0 clear, 1 no clear, 3 gave up
+  } kCases[] = {
+      {"a clear, budget of 3", detour, "--max-states 3", 3},
+      {"no clear, budget of 3", walled, "--max-states 3", 3},
+      {"most items, budget of 3", detour, "--most-items --max-states 3", 3},
+      {"a clear, no limit", detour, "--max-states 0", 0},
+      {"a clear within the budget", detour, "--max-states 100000", 0},
+      {"no clear within the budget", walled, "--max-states 100000", 1},
+      {"most items within the budget", detour, "--most-items --max-states 100000", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("stage.txt", StageText(1, c.rows));
+    const ToolRun solve = Tool("stage-solve " + (dir / "stage.txt") + " --game " + game + " " + c.flags, dir);
+    EXPECT_EQ(solve.status, c.status) << solve.out << solve.err;
+    EXPECT_EQ(solve.err, "");
+    unsigned long long states = 0;
+    const bool gaveUp = sscanf(solve.out.c_str(), "unknown: gave up after %llu states\n", &states) == 1;
+    EXPECT_EQ(gaveUp, c.status == 3) << solve.out;
+    if (gaveUp) {
+      EXPECT_GT(states, 3u);
+      EXPECT_EQ(solve.out, "unknown: gave up after " + std::to_string(states) + " states\n");
+    }
+  }
+}
+
 TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
   dir.Write("stage.txt", StageText(1, Field(14)));
   dir.Write("short.txt", "1 14 6\noooo\n");
@@ -287,6 +323,9 @@ TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
       "stage-solve STAGE --seed",
       "stage-solve STAGE --frobnicate",
       "stage-solve STAGE --shortest --most-items",
+      "stage-solve STAGE --max-states",
+      "stage-solve STAGE --max-states -1",
+      "stage-solve STAGE --max-states many",
       "stage-solve SHORT",
       "stage-solve STAGE --game /no/such/folder",
   };

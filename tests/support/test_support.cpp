@@ -1,9 +1,13 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -31,6 +35,34 @@ ScratchDir::ScratchDir(bool enter) {
     previous_ = fs::current_path().string();
     fs::current_path(path_);
   }
+}
+
+TmpfsMount::TmpfsMount(const std::string& folder, int kilobytes) : folder_(folder) {
+  if (geteuid() != 0) {
+    why_ = "a full disk is made with a tmpfs mount, which needs root";
+    return;
+  }
+  const std::string options = "size=" + std::to_string(kilobytes) + "k";
+  if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    why_ = std::string("cannot mount a tmpfs here: ") + strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+TmpfsMount::~TmpfsMount() {
+  if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void TmpfsMount::FillLeaving(const std::string& name, long freeBytes) const {
+  const std::string path = folder_ + "/" + name;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  static const char block[4096] = {};
+  long size = 0;
+  for (ssize_t n; (n = write(fd, block, sizeof block)) > 0;) size += n;
+  if (ftruncate(fd, size > freeBytes ? size - freeBytes : 0) != 0) size = 0;
+  close(fd);
 }
 
 ScratchDir::~ScratchDir() {

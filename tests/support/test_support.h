@@ -39,6 +39,26 @@ struct CommandOutput {
 };
 CommandOutput RunCommand(const std::string& command);
 
+// A small tmpfs mounted on an existing folder for the life of the object, to
+// fill a disk for real: only root can mount, so `ok()` is false elsewhere
+// (and wherever mounting is refused) with the reason in `why()`; the test
+// then skips with that message.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& folder, int kilobytes);
+  ~TmpfsMount();
+  bool ok() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  // Fills the disk with the file `name` in the folder, then gives back
+  // `freeBytes` of it (rounded to whole pages by the file system).
+  void FillLeaving(const std::string& name, long freeBytes) const;
+
+ private:
+  std::string folder_;
+  std::string why_;
+  bool mounted_ = false;
+};
+
 // Fresh headless machine, layer settings for tests (windowed, no log, several
 // instances allowed), MediaInit on SetUp and MediaEnd on TearDown.
 class MediaTest : public ::testing::Test {

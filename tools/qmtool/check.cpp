@@ -9,11 +9,13 @@
 //   FILE ok sound CHANNELS RATE SECONDS
 //   FILE ok archive MEMBERS
 //   FILE bad REASON            (the reason the loader gave)
-// Exit status: 0 when every file is ok, 1 otherwise, 2 for a usage error.
+// Exit status: 0 when every file is ok, 1 otherwise (or when standard output
+// cannot be written), 2 for a usage error.
 //
 // Files are found as the game finds them (archive extension "zq", the game's
 // key): a path under a packed folder is read from its archive.
 #include "qmtool/check.h"
+#include "qmtool/tool_files.h"
 #include "qmtool/zq.h"
 
 #include <fcntl.h>
@@ -277,5 +279,6 @@ int CheckMain(int argc, char** argv) {
     fflush(stdout);
   }
   MediaEnd();
-  return allOk ? 0 : 1;
+  const bool written = FinishStandardOutput("qmtool check");
+  return allOk && written ? 0 : 1;
 }

@@ -6,20 +6,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "media/runtime/icons.h"
+#include "qmtool/tool_files.h"
 
 namespace {
 
-bool WriteRgbaPng(const char* path, const std::vector<uint32_t>& argb, int size) {
-  FILE* out = fopen(path, "wb");
-  if (!out) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+[[noreturn]] void SilentPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// The PNG into the stream `out`; false when libpng gave up.
+bool PutRgbaPng(FILE* out, const std::vector<uint32_t>& argb, int size) {
+  // libpng's own report would be a second line: the caller says what failed.
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentPngError, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    fclose(out);
     return false;
   }
   png_init_io(png, out);
@@ -39,7 +42,7 @@ bool WriteRgbaPng(const char* path, const std::vector<uint32_t>& argb, int size)
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return fclose(out) == 0;
+  return true;
 }
 
 }  // namespace
@@ -56,8 +59,9 @@ int IconMain(int argc, char** argv) {
     fprintf(stderr, "qmtool icon: bad size '%s'\n", argv[1]);
     return 2;
   }
-  if (!WriteRgbaPng(argv[2], pixels, static_cast<int>(size))) {
-    fprintf(stderr, "qmtool icon: cannot write %s\n", argv[2]);
+  std::string why;
+  if (!WriteWholeFile(argv[2], [&](FILE* out) { return PutRgbaPng(out, pixels, static_cast<int>(size)); }, &why)) {
+    fprintf(stderr, "qmtool icon: cannot write %s (%s)\n", argv[2], why.c_str());
     return 1;
   }
   return 0;

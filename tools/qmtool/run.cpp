@@ -29,8 +29,10 @@
 // one of the sounds and one of the data files).
 //
 // Exit status: 0 after N frames; the program's own status when it ends
-// first; 2 for bad arguments, a malformed key script (with its line number)
-// or a stage that cannot be loaded.
+// first; 1 when a shot or standard output could not be written (one line on
+// standard error each); 2 for bad arguments, a key script that is not a
+// regular file or is malformed (with its line number; lines are at most
+// 4096 bytes) or a stage that cannot be loaded.
 #include "qmtool/run.h"
 
 #include <dirent.h>
@@ -40,7 +42,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@
 #include "board/board.h"
 #include "platform/headless/headless.h"
 #include "qmtool/stage_tools.h"
+#include "qmtool/tool_files.h"
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
@@ -86,6 +88,7 @@ struct RunSession {
   RunOptions options;
   size_t nextLine = 0;
   std::vector<int> held;
+  bool outputLost = false;  // a shot could not be written
 };
 RunSession session;
 
@@ -107,17 +110,43 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long* ou
   return *out <= max;
 }
 
+// A key script line is short; anything longer is not one (an endless line
+// must not grow without bound).
+constexpr size_t kMaxKeyLine = 4096;
+
+// One line of `in` without its line feed into *line; false at the end. A
+// line longer than kMaxKeyLine sets *tooLong and stops there.
+bool ReadBoundedLine(FILE* in, std::string* line, bool* tooLong) {
+  line->clear();
+  int c;
+  while ((c = fgetc(in)) != EOF && c != '\n') {
+    if (line->size() >= kMaxKeyLine) {
+      *tooLong = true;
+      return true;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+  return c != EOF || !line->empty();
+}
+
 bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
-  std::ifstream in(path);
+  std::string why;
+  FILE* in = OpenRegularStream(path, &why);
   if (!in) {
-    fprintf(stderr, "qmtool run: cannot read key script %s\n", path.c_str());
+    fprintf(stderr, "qmtool run: cannot read key script %s (%s)\n", path.c_str(), why.c_str());
     return false;
   }
   std::string line;
   int number = 0;
   long last = -1;
-  while (std::getline(in, line)) {
+  bool tooLong = false;
+  while (ReadBoundedLine(in, &line, &tooLong)) {
     ++number;
+    if (tooLong) {
+      fprintf(stderr, "qmtool run: %s:%d: line longer than %zu bytes\n", path.c_str(), number, kMaxKeyLine);
+      fclose(in);
+      return false;
+    }
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
@@ -140,13 +169,17 @@ bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
     if (!ok || !any || (none && !entry.keys.empty())) {
       fprintf(stderr, "qmtool run: %s:%d: malformed line (want FRAME KEY... with rising frames)\n", path.c_str(),
               number);
+      fclose(in);
       return false;
     }
     entry.frame = static_cast<uint32_t>(frame);
     last = static_cast<long>(frame);
     script->push_back(entry);
   }
-  return true;
+  const bool readWhole = !ferror(in);
+  fclose(in);
+  if (!readWhole) fprintf(stderr, "qmtool run: cannot read key script %s\n", path.c_str());
+  return readWhole;
 }
 
 // Open file descriptors of this process (the listing's own one left out).
@@ -174,8 +207,10 @@ void ApplyScriptedFrame() {
   const uint32_t frame = shellState.frameCounter;
   const uint32_t next = frame + 1;  // the frame these buttons are down on
   for (const Shot& shot : s.options.shots)
-    if (shot.frame == frame && !headless::WriteFramePng(shot.path))
+    if (shot.frame == frame && !headless::WriteFramePng(shot.path)) {
       fprintf(stderr, "qmtool run: cannot write %s\n", shot.path.c_str());
+      s.outputLost = true;
+    }
   if (s.options.frames >= 0 && frame >= static_cast<uint32_t>(s.options.frames)) {
     if (s.options.stats) PrintStats();
     shellState.exitStatus = 0;
@@ -214,16 +249,19 @@ int Usage() {
 
 std::string Absolute(const std::string& path) { return AbsolutePath(path); }
 
+// The program's end: an output that was lost (a shot, the trace or the stats
+// on standard output) fails a run that would otherwise have ended with 0.
+[[noreturn]] void EndRun(int status) {
+  const bool written = FinishStandardOutput("qmtool run") && !session.outputLost;
+  exit(status == 0 && !written ? 1 : status);
+}
+
 // --stage: the one stage under the run flags, then the program's end.
 [[noreturn]] void RunOneStage(const RunOptions& o) {
   const std::string stage = Absolute(o.stage);
-  FILE* file = fopen(stage.c_str(), "rb");
-  if (!file) {
-    fprintf(stderr, "qmtool run: cannot read stage file %s\n", o.stage.c_str());
-    exit(2);
-  }
-  fclose(file);
+  if (!CheckRegularInput("qmtool run", "stage file", o.stage)) exit(2);
   if (!StartInGameFolder(o.gameDir, o.draw, "qmtool run")) exit(2);
+  SetExitHook(EndRun);
   headless::SetFrameCapture(!o.shots.empty());
   SetFrameHook(ApplyScriptedFrame);
   if (o.trace || o.stats) {
@@ -296,6 +334,7 @@ int RunMain(int argc, char** argv) {
   // music depends on it.
   if (!o.draw) boardDrawing = false;
   SetFrameHook(ApplyScriptedFrame);
+  SetExitHook(EndRun);
   if (o.trace || o.stats) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SetGameEventListener(TraceEvent);

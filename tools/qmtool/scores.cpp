@@ -5,9 +5,10 @@
 // Prints GAME_DIR/data/sd/sd.zq (GAME_DIR defaults to the current folder) as
 // five lines "RANK SCORE STAMP EVENTS", RANK 1 to 5, STAMP as stored, EVENTS
 // the replay's event count; an empty slot prints as "RANK 0 - 0", and a
-// missing file as five empty slots. Exit status 0 on success; 1 when the file
-// fails a check (one line on standard error names it: open, size, sum, check
-// block, version or stamp); 2 for a usage error.
+// missing file as five empty slots. Exit status 0 on success; 1 when the
+// folder has no data/sd/, the file fails a check (one line on standard error
+// names it: open, size, sum, check block, version or stamp) or standard
+// output cannot be written; 2 for a usage error.
 #include "qmtool/scores.h"
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "qmtool/tool_files.h"
 #include "save/save.h"
 
 int ScoresMain(int argc, char** argv) {
@@ -23,10 +25,17 @@ int ScoresMain(int argc, char** argv) {
     fprintf(stderr, "usage: qmtool scores [GAME_DIR]\n");
     return 2;
   }
-  const std::string path = std::string(argc == 2 ? argv[1] : ".") + "/" + ScoreTablePath;
+  const std::string gameDir = argc == 2 ? argv[1] : ".";
+  const std::string path = gameDir + "/" + ScoreTablePath;
   ScoreRecordView records[ScoreRecordCount] = {};
+  // A missing table is an empty one, but only in a game folder that is there.
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+  if (stat((gameDir + "/" + SaveFolder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "qmtool scores: %s: no save folder %s/ there\n", gameDir.c_str(), SaveFolder);
+    return 1;
+  }
+  // Whatever is there under the name (a dangling link too) is read and must pass.
+  if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
     uint8_t payload[ScoreTablePayloadSize];
     SealedCheck check = ReadSealedFileChecked(path.c_str(), payload, sizeof payload);
     if (check != SealedCheck::Passed) {
@@ -45,5 +54,5 @@ int ScoresMain(int argc, char** argv) {
     else
       printf("%d %u %.20s %u\n", k + 1, r.score, r.replayStamp, r.replayEventCount);
   }
-  return fflush(stdout) == 0 ? 0 : 1;
+  return FinishStandardOutput("qmtool scores") ? 0 : 1;
 }

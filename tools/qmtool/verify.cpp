@@ -10,8 +10,8 @@
 // unless --draw. A replay that does not end within a long margin after its
 // last recorded change is stopped and counts as a mismatch.
 //
-// Exit status: 0 when every record replays to its score; 1 on any mismatch
-// or damaged file (a damaged score table ends at once with its line); 2 for
+// Exit status: 0 when every record replays to its score; 1 on any mismatch,
+// damaged file or standard output that cannot be written (a damaged score table ends at once with its line); 2 for
 // bad arguments.
 #include "qmtool/verify.h"
 
@@ -25,6 +25,7 @@
 #include "board/board.h"
 #include "media/media.h"
 #include "platform/headless/headless.h"
+#include "qmtool/tool_files.h"
 #include "save/replay.h"
 #include "save/save.h"
 #include "shell/events.h"
@@ -56,7 +57,7 @@ int Usage() {
 // The replay file's own checks, without ending anything. True when it can be played.
 bool ReplayFileUsable(const char* path, uint32_t count) {
   const uint64_t size = ReplayPayloadSize(count);
-  if (size > (1u << 30)) {
+  if (count > ReplayMaxEvents) {
     fprintf(stderr, "qmtool replay-verify: %s: check failed: size\n", path);
     return false;
   }
@@ -102,6 +103,8 @@ int ReplayVerifyMain(int argc, char** argv) {
   if (!draw) boardDrawing = false;
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);
+  // It only reads the folder: it may check a game folder while the game plays there.
+  shellState.allowOtherInstances = true;
   Startup(1.0f);
   shellState.language = 2;
 
@@ -135,6 +138,7 @@ int ReplayVerifyMain(int argc, char** argv) {
     fflush(stdout);
     allOk = allOk && ok;
   }
-  shellState.exitStatus = allOk ? 0 : 1;
+  const bool written = FinishStandardOutput("qmtool replay-verify");
+  shellState.exitStatus = allOk && written ? 0 : 1;
   Shutdown();
 }

@@ -16,6 +16,8 @@
 // naming the archive and the problem and exit with status 1.
 #include "qmtool/zq.h"
 
+#include "qmtool/tool_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,9 +70,15 @@ class FileSource : public ar::Source {
   ~FileSource() override {
     if (file_) fclose(file_);
   }
-  bool Open(const std::string& path) {
-    file_ = fopen(path.c_str(), "rb");
-    if (!file_ || fseeko(file_, 0, SEEK_END) != 0) return false;
+  // False with the reason in *why; only a regular file is opened (a FIFO
+  // would block the open).
+  bool Open(const std::string& path, std::string* why) {
+    file_ = OpenRegularStream(path, why);
+    if (!file_) return false;
+    if (fseeko(file_, 0, SEEK_END) != 0) {
+      *why = strerror(errno);
+      return false;
+    }
     off_t end = ftello(file_);
     if (end < 0) return false;
     size_ = static_cast<uint64_t>(end);
@@ -90,8 +98,9 @@ class FileSource : public ar::Source {
 
 // Opens ARCHIVE for reading; prints the failure and returns false.
 bool OpenArchive(const std::string& path, const Options& o, FileSource* source, ar::Reader* reader) {
-  if (!source->Open(path)) {
-    Fail(path, std::string("cannot open: ") + strerror(errno));
+  std::string why;
+  if (!source->Open(path, &why)) {
+    Fail(path, "cannot open: " + why);
     return false;
   }
   ar::OpenResult result = reader->Open(source, KeyOf(o));
@@ -270,12 +279,11 @@ int Pack(const Options& o) {
   if (!fs::is_directory(src, ec)) return Fail(outPath, "source folder " + src + " does not exist");
   if (o.version != 1 && o.version != 2) return Usage();
 
-  std::string temp = outPath + ".part";
   Packer p;
   p.key = KeyOf(o);
   p.version = static_cast<uint16_t>(o.version);
   p.store = o.store;
-  p.skip = {fs::weakly_canonical(temp, ec), fs::weakly_canonical(outPath, ec)};
+  p.skip = {fs::weakly_canonical(outPath, ec)};
   p.root = fs::canonical(src, ec);
   // The whole tree is checked before anything is written.
   ar::PackNode root;
@@ -284,37 +292,28 @@ int Pack(const Options& o) {
   std::vector<ar::PackNode*> nodes;
   if (!p.AddDirectory(src, "", 0, &root, &sources)) return Fail(outPath, p.error);
   Packer::CollectFiles(&root, &nodes);
-  p.out = fopen(temp.c_str(), "wb");
-  if (!p.out) return Fail(outPath, std::string("cannot create: ") + strerror(errno));
-  uint8_t raw[ar::HeaderSize] = {};
-  bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
-  ok = ok && p.WriteFiles(sources, nodes);
-  if (ok) {
+  std::string why;
+  const bool written = WriteWholeFile(outPath, [&](FILE* out) {
+    p.out = out;
+    uint8_t raw[ar::HeaderSize] = {};
+    bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
+    ok = ok && p.WriteFiles(sources, nodes);
+    if (!ok) return false;
     ar::Header header;
     header.version = p.version;
     header.dataOffset = ar::HeaderSize;
     header.blockOffset = static_cast<uint32_t>(ar::HeaderSize + p.written);
     std::vector<uint8_t> block = ar::BuildTableBlock(root, &header);
     if (static_cast<uint64_t>(header.blockOffset) + block.size() > 0xFFFFFFFFull) {
-      ok = false;
       p.error = "the archive exceeds 4 GiB";
-    } else {
-      ok = p.Write(block.data(), block.size(), header.blockOffset);
-      ar::EncodeHeader(header, raw);
-      ok = ok && fseek(p.out, 0, SEEK_SET) == 0 && p.Write(raw, sizeof raw, 0);
+      return false;
     }
-    if (!ok && p.error.empty()) p.error = "write failed";
-  }
-  ok = (fclose(p.out) == 0) && ok;
-  if (ok) {
-    fs::rename(temp, outPath, ec);
-    if (ec) p.error = ec.message();
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
-    return Fail(outPath, p.error.empty() ? "write failed" : p.error);
-  }
+    ok = p.Write(block.data(), block.size(), header.blockOffset);
+    ar::EncodeHeader(header, raw);
+    return ok && fseek(p.out, 0, SEEK_SET) == 0 && p.Write(raw, sizeof raw, 0);
+  }, &why);
+  p.out = nullptr;
+  if (!written) return Fail(outPath, !p.error.empty() ? p.error : why);
   return 0;
 }
 
@@ -332,7 +331,7 @@ int List(const Options& o) {
     std::string line = PrintableText(path) + " " + std::to_string(e.size) + "\n";
     fputs(line.c_str(), stdout);
   });
-  return 0;
+  return FinishStandardOutput("qmtool zq") ? 0 : 1;
 }
 
 // A stored name that could step outside the destination.
@@ -415,8 +414,7 @@ class Extractor {
       if (unlinkat(dir, name, 0) != 0) return Close(dir, problem, "cannot replace " + at.string());
     }
     int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    close(dir);
-    if (fd < 0) return Problem(problem, "cannot write " + at.string());
+    if (fd < 0) return Close(dir, problem, "cannot write " + at.string());
     bool ok = true;
     for (size_t done = 0; ok && done < data.size();) {
       ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -424,6 +422,9 @@ class Extractor {
       if (ok) done += static_cast<size_t>(n);
     }
     ok = close(fd) == 0 && ok;
+    // Never a part of a member: a write that failed (a full disk) takes its file back.
+    if (!ok) unlinkat(dir, name, 0);
+    close(dir);
     return ok || Problem(problem, "cannot write " + at.string());
   }
 
@@ -495,7 +496,7 @@ int Cat(const Options& o) {
   std::vector<uint8_t> data;
   if (!reader.LoadMember(entry, &data)) return Fail(archive, "damaged member " + PrintableText(o.args[1]));
   if (!data.empty() && fwrite(data.data(), 1, data.size(), stdout) != data.size()) return Fail(archive, "write failed");
-  return 0;
+  return FinishStandardOutput("qmtool zq") ? 0 : 1;
 }
 
 }  // namespace

@@ -184,7 +184,10 @@ FileState& S() {
 }
 
 PlainFile* PlainOpenFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO or a device in place of a data file is
+  // refused below instead of blocking the open (for a regular file the flag
+  // changes nothing).
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -59,17 +59,16 @@ void LogWrite(const char* text) {
   if (!text || !settings.logOutput || !logState.open) return;
   FILE* f = fopen(logState.path.c_str(), "ab");
   if (!f) return;
-  std::string out;
+  // Written piece by piece, nothing allocated: the out-of-memory report comes this way.
   if (logState.atLineStart) {
-    out += std::to_string(plat::TicksMs() - logState.startMs) + ":";
-    out.append(static_cast<size_t>(logState.indent > 0 ? logState.indent : 0), '\t');
+    fprintf(f, "%llu:", static_cast<unsigned long long>(plat::TicksMs() - logState.startMs));
+    for (int i = 0; i < logState.indent; ++i) fputc('\t', f);
   }
   size_t len = 0;
   for (const char* p = text; *p; ++p, ++len) {
-    if (*p == '\n') out += '\r';
-    out += *p;
+    if (*p == '\n') fputc('\r', f);
+    fputc(*p, f);
   }
-  fwrite(out.data(), 1, out.size(), f);
   fclose(f);
   logState.atLineStart = len > 0 ? text[len - 1] == '\n' : logState.atLineStart;
 }
@@ -78,11 +77,13 @@ void LogPrintf(const char* format, ...) {
   char buffer[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(buffer, sizeof buffer - 1, format, args);
+  const int n = vsnprintf(buffer, sizeof buffer - 1, format, args);
   va_end(args);
-  std::string line = buffer;
-  line += '\n';
-  LogWrite(line.c_str());
+  size_t length = n < 0 ? 0 : static_cast<size_t>(n);
+  if (length > sizeof buffer - 2) length = sizeof buffer - 2;
+  buffer[length] = '\n';
+  buffer[length + 1] = '\0';
+  LogWrite(buffer);
 }
 
 void LogIndent(int delta) {

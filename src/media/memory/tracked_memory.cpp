@@ -55,22 +55,34 @@ void Refresh(BlockHeader* block) {
   if (block) memcpy(&block->copy, &block->fields, sizeof(BlockFields));
 }
 
-std::string BlockLine(const BlockHeader* block) {
+// One block's line of the report, built in place: the report is also what an
+// allocation that failed writes, so it allocates nothing itself.
+struct BlockLineText {
+  char text[384];
+};
+
+BlockLineText BlockLine(const BlockHeader* block) {
   const BlockFields& f = block->fields;
-  char head[256];
-  snprintf(head, sizeof head, "\tsize:%u(%.3fkb)  file:%s  line:%d  ID:%u  data:<", f.size, f.size / 1024.0, f.tag,
-           static_cast<int>(f.line), static_cast<unsigned>(f.number));
-  std::string line = head;
+  BlockLineText line;
+  int at = snprintf(line.text, sizeof line.text, "\tsize:%u(%.3fkb)  file:%s  line:%d  ID:%u  data:<", f.size,
+                    f.size / 1024.0, f.tag, static_cast<int>(f.line), static_cast<unsigned>(f.number));
+  if (at < 0) at = 0;
+  size_t used = static_cast<size_t>(at) < sizeof line.text ? static_cast<size_t>(at) : sizeof line.text - 1;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(block + 1);
-  uint32_t shown = f.size < 16 ? f.size : 16;
-  for (uint32_t i = 0; i < shown; ++i) line += data[i] < 32 ? '.' : static_cast<char>(data[i]);
-  line += "> [";
+  const uint32_t shown = f.size < 16 ? f.size : 16;
+  auto put = [&](char c) {
+    if (used + 1 < sizeof line.text) line.text[used++] = c;
+  };
+  for (uint32_t i = 0; i < shown; ++i) put(data[i] < 32 ? '.' : static_cast<char>(data[i]));
+  for (const char* p = "> ["; *p; ++p) put(*p);
+  static const char kHex[] = "0123456789abcdef";
   for (uint32_t i = 0; i < shown; ++i) {
-    char hex[4];
-    snprintf(hex, sizeof hex, "%02x ", data[i]);
-    line += hex;
+    put(kHex[data[i] >> 4]);
+    put(kHex[data[i] & 15]);
+    put(' ');
   }
-  line += "]";
+  put(']');
+  line.text[used] = '\0';
   return line;
 }
 
@@ -86,7 +98,7 @@ bool CheckAllHeaders() {
   for (BlockHeader* b = memory.tail; b && b != &memory.sentinel; b = b->fields.previous) {
     if (memcmp(&b->fields, &b->copy, sizeof(BlockFields)) != 0) {
       LogWrite("以下のメモリ確保情報が破損しました\n");
-      LogPrintf("%s", BlockLine(b).c_str());
+      LogPrintf("%s", BlockLine(b).text);
       return false;
     }
   }
@@ -97,14 +109,15 @@ void MemoryReport() {
   LogWrite("\n");
   LogPrintf("Alloc memory dump");
   for (BlockHeader* b = memory.tail; b && b != &memory.sentinel; b = b->fields.previous)
-    LogPrintf("%s", BlockLine(b).c_str());
+    LogPrintf("%s", BlockLine(b).text);
   LogTotals();
 }
 
 // For tests: the report as text, exactly as MemoryReport writes it (LF line ends).
 std::string MemoryReportText() {
   std::string text = "\nAlloc memory dump\n";
-  for (BlockHeader* b = memory.tail; b && b != &memory.sentinel; b = b->fields.previous) text += BlockLine(b) + "\n";
+  for (BlockHeader* b = memory.tail; b && b != &memory.sentinel; b = b->fields.previous)
+    text += std::string(BlockLine(b).text) + "\n";
   char totals[128];
   snprintf(totals, sizeof totals, "\tTotal size:%llu(%.3fkb)  Alloc num:%u\n",
            static_cast<unsigned long long>(memory.bytesHeld), memory.bytesHeld / 1024.0, memory.blocksHeld);
@@ -140,7 +153,7 @@ void* TrackedAllocWorker(uint32_t size, const char* tag, int line) {
 
   if (memory.traceAll || (memory.traceSize && memory.traceSize == size)) {
     LogWrite("mem alloc  ");
-    LogPrintf("%s", BlockLine(block).c_str());
+    LogPrintf("%s", BlockLine(block).text);
   }
   if (memory.logTotals) LogTotals();
   if (memory.checkHeaders) CheckAllHeaders();
@@ -166,7 +179,7 @@ void TrackedFree(void* pointer) {
   if (memory.checkHeaders) CheckAllHeaders();
   if (memory.traceAll || (memory.traceSize && memory.traceSize == f.size)) {
     LogWrite("mem free  ");
-    LogPrintf("%s", BlockLine(block).c_str());
+    LogPrintf("%s", BlockLine(block).text);
   }
   BlockHeader* previous = f.previous;
   BlockHeader* next = f.next;

@@ -7,10 +7,14 @@
 // time. Each advance of the clock also pulls the matching number of audio
 // frames through the mixer callback, as a sound card would, and keeps them
 // when a test asks for them.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -392,13 +396,31 @@ bool WriteFramePng(const std::string& path) {
   int w, h;
   std::vector<uint32_t> frame = Frame(&w, &h);
   if (frame.empty()) return false;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // Whole or not at all: the picture goes to a temporary file beside `path`,
+  // which takes the name only once it is complete; what is there and is not
+  // a regular file (a folder, a device) is never replaced.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) return false;
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  // A failure is the caller's to report, in one line: libpng stays silent.
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); }, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     fclose(f);
+    unlink(temporary.c_str());
     return false;
   }
   png_init_io(png, f);
@@ -417,7 +439,11 @@ bool WriteFramePng(const std::string& path) {
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return fclose(f) == 0;
+  bool ok = fflush(f) == 0 && !ferror(f);
+  ok = fclose(f) == 0 && ok;
+  if (ok && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
 }
 
 void SetAudioCapture(bool on) {
