@@ -1,0 +1,128 @@
+// Drives the web page in Debian's Chromium (headless) and reports as JSON.
+//   node page_driver.mjs PAGE_DIR REFS_DIR OUT_DIR
+// PAGE_DIR holds the built page, REFS_DIR the headless renders ref-NAME.png;
+// OUT_DIR gets a screenshot per screen reached and result.json.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const [pageDir, refsDir, outDir] = process.argv.slice(2);
+const TOLERANCE = 0.03;
+const result = {screens: {}, errors: []};
+const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".data": "application/octet-stream", ".png": "image/png"};
+
+const server = http.createServer((req, res) => {
+  const url = decodeURIComponent(req.url.split("?")[0]);
+  const file = url.startsWith("/refs/") ? path.join(refsDir, path.basename(url))
+                                        : path.join(pageDir, url === "/" ? "index.html" : path.normalize(url));
+  fs.readFile(file, (err, data) => {
+    if (err) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream",
+                        "Cache-Control": "no-store"});
+    res.end(data);
+  });
+});
+await new Promise(r => server.listen(0, "127.0.0.1", r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.QM_CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  userDataDir: path.join(outDir, "profile"),
+  args: ["--no-sandbox", "--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--window-size=800,600"],
+});
+
+function done(code) {
+  fs.writeFileSync(path.join(outDir, "result.json"), JSON.stringify(result, null, 1));
+  return browser.close().finally(() => { server.close(); process.exit(code); });
+}
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({width: 800, height: 600});
+  page.on("pageerror", e => result.errors.push(String(e)));
+  page.on("console", m => { if (m.type() === "error") result.errors.push(m.text()); });
+
+  // Mean absolute difference (0..1) of the canvas's picture and a reference.
+  const difference = name => page.evaluate(async (name) => {
+    const img = new Image();
+    img.src = "/refs/ref-" + name + ".png";
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = 640; c.height = 480;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const want = g.getImageData(0, 0, 640, 480).data;
+    const game = document.getElementById("canvas");
+    const have = game.getContext("2d").getImageData(0, 0, 640, 480).data;
+    let sum = 0;
+    for (let i = 0; i < want.length; i += 4)
+      sum += Math.abs(want[i] - have[i]) + Math.abs(want[i + 1] - have[i + 1]) + Math.abs(want[i + 2] - have[i + 2]);
+    return sum / (640 * 480 * 3 * 255);
+  }, name);
+
+  async function waitScreen(name, timeoutMs = 60000) {
+    const start = Date.now();
+    let best = 1;
+    while (Date.now() - start < timeoutMs) {
+      const d = await difference(name);
+      best = Math.min(best, d);
+      if (d <= TOLERANCE) {
+        await page.screenshot({path: path.join(outDir, name + ".png")});
+        result.screens[name] = {difference: d, afterMs: Date.now() - start};
+        return true;
+      }
+      await new Promise(r => setTimeout(r, 100));
+    }
+    await page.screenshot({path: path.join(outDir, name + "-missed.png")});
+    result.screens[name] = {difference: best, missed: true};
+    throw new Error(`the ${name} screen never showed (closest mean difference ${best.toFixed(4)})`);
+  }
+
+  async function key(name) {
+    await page.keyboard.down(name);
+    await new Promise(r => setTimeout(r, 120));
+    await page.keyboard.up(name);
+    await new Promise(r => setTimeout(r, 100));
+  }
+
+  const t0 = Date.now();
+  await page.goto(base, {waitUntil: "load"});
+  await page.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.firstFrameMs = await page.evaluate(() => window.qmFirstFrameMs);
+  result.loadWallMs = Date.now() - t0;
+
+  await waitScreen("language");
+  await key("ArrowDown");  // English
+  await waitScreen("language-english");
+  await key("z");
+  await waitScreen("title-english");
+
+  // The language choice is saved: after a reload the cursor starts on it.
+  await new Promise(r => setTimeout(r, 3000));  // the save folder is written back every two seconds
+  await page.reload({waitUntil: "load"});
+  await page.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  await waitScreen("language-english");
+  await key("z");
+  await waitScreen("title-english");
+  await key("z");
+  await waitScreen("title-menu-english");
+  await key("z");
+  await waitScreen("how-to-english");
+  await key("z");
+  await waitScreen("purpose-english");
+  await key("z");
+  // The first stage runs: frames keep coming and the picture changes.
+  const presents = await page.evaluate(() => Module._qm_web_presents());
+  await new Promise(r => setTimeout(r, 4000));
+  const later = await page.evaluate(() => Module._qm_web_presents());
+  result.stageFramesIn4s = later - presents;
+  await page.screenshot({path: path.join(outDir, "stage.png")});
+  if (result.errors.length) throw new Error("the page reported errors: " + result.errors.join(" | "));
+  await done(0);
+} catch (e) {
+  result.failure = String(e && e.stack || e);
+  await done(1);
+}
