@@ -13,7 +13,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
 import desktop  # noqa: E402
 
-PAGE, QMTOOL, RUN_DIR, MODULES = sys.argv[1:5]
+PAGE, QMTOOL, RUN_DIR, MODULES = (os.path.abspath(a) for a in sys.argv[1:5])
 
 # The headless references: English chosen with Down, then Ok through the
 # title, its menu and the two pages (frames as the game counts them).
