@@ -27,12 +27,13 @@ const server = http.createServer((req, res) => {
 await new Promise(r => server.listen(0, "127.0.0.1", r));
 const base = `http://127.0.0.1:${server.address().port}/`;
 
-const browser = await puppeteer.launch({
+const launch = () => puppeteer.launch({
   executablePath: process.env.QM_CHROMIUM || "/usr/bin/chromium",
   headless: true,
   userDataDir: path.join(outDir, "profile"),
   args: ["--no-sandbox", "--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--window-size=800,600"],
 });
+let browser = await launch();
 
 function done(code) {
   fs.writeFileSync(path.join(outDir, "result.json"), JSON.stringify(result, null, 1));
@@ -114,12 +115,57 @@ try {
   await key("z");
   await waitScreen("purpose-english");
   await key("z");
+  for (let k = 0; k < 16; ++k) {  // the opening novel scene, one press per command
+    await new Promise(r => setTimeout(r, 250));
+    await key("z");
+  }
   // The first stage runs: frames keep coming and the picture changes.
+  // Frames a second and the page's main-thread busy share while the stage runs.
+  const m0 = await page.metrics();
   const presents = await page.evaluate(() => Module._qm_web_presents());
   await new Promise(r => setTimeout(r, 4000));
   const later = await page.evaluate(() => Module._qm_web_presents());
+  const m1 = await page.metrics();
   result.stageFramesIn4s = later - presents;
+  result.stageFps = (later - presents) / ((m1.Timestamp - m0.Timestamp) || 4);
+  result.stageBusy = (m1.TaskDuration - m0.TaskDuration) / ((m1.Timestamp - m0.Timestamp) || 4);
   await page.screenshot({path: path.join(outDir, "stage.png")});
+
+  // Sound: the first key press started the page's audio, and the mixer is heard.
+  result.audio = await page.evaluate(() => ({state: Module.qm.audio && Module.qm.audio.state,
+                                              blocks: Module.qm.audioBlocks || 0, peak: Module.qm.audioPeak || 0}));
+  if (!result.audio.blocks || !result.audio.peak) throw new Error("no sound: " + JSON.stringify(result.audio));
+
+  // The runner, left alone, dies; the run is scored and its replay written.
+  await waitScreen("result-english", 120000);
+  const start = Date.now();
+  let names = [];
+  while (Date.now() - start < 120000) {
+    names = await page.evaluate(() => window.qmSaves.list());
+    if (names.some(n => /^r.*[.]zq$/.test(n))) break;
+    await new Promise(r => setTimeout(r, 500));
+  }
+  if (!names.some(n => /^r.*[.]zq$/.test(n))) throw new Error("no replay was written: " + names.join(" "));
+  await new Promise(r => setTimeout(r, 1000));  // the score table follows the replay
+  await page.screenshot({path: path.join(outDir, "after-run.png")});
+  names = await page.evaluate(() => window.qmSaves.list());
+  fs.mkdirSync(path.join(outDir, "sd"), {recursive: true});
+  for (const name of names) {
+    const bytes = await page.evaluate(n => Array.from(window.qmSaves.read(n)), name);
+    fs.writeFileSync(path.join(outDir, "sd", name), Buffer.from(bytes));
+  }
+  result.saves = names;
+  await page.evaluate(() => window.qmSaves.flush());
+
+  // A browser restart keeps the saves (IndexedDB).
+  await browser.close();
+  browser = await launch();
+  const again = await browser.newPage();
+  await again.goto(base, {waitUntil: "load"});
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.savesAfterRestart = await again.evaluate(() => window.qmSaves.list());
+  if (result.savesAfterRestart.join() !== names.join())
+    throw new Error("the saves changed across a browser restart: " + result.savesAfterRestart.join(" "));
   if (result.errors.length) throw new Error("the page reported errors: " + result.errors.join(" | "));
   await done(0);
 } catch (e) {

@@ -17,9 +17,12 @@ PAGE, QMTOOL, RUN_DIR, MODULES = (os.path.abspath(a) for a in sys.argv[1:5])
 
 # The headless references: English chosen with Down, then Ok through the
 # title, its menu and the two pages (frames as the game counts them).
-KEYS = ("121 Down\n122 none\n131 Z\n132 none\n161 Z\n162 none\n191 Z\n192 none\n241 Z\n242 none\n")
+# Then the opening novel scene, one press per command, and the first stage
+# with the runner left to itself until it dies: the result screen.
+KEYS = ("121 Down\n122 none\n131 Z\n132 none\n161 Z\n162 none\n191 Z\n192 none\n241 Z\n242 none\n"
+        "271 Z\n272 none\n" + "".join("%d Z\n%d none\n" % (301 + 12 * k, 302 + 12 * k) for k in range(16)))
 SCREENS = {"language": 119, "language-english": 128, "title-english": 155, "title-menu-english": 186,
-           "how-to-english": 235, "purpose-english": 265}
+           "how-to-english": 235, "purpose-english": 265, "result-english": 1070}
 
 
 def main():
@@ -53,10 +56,20 @@ def main():
         result = json.load(f)
     for name, s in result.get("screens", {}).items():
         print("%s: mean difference %.4f%s" % (name, s["difference"], " (missed)" if s.get("missed") else ""))
-    print("first frame %.0f ms after navigation; %s stage frames in 4 s" %
-          (result.get("firstFrameMs", -1), result.get("stageFramesIn4s")))
+    print("first frame %.0f ms after navigation; %s frames a second in the stage, main thread busy %.0f %%" %
+          (result.get("firstFrameMs", -1), result.get("stageFps"), 100 * result.get("stageBusy", 0)))
+    print("sound: %s" % result.get("audio"))
     if r.returncode != 0:
         desktop.fail(result.get("failure", "the driver failed"))
+    # The game recorded in the page replays to its score on the desktop's tools.
+    played = os.path.join(work, "played")
+    shutil.rmtree(played, ignore_errors=True)
+    shutil.copytree(os.path.join(out, "sd"), os.path.join(played, "data", "sd"))
+    os.symlink(os.path.join(RUN_DIR, "data.zq"), os.path.join(played, "data.zq"))
+    v = subprocess.run([QMTOOL, "replay-verify", played], capture_output=True, text=True, timeout=300)
+    print("replay-verify: " + v.stdout.strip().replace("\n", "; "))
+    if v.returncode != 0:
+        desktop.fail("the page's replay does not verify: " + v.stdout + v.stderr)
     if not keep:
         shutil.rmtree(work, ignore_errors=True)
     print("ok")

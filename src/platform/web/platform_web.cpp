@@ -29,6 +29,7 @@ struct Web {
   void* audioUser = nullptr;
   std::vector<int16_t> audioBuffer;
   uint64_t presents = 0;
+  bool sleptSincePresent = false;
 };
 
 Web& W() {
@@ -116,6 +117,33 @@ EM_JS(void, WebStartup, (), {
     });
   };
   window.addEventListener("pagehide", function() { q.saveIfChanged(); });
+  // The save folder for the page around the game: export the score table and
+  // replays as the desktop's files, import files made elsewhere.
+  var plainName = /^[A-Za-z0-9_.-]{1,64}[.]zq$/;
+  window.qmSaves = {
+    list: function() {
+      try {
+        return FS.readdir("/data/sd").filter(function(n) { return plainName.test(n); }).sort();
+      } catch (e) {
+        return [];
+      }
+    },
+    read: function(name) { return plainName.test(name) ? FS.readFile("/data/sd/" + name) : null; },
+    // Bytes of one file under its own name; the game reads it on its next start.
+    write: function(name, bytes) {
+      if (!plainName.test(name) || bytes.length > (4 << 20)) return false;
+      FS.writeFile("/data/sd/" + name, bytes);
+      return true;
+    },
+    flush: function() {
+      return new Promise(function(resolve) {
+        FS.syncfs(false, function(err) {
+          q.saveState = q.listSaves();
+          resolve(!err);
+        });
+      });
+    }
+  };
   // Keys by their labels: a letter key is the key that shows that letter;
   // keys without a character (arrows, Escape) by their place.
   var named = {
@@ -264,10 +292,14 @@ EM_JS(void, WebAudioPrepare, (int rate), {
             return;
           }
           var s = HEAP16.subarray(p >> 1, (p >> 1) + frames * 2);
+          var peak = 0;
           for (var i = 0; i < frames; ++i) {
             l[i] = s[2 * i] / 32768;
             r[i] = s[2 * i + 1] / 32768;
+            peak = Math.max(peak, Math.abs(s[2 * i]), Math.abs(s[2 * i + 1]));
           }
+          q.audioBlocks = (q.audioBlocks || 0) + 1;
+          q.audioPeak = Math.max(q.audioPeak || 0, peak);
         };
         node.connect(ctx.destination);
         q.audio = ctx;
@@ -301,7 +333,10 @@ std::string CpuDescription() { return "WebAssembly"; }
 uint64_t TicksMs() { return static_cast<uint64_t>(WebNowMs()); }
 uint64_t TicksUs() { return static_cast<uint64_t>(WebNowMs() * 1000.0); }
 
-void SleepMs(uint32_t ms) { emscripten_sleep(ms); }
+void SleepMs(uint32_t ms) {
+  W().sleptSincePresent = true;
+  emscripten_sleep(ms);
+}
 
 int64_t CalendarSeconds() { return static_cast<int64_t>(WebDateMs() / 1000.0); }
 
@@ -354,6 +389,10 @@ bool Present(const uint32_t* pixels, int width, int height, int pitch, bool) {
   }
   WebPresent(w.rgba.data(), width, height);
   ++w.presents;
+  // A late frame is not slept before it is shown; the browser only paints
+  // and delivers keys when the program gives the page back, so do that here.
+  if (!w.sleptSincePresent) emscripten_sleep(0);
+  w.sleptSincePresent = false;
   // About every two seconds: write the save folder back if it changed.
   if (w.presents % 64 == 0) WebSaveIfChanged();
   return true;
