@@ -1,5 +1,5 @@
 // Drives the web page in Debian's Chromium (headless) and reports as JSON.
-//   node page_driver.mjs PAGE_DIR REFS_DIR OUT_DIR
+//   node page_driver.mjs PAGE_DIR REFS_DIR OUT_DIR IMPORT_DIR
 // PAGE_DIR holds the built page, REFS_DIR the headless renders ref-NAME.png;
 // OUT_DIR gets a screenshot per screen reached and result.json.
 import http from "node:http";
@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
-const [pageDir, refsDir, outDir] = process.argv.slice(2);
+const [pageDir, refsDir, outDir, importDir] = process.argv.slice(2);
 const TOLERANCE = 0.03;
 const result = {screens: {}, errors: []};
 const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
@@ -47,7 +47,7 @@ try {
   page.on("console", m => { if (m.type() === "error") result.errors.push(m.text()); });
 
   // Mean absolute difference (0..1) of the canvas's picture and a reference.
-  const difference = name => page.evaluate(async (name) => {
+  const difference = (name, on = page) => on.evaluate(async (name) => {
     const img = new Image();
     img.src = "/refs/ref-" + name + ".png";
     await img.decode();
@@ -64,28 +64,28 @@ try {
     return sum / (640 * 480 * 3 * 255);
   }, name);
 
-  async function waitScreen(name, timeoutMs = 60000) {
+  async function waitScreen(name, timeoutMs = 60000, on = page) {
     const start = Date.now();
     let best = 1;
     while (Date.now() - start < timeoutMs) {
-      const d = await difference(name);
+      const d = await difference(name, on);
       best = Math.min(best, d);
       if (d <= TOLERANCE) {
-        await page.screenshot({path: path.join(outDir, name + ".png")});
+        await on.screenshot({path: path.join(outDir, name + ".png")});
         result.screens[name] = {difference: d, afterMs: Date.now() - start};
         return true;
       }
       await new Promise(r => setTimeout(r, 100));
     }
-    await page.screenshot({path: path.join(outDir, name + "-missed.png")});
+    await on.screenshot({path: path.join(outDir, name + "-missed.png")});
     result.screens[name] = {difference: best, missed: true};
     throw new Error(`the ${name} screen never showed (closest mean difference ${best.toFixed(4)})`);
   }
 
-  async function key(name) {
-    await page.keyboard.down(name);
+  async function key(name, on = page) {
+    await on.keyboard.down(name);
     await new Promise(r => setTimeout(r, 120));
-    await page.keyboard.up(name);
+    await on.keyboard.up(name);
     await new Promise(r => setTimeout(r, 100));
   }
 
@@ -166,6 +166,42 @@ try {
   result.savesAfterRestart = await again.evaluate(() => window.qmSaves.list());
   if (result.savesAfterRestart.join() !== names.join())
     throw new Error("the saves changed across a browser restart: " + result.savesAfterRestart.join(" "));
+
+  // Saves recorded on the desktop, imported: the score browser shows them and
+  // plays the desktop's replay through to its end.
+  again.on("pageerror", e => result.errors.push(String(e)));
+  const files = fs.readdirSync(importDir).filter(n => n.endsWith(".zq"));
+  for (const name of files) {
+    const bytes = Array.from(fs.readFileSync(path.join(importDir, name)));
+    if (!await again.evaluate((n, b) => window.qmSaves.write(n, new Uint8Array(b)), name, bytes))
+      throw new Error("the page refused to import " + name);
+  }
+  await again.evaluate(() => window.qmSaves.flush());
+  await again.reload({waitUntil: "load"});
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  // The language screen, its cursor on the imported choice.
+  const langAt = Date.now();
+  while (Math.min(await difference("language", again), await difference("language-english", again)) > TOLERANCE) {
+    if (Date.now() - langAt > 60000) throw new Error("no language screen after the import");
+    await new Promise(r => setTimeout(r, 100));
+  }
+  await key("z", again);
+  await new Promise(r => setTimeout(r, 1500));
+  await key("z", again);
+  await new Promise(r => setTimeout(r, 1000));
+  await key("ArrowDown", again);
+  await key("z", again);
+  await waitScreen("scores", 60000, again);
+  await key("z", again);
+  const leftAt = Date.now();
+  while (await difference("scores", again) <= TOLERANCE) {
+    if (Date.now() - leftAt > 10000) throw new Error("the imported replay did not start");
+    await new Promise(r => setTimeout(r, 200));
+  }
+  await new Promise(r => setTimeout(r, 8000));
+  await again.screenshot({path: path.join(outDir, "imported-replay.png")});
+  await waitScreen("scores", 120000, again);
+  result.importedReplayMs = Date.now() - leftAt;
   if (result.errors.length) throw new Error("the page reported errors: " + result.errors.join(" | "));
   await done(0);
 } catch (e) {

@@ -24,6 +24,9 @@ KEYS = ("121 Down\n122 none\n131 Z\n132 none\n161 Z\n162 none\n191 Z\n192 none\n
 SCREENS = {"language": 119, "language-english": 128, "title-english": 155, "title-menu-english": 186,
            "how-to-english": 235, "purpose-english": 265, "result-english": 1070}
 
+# In a game folder with saves: the title's menu, its score browser.
+SCORES_KEYS = "121 Z\n122 none\n151 Z\n152 none\n181 Down\n182 none\n191 Z\n192 none\n"
+
 
 def main():
     chromium = os.environ.get("QM_CHROMIUM", "/usr/bin/chromium")
@@ -43,6 +46,12 @@ def main():
     refs = os.path.join(work, "refs")
     os.makedirs(refs, exist_ok=True)
     desktop.headless_shots(QMTOOL, folder, KEYS, SCREENS, refs)
+    # That run's saves, imported into the page: its score browser shows them
+    # as the headless one does, and plays the desktop's replay to its end.
+    imported = os.path.join(work, "imported")
+    shutil.rmtree(imported, ignore_errors=True)
+    shutil.copytree(folder, imported, symlinks=True)
+    desktop.headless_shots(QMTOOL, imported, SCORES_KEYS, {"scores": 240}, refs)
     out = os.path.join(work, "browser")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
@@ -51,7 +60,7 @@ def main():
     # ES modules ignore NODE_PATH: run the driver from beside its modules.
     local = os.path.join(os.path.dirname(MODULES), "page_driver.mjs")
     shutil.copy(driver, local)
-    r = subprocess.run(["node", local, PAGE, refs, out], env=env, timeout=600)
+    r = subprocess.run(["node", local, PAGE, refs, out, os.path.join(folder, "data", "sd")], env=env, timeout=900)
     with open(os.path.join(out, "result.json")) as f:
         result = json.load(f)
     for name, s in result.get("screens", {}).items():
