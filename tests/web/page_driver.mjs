@@ -189,7 +189,16 @@ try {
   await new Promise(r => setTimeout(r, 1500));
   await key("z", again);
   await new Promise(r => setTimeout(r, 1000));
-  await key("ArrowDown", again);
+  // Down on a game pad (the Gamepad API, here a stand-in pad held by the page).
+  await again.evaluate(() => {
+    const pad = {connected: true, axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false}))};
+    window.qmTestPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  await again.evaluate(() => { window.qmTestPad.axes[1] = 1; });
+  await new Promise(r => setTimeout(r, 150));
+  await again.evaluate(() => { window.qmTestPad.axes[1] = 0; });
+  await new Promise(r => setTimeout(r, 150));
   await key("z", again);
   await waitScreen("scores", 60000, again);
   await key("z", again);
