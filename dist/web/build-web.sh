@@ -11,6 +11,7 @@ emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQM_WEB_DEPS="$PWD/build/web-deps" -DQM_WEB_DATA="$PWD/build/run/data.zq" >/dev/null
 cmake --build build/web-cmake --target quillmarsh
 mkdir -p "$out"
-for f in index.html quillmarsh.js quillmarsh.wasm quillmarsh.data; do
+for f in quillmarsh.js quillmarsh.wasm quillmarsh.data; do
   cp -f "build/web-cmake/page/$f" "$out/$f"
 done
+cp -f src/platform/web/index.html "$out/index.html"

@@ -211,6 +211,13 @@ try {
   await again.screenshot({path: path.join(outDir, "imported-replay.png")});
   await waitScreen("scores", 120000, again);
   result.importedReplayMs = Date.now() - leftAt;
+
+  // Escape before a language is chosen ends the game; the page says so.
+  await again.reload({waitUntil: "load"});
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  await key("Escape", again);
+  await again.waitForFunction(() => (document.getElementById("status") || {}).textContent === 
+                                    "The game has ended. Reload the page to play again.", {timeout: 30000});
   if (result.errors.length) throw new Error("the page reported errors: " + result.errors.join(" | "));
   await done(0);
 } catch (e) {
