@@ -133,7 +133,8 @@ try {
 
   // Sound: the first key press started the page's audio, and the mixer is heard.
   result.audio = await page.evaluate(() => ({state: Module.qm.audio && Module.qm.audio.state,
-                                              blocks: Module.qm.audioBlocks || 0, peak: Module.qm.audioPeak || 0}));
+                                              blocks: Module.qm.audioBlocks || 0, peak: Module.qm.audioPeak || 0,
+                                              lateBlocks: Module.qm.audioLate || 0}));
   if (!result.audio.blocks || !result.audio.peak) throw new Error("no sound: " + JSON.stringify(result.audio));
 
   // The runner, left alone, dies; the run is scored and its replay written.

@@ -299,6 +299,11 @@ EM_JS(void, WebAudioPrepare, (int rate), {
             peak = Math.max(peak, Math.abs(s[2 * i]), Math.abs(s[2 * i + 1]));
           }
           q.audioBlocks = (q.audioBlocks || 0) + 1;
+          // A block asked for much later than the one before: the page was
+          // busy and the output probably ran dry (counted, for measuring).
+          var now = performance.now();
+          if (q.audioLast && now - q.audioLast > 2000 * frames / ctx.sampleRate) q.audioLate = (q.audioLate || 0) + 1;
+          q.audioLast = now;
           q.audioPeak = Math.max(q.audioPeak || 0, peak);
         };
         node.connect(ctx.destination);
