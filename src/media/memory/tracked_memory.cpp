@@ -32,7 +32,7 @@ struct BlockHeader {
   BlockFields fields;
   BlockFields copy;
 };
-static_assert(sizeof(BlockFields) == 40, "header fields");
+static_assert(sizeof(BlockFields) == 24 + 2 * sizeof(void*), "header fields");
 static_assert(sizeof(BlockHeader) % 16 == 0, "caller bytes must stay 16-byte aligned");
 
 struct MemoryState {

@@ -1,0 +1,452 @@
+// The web backend: the game in a browser page, on what the browser offers.
+//
+// One thread only. The scenes keep their own frame loops: a sleep hands the
+// page back to the browser (emscripten_sleep, the program's stack kept by
+// Asyncify) and the browser's events land here between frames. The picture
+// goes to a 2D canvas that the page letterboxes; keys come from the page's key
+// events, pads from the Gamepad API, sound from a Web Audio node that pulls the
+// mixer, started by the first key press as browsers require. The save folder
+// data/sd lives in IndexedDB and is written back whenever its files change.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct Web {
+  bool windowOpen = false;
+  uint8_t keys[256] = {};
+  uint8_t tapped[256] = {};
+  bool tappedSeen = false;
+  std::vector<uint8_t> rgba;
+  plat::AudioCallback audioCallback = nullptr;
+  void* audioUser = nullptr;
+  std::vector<int16_t> audioBuffer;
+  uint64_t presents = 0;
+  bool sleptSincePresent = false;
+};
+
+Web& W() {
+  static Web web;
+  return web;
+}
+
+}  // namespace
+
+// ---- called from the page's script ----
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void qm_web_key(int usage, int down) {
+  if (usage <= 0 || usage >= 256) return;
+  Web& w = W();
+  if (down) {
+    w.keys[usage] = 1;
+    w.tapped[usage] = 1;  // a press released before the next read still counts once
+  } else {
+    w.keys[usage] = 0;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void qm_web_keys_released() { memset(W().keys, 0, sizeof W().keys); }
+
+// Fills `frames` stereo frames (interleaved int16) at `out` from the mixer.
+EMSCRIPTEN_KEEPALIVE int16_t* qm_web_audio_pull(int frames) {
+  Web& w = W();
+  if (frames <= 0 || frames > 65536) return nullptr;
+  w.audioBuffer.assign(static_cast<size_t>(frames) * 2, 0);
+  if (w.audioCallback) w.audioCallback(w.audioUser, w.audioBuffer.data(), frames);
+  return w.audioBuffer.data();
+}
+
+EMSCRIPTEN_KEEPALIVE double qm_web_presents() { return static_cast<double>(W().presents); }
+}
+
+// ---- the page's side ----
+
+EM_JS(void, WebStartup, (), {
+  var q = Module.qm = Module.qm || {};
+  q.pads = [];
+  q.saveState = "";
+  q.syncing = false;
+  q.synced = false;
+  // Save folder in IndexedDB, read back before the game starts.
+  try {
+    FS.mkdir("/data");
+  } catch (e) {}
+  try {
+    FS.mkdir("/data/sd");
+  } catch (e) {}
+  try {
+    FS.mount(IDBFS, {}, "/data/sd");
+    FS.syncfs(true, function(err) {
+      q.synced = true;
+      q.saveState = q.listSaves();
+    });
+  } catch (e) {
+    q.synced = true;
+  }
+  q.listSaves = function() {
+    var s = "";
+    try {
+      var names = FS.readdir("/data/sd");
+      names.sort();
+      for (var i = 0; i < names.length; ++i) {
+        if (names[i] == "." || names[i] == "..") continue;
+        var st = FS.stat("/data/sd/" + names[i]);
+        s += names[i] + ":" + st.size + ":" + st.mtime.getTime() + ";";
+      }
+    } catch (e) {}
+    return s;
+  };
+  // Writes the save folder back when its files changed since the last look.
+  q.saveIfChanged = function() {
+    if (!q.synced || q.syncing) return;
+    var now = q.listSaves();
+    if (now == q.saveState) return;
+    q.syncing = true;
+    FS.syncfs(false, function(err) {
+      q.syncing = false;
+      if (!err) q.saveState = now;
+    });
+  };
+  window.addEventListener("pagehide", function() { q.saveIfChanged(); });
+  // The save folder for the page around the game: export the score table and
+  // replays as the desktop's files, import files made elsewhere.
+  var plainName = /^[A-Za-z0-9_.-]{1,64}[.]zq$/;
+  window.qmSaves = {
+    list: function() {
+      try {
+        return FS.readdir("/data/sd").filter(function(n) { return plainName.test(n); }).sort();
+      } catch (e) {
+        return [];
+      }
+    },
+    read: function(name) { return plainName.test(name) ? FS.readFile("/data/sd/" + name) : null; },
+    // Bytes of one file under its own name; the game reads it on its next start.
+    write: function(name, bytes) {
+      if (!plainName.test(name) || bytes.length > (4 << 20)) return false;
+      FS.writeFile("/data/sd/" + name, bytes);
+      return true;
+    },
+    flush: function() {
+      return new Promise(function(resolve) {
+        FS.syncfs(false, function(err) {
+          q.saveState = q.listSaves();
+          resolve(!err);
+        });
+      });
+    }
+  };
+  // Keys by their labels: a letter key is the key that shows that letter;
+  // keys without a character (arrows, Escape) by their place.
+  var named = {
+    Escape: 41, Enter: 40, Backspace: 42, Tab: 43, Space: 44, ArrowRight: 79, ArrowLeft: 80,
+    ArrowDown: 81, ArrowUp: 82, ShiftLeft: 225, ShiftRight: 229, ControlLeft: 224, ControlRight: 228,
+    AltLeft: 226, AltRight: 230, F1: 58, F2: 59, F3: 60, F4: 61, F5: 62, F6: 63, F7: 64, F8: 65,
+    F9: 66, F10: 67, F11: 68, F12: 69
+  };
+  q.usage = function(e) {
+    if (e.key && e.key.length == 1) {
+      var c = e.key.toLowerCase().charCodeAt(0);
+      if (c >= 97 && c <= 122) return 4 + c - 97;
+      if (c >= 49 && c <= 57) return 30 + c - 49;
+      if (c == 48) return 39;
+    }
+    if (named[e.code]) return named[e.code];
+    var m = /^Key([A-Z])$/.exec(e.code || "");
+    if (m) return 4 + m[1].charCodeAt(0) - 65;
+    return 0;
+  };
+  q.down = {};
+  window.addEventListener("keydown", function(e) {
+    var u = q.usage(e);
+    if (q.startAudio) q.startAudio();
+    if (!u) return;
+    e.preventDefault();
+    if (e.repeat) return;
+    q.down[e.code] = u;
+    Module._qm_web_key(u, 1);
+  }, true);
+  window.addEventListener("keyup", function(e) {
+    // Release what this key pressed, even when its label changed meanwhile.
+    var u = q.down[e.code] || q.usage(e);
+    delete q.down[e.code];
+    if (!u) return;
+    e.preventDefault();
+    Module._qm_web_key(u, 0);
+  }, true);
+  window.addEventListener("blur", function() {
+    q.down = {};
+    Module._qm_web_keys_released();
+  });
+  ["pointerdown", "touchstart"].forEach(function(t) {
+    window.addEventListener(t, function() { if (q.startAudio) q.startAudio(); }, true);
+  });
+});
+
+EM_JS(int, WebSavesReady, (), { return Module.qm && Module.qm.synced ? 1 : 0; });
+
+EM_JS(void, WebSaveIfChanged, (), {
+  if (Module.qm && Module.qm.saveIfChanged) Module.qm.saveIfChanged();
+});
+
+EM_JS(void, WebWindowOpen, (int width, int height, const char* title), {
+  var q = Module.qm;
+  var canvas = Module.canvas || document.getElementById("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  q.canvas = canvas;
+  q.ctx = canvas.getContext("2d", {alpha: false});
+  q.image = q.ctx.createImageData(width, height);
+  document.title = UTF8ToString(title);
+  if (Module.onWindowOpen) Module.onWindowOpen(canvas);
+});
+
+EM_JS(void, WebSetTitle, (const char* title), { document.title = UTF8ToString(title); });
+
+EM_JS(void, WebPresent, (const uint8_t* rgba, int width, int height), {
+  var q = Module.qm;
+  if (!q.ctx) return;
+  if (q.image.width != width || q.image.height != height) {
+    q.canvas.width = width;
+    q.canvas.height = height;
+    q.image = q.ctx.createImageData(width, height);
+  }
+  q.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+  q.ctx.putImageData(q.image, 0, 0);
+  if (!q.firstFrameMs) {
+    q.firstFrameMs = performance.now();
+    if (Module.onFirstFrame) Module.onFirstFrame(q.firstFrameMs);
+  }
+});
+
+EM_JS(double, WebNowMs, (), { return performance.now(); });
+EM_JS(double, WebDateMs, (), { return Date.now(); });
+EM_JS(void, WebLocalDate, (double ms, int32_t* out), {
+  var d = new Date(ms);
+  HEAP32[(out >> 2) + 0] = d.getFullYear();
+  HEAP32[(out >> 2) + 1] = d.getMonth() + 1;
+  HEAP32[(out >> 2) + 2] = d.getDate();
+  HEAP32[(out >> 2) + 3] = d.getHours();
+  HEAP32[(out >> 2) + 4] = d.getMinutes();
+  HEAP32[(out >> 2) + 5] = d.getSeconds();
+});
+
+// Pads through the Gamepad API in its standard mapping; each pad is five
+// int32: x, y (-32768..32767), button bits in the controller order of
+// PadState. Returns the number of pads (at most `max`).
+EM_JS(int, WebReadPads, (int32_t* out, int max), {
+  if (!navigator.getGamepads) return 0;
+  var list = navigator.getGamepads();
+  var order = [0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5];
+  var n = 0;
+  for (var i = 0; i < list.length && n < max; ++i) {
+    var g = list[i];
+    if (!g || !g.connected) continue;
+    var axis = function(k) {
+      var v = g.axes.length > k ? g.axes[k] : 0;
+      v = Math.max(-1, Math.min(1, v));
+      return v < 0 ? Math.round(v * 32768) : Math.round(v * 32767);
+    };
+    var bits = 0;
+    for (var b = 0; b < g.buttons.length && b < order.length; ++b) {
+      var to = order[b];
+      if (to >= 0 && g.buttons[b] && g.buttons[b].pressed) bits |= 1 << to;
+    }
+    var at = (out >> 2) + n * 3;
+    HEAP32[at] = axis(0);
+    HEAP32[at + 1] = axis(1);
+    HEAP32[at + 2] = bits;
+    ++n;
+  }
+  return n;
+});
+
+// Web Audio: a script node pulls the mixer in blocks of 2048 frames at 44100 Hz.
+// Browsers let a page start sound only after the player touched it, so the
+// context is made (or resumed) by the first key press.
+EM_JS(void, WebAudioPrepare, (int rate), {
+  var q = Module.qm;
+  q.startAudio = function() {
+    try {
+      if (!q.audio) {
+        var Ctx = window.AudioContext || window.webkitAudioContext;
+        if (!Ctx) return;
+        var ctx = new Ctx({sampleRate: rate});
+        var node = ctx.createScriptProcessor(2048, 0, 2);
+        node.onaudioprocess = function(ev) {
+          var l = ev.outputBuffer.getChannelData(0);
+          var r = ev.outputBuffer.getChannelData(1);
+          var frames = l.length;
+          var p = q.audioOn ? Module._qm_web_audio_pull(frames) : 0;
+          if (!p) {
+            l.fill(0);
+            r.fill(0);
+            return;
+          }
+          var s = HEAP16.subarray(p >> 1, (p >> 1) + frames * 2);
+          var peak = 0;
+          for (var i = 0; i < frames; ++i) {
+            l[i] = s[2 * i] / 32768;
+            r[i] = s[2 * i + 1] / 32768;
+            peak = Math.max(peak, Math.abs(s[2 * i]), Math.abs(s[2 * i + 1]));
+          }
+          q.audioBlocks = (q.audioBlocks || 0) + 1;
+          // A block asked for much later than the one before: the page was
+          // busy and the output probably ran dry (counted, for measuring).
+          var now = performance.now();
+          if (q.audioLast && now - q.audioLast > 2000 * frames / ctx.sampleRate) q.audioLate = (q.audioLate || 0) + 1;
+          q.audioLast = now;
+          q.audioPeak = Math.max(q.audioPeak || 0, peak);
+        };
+        node.connect(ctx.destination);
+        q.audio = ctx;
+        q.audioNode = node;
+      }
+      if (q.audio.state != "running") q.audio.resume();
+    } catch (e) {}
+  };
+});
+
+EM_JS(void, WebAudioSet, (int on), { Module.qm.audioOn = !!on; });
+
+namespace plat {
+
+bool Startup() {
+  WebStartup();
+  WebAudioPrepare(AudioRate);
+  // The saves are read from IndexedDB before anything looks at them.
+  for (int i = 0; i < 500 && !WebSavesReady(); ++i) emscripten_sleep(10);
+  return true;
+}
+
+void Shutdown() {
+  WebSaveIfChanged();
+  WebAudioSet(0);
+}
+
+std::string OsDescription() { return "Web browser"; }
+std::string CpuDescription() { return "WebAssembly"; }
+
+uint64_t TicksMs() { return static_cast<uint64_t>(WebNowMs()); }
+uint64_t TicksUs() { return static_cast<uint64_t>(WebNowMs() * 1000.0); }
+
+void SleepMs(uint32_t ms) {
+  W().sleptSincePresent = true;
+  emscripten_sleep(ms);
+}
+
+int64_t CalendarSeconds() { return static_cast<int64_t>(WebDateMs() / 1000.0); }
+
+CalendarDate LocalCalendarDate() {
+  int32_t v[6] = {};
+  WebLocalDate(static_cast<double>(CalendarSeconds()) * 1000.0, v);
+  return CalendarDate{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+std::string WindowOpenError() { return ""; }
+
+bool WindowOpen(const WindowDesc& desc) {
+  Web& w = W();
+  WebWindowOpen(desc.width, desc.height, desc.title ? desc.title : "");
+  w.windowOpen = true;
+  return true;
+}
+
+void WindowClose() { W().windowOpen = false; }
+bool WindowExists() { return W().windowOpen; }
+bool WindowShown() { return W().windowOpen; }
+void WindowSetTitle(const char* title) { WebSetTitle(title ? title : ""); }
+// The page always shows the whole picture, letterboxed in the window.
+bool WindowSetFullscreen(bool, double) { return W().windowOpen; }
+void WindowSetIcon(const uint32_t*, int, int) {}
+
+bool PollEvent(Event* event) {
+  event->kind = Event::None;
+  if (W().tappedSeen) {
+    memset(W().tapped, 0, sizeof W().tapped);
+    W().tappedSeen = false;
+  }
+  return false;
+}
+
+bool Present(const uint32_t* pixels, int width, int height, int pitch, bool) {
+  Web& w = W();
+  if (!w.windowOpen || width <= 0 || height <= 0) return false;
+  w.rgba.resize(static_cast<size_t>(width) * height * 4);
+  uint8_t* out = w.rgba.data();
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = row[x];
+      *out++ = static_cast<uint8_t>(p >> 16);
+      *out++ = static_cast<uint8_t>(p >> 8);
+      *out++ = static_cast<uint8_t>(p);
+      *out++ = 255;
+    }
+  }
+  WebPresent(w.rgba.data(), width, height);
+  ++w.presents;
+  // A late frame is not slept before it is shown; the browser only paints
+  // and delivers keys when the program gives the page back, so do that here.
+  if (!w.sleptSincePresent) emscripten_sleep(0);
+  w.sleptSincePresent = false;
+  // About every two seconds: write the save folder back if it changed.
+  if (w.presents % 64 == 0) WebSaveIfChanged();
+  return true;
+}
+
+void KeyboardState(uint8_t state[256]) {
+  Web& w = W();
+  for (int i = 0; i < 256; ++i) state[i] = w.keys[i] | w.tapped[i];
+  w.tappedSeen = true;
+}
+
+int PadCount() {
+  int32_t pads[MaxPads * 3];
+  return WebReadPads(pads, MaxPads);
+}
+
+bool PadRead(int index, PadState* state) {
+  int32_t pads[MaxPads * 3];
+  const int count = WebReadPads(pads, MaxPads);
+  if (index < 0 || index >= count) return false;
+  state->axisX = static_cast<int16_t>(pads[index * 3]);
+  state->axisY = static_cast<int16_t>(pads[index * 3 + 1]);
+  state->buttons = static_cast<uint32_t>(pads[index * 3 + 2]);
+  return true;
+}
+
+bool AudioOpen(AudioCallback callback, void* user) {
+  Web& w = W();
+  w.audioCallback = callback;
+  w.audioUser = user;
+  WebAudioSet(1);
+  return true;
+}
+
+void AudioClose() {
+  Web& w = W();
+  WebAudioSet(0);
+  w.audioCallback = nullptr;
+  w.audioUser = nullptr;
+}
+
+bool AudioReopen() { return W().audioCallback != nullptr; }
+
+// The page has one thread: the layer does its work on the game's own.
+Thread* ThreadStart(void (*)(void*), void*, const char*) { return nullptr; }
+void ThreadJoin(Thread*) {}
+
+// One page, one game: a second tab keeps its own copy of the saves' state.
+int InstanceLockAcquire(const char*) { return 0; }
+void InstanceLockRelease(int) {}
+
+}  // namespace plat

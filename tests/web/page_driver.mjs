@@ -1,0 +1,227 @@
+// Drives the web page in Debian's Chromium (headless) and reports as JSON.
+//   node page_driver.mjs PAGE_DIR REFS_DIR OUT_DIR IMPORT_DIR
+// PAGE_DIR holds the built page, REFS_DIR the headless renders ref-NAME.png;
+// OUT_DIR gets a screenshot per screen reached and result.json.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const [pageDir, refsDir, outDir, importDir] = process.argv.slice(2);
+const TOLERANCE = 0.03;
+const result = {screens: {}, errors: []};
+const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".data": "application/octet-stream", ".png": "image/png"};
+
+const server = http.createServer((req, res) => {
+  const url = decodeURIComponent(req.url.split("?")[0]);
+  const file = url.startsWith("/refs/") ? path.join(refsDir, path.basename(url))
+                                        : path.join(pageDir, url === "/" ? "index.html" : path.normalize(url));
+  fs.readFile(file, (err, data) => {
+    if (err) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream",
+                        "Cache-Control": "no-store"});
+    res.end(data);
+  });
+});
+await new Promise(r => server.listen(0, "127.0.0.1", r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const launch = () => puppeteer.launch({
+  executablePath: process.env.QM_CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  userDataDir: path.join(outDir, "profile"),
+  args: ["--no-sandbox", "--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--window-size=800,600"],
+});
+let browser = await launch();
+
+function done(code) {
+  fs.writeFileSync(path.join(outDir, "result.json"), JSON.stringify(result, null, 1));
+  return browser.close().finally(() => { server.close(); process.exit(code); });
+}
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({width: 800, height: 600});
+  page.on("pageerror", e => result.errors.push(String(e)));
+  page.on("console", m => { if (m.type() === "error") result.errors.push(m.text()); });
+
+  // Mean absolute difference (0..1) of the canvas's picture and a reference.
+  const difference = (name, on = page) => on.evaluate(async (name) => {
+    const img = new Image();
+    img.src = "/refs/ref-" + name + ".png";
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = 640; c.height = 480;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const want = g.getImageData(0, 0, 640, 480).data;
+    const game = document.getElementById("canvas");
+    const have = game.getContext("2d").getImageData(0, 0, 640, 480).data;
+    let sum = 0;
+    for (let i = 0; i < want.length; i += 4)
+      sum += Math.abs(want[i] - have[i]) + Math.abs(want[i + 1] - have[i + 1]) + Math.abs(want[i + 2] - have[i + 2]);
+    return sum / (640 * 480 * 3 * 255);
+  }, name);
+
+  async function waitScreen(name, timeoutMs = 60000, on = page) {
+    const start = Date.now();
+    let best = 1;
+    while (Date.now() - start < timeoutMs) {
+      const d = await difference(name, on);
+      best = Math.min(best, d);
+      if (d <= TOLERANCE) {
+        await on.screenshot({path: path.join(outDir, name + ".png")});
+        result.screens[name] = {difference: d, afterMs: Date.now() - start};
+        return true;
+      }
+      await new Promise(r => setTimeout(r, 100));
+    }
+    await on.screenshot({path: path.join(outDir, name + "-missed.png")});
+    result.screens[name] = {difference: best, missed: true};
+    throw new Error(`the ${name} screen never showed (closest mean difference ${best.toFixed(4)})`);
+  }
+
+  async function key(name, on = page) {
+    await on.keyboard.down(name);
+    await new Promise(r => setTimeout(r, 120));
+    await on.keyboard.up(name);
+    await new Promise(r => setTimeout(r, 100));
+  }
+
+  const t0 = Date.now();
+  await page.goto(base, {waitUntil: "load"});
+  await page.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.firstFrameMs = await page.evaluate(() => window.qmFirstFrameMs);
+  result.loadWallMs = Date.now() - t0;
+
+  await waitScreen("language");
+  await key("ArrowDown");  // English
+  await waitScreen("language-english");
+  await key("z");
+  await waitScreen("title-english");
+
+  // The language choice is saved: after a reload the cursor starts on it.
+  await new Promise(r => setTimeout(r, 3000));  // the save folder is written back every two seconds
+  await page.reload({waitUntil: "load"});
+  await page.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  await waitScreen("language-english");
+  await key("z");
+  await waitScreen("title-english");
+  await key("z");
+  await waitScreen("title-menu-english");
+  await key("z");
+  await waitScreen("how-to-english");
+  await key("z");
+  await waitScreen("purpose-english");
+  await key("z");
+  for (let k = 0; k < 16; ++k) {  // the opening novel scene, one press per command
+    await new Promise(r => setTimeout(r, 250));
+    await key("z");
+  }
+  // The first stage runs: frames keep coming and the picture changes.
+  // Frames a second and the page's main-thread busy share while the stage runs.
+  const m0 = await page.metrics();
+  const presents = await page.evaluate(() => Module._qm_web_presents());
+  await new Promise(r => setTimeout(r, 4000));
+  const later = await page.evaluate(() => Module._qm_web_presents());
+  const m1 = await page.metrics();
+  result.stageFramesIn4s = later - presents;
+  result.stageFps = (later - presents) / ((m1.Timestamp - m0.Timestamp) || 4);
+  result.stageBusy = (m1.TaskDuration - m0.TaskDuration) / ((m1.Timestamp - m0.Timestamp) || 4);
+  await page.screenshot({path: path.join(outDir, "stage.png")});
+
+  // Sound: the first key press started the page's audio, and the mixer is heard.
+  result.audio = await page.evaluate(() => ({state: Module.qm.audio && Module.qm.audio.state,
+                                              blocks: Module.qm.audioBlocks || 0, peak: Module.qm.audioPeak || 0,
+                                              lateBlocks: Module.qm.audioLate || 0}));
+  if (!result.audio.blocks || !result.audio.peak) throw new Error("no sound: " + JSON.stringify(result.audio));
+
+  // The runner, left alone, dies; the run is scored and its replay written.
+  await waitScreen("result-english", 120000);
+  const start = Date.now();
+  let names = [];
+  while (Date.now() - start < 120000) {
+    names = await page.evaluate(() => window.qmSaves.list());
+    if (names.some(n => /^r.*[.]zq$/.test(n))) break;
+    await new Promise(r => setTimeout(r, 500));
+  }
+  if (!names.some(n => /^r.*[.]zq$/.test(n))) throw new Error("no replay was written: " + names.join(" "));
+  await new Promise(r => setTimeout(r, 1000));  // the score table follows the replay
+  await page.screenshot({path: path.join(outDir, "after-run.png")});
+  names = await page.evaluate(() => window.qmSaves.list());
+  fs.mkdirSync(path.join(outDir, "sd"), {recursive: true});
+  for (const name of names) {
+    const bytes = await page.evaluate(n => Array.from(window.qmSaves.read(n)), name);
+    fs.writeFileSync(path.join(outDir, "sd", name), Buffer.from(bytes));
+  }
+  result.saves = names;
+  await page.evaluate(() => window.qmSaves.flush());
+
+  // A browser restart keeps the saves (IndexedDB).
+  await browser.close();
+  browser = await launch();
+  const again = await browser.newPage();
+  await again.goto(base, {waitUntil: "load"});
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.savesAfterRestart = await again.evaluate(() => window.qmSaves.list());
+  if (result.savesAfterRestart.join() !== names.join())
+    throw new Error("the saves changed across a browser restart: " + result.savesAfterRestart.join(" "));
+
+  // Saves recorded on the desktop, imported: the score browser shows them and
+  // plays the desktop's replay through to its end.
+  again.on("pageerror", e => result.errors.push(String(e)));
+  const files = fs.readdirSync(importDir).filter(n => n.endsWith(".zq"));
+  for (const name of files) {
+    const bytes = Array.from(fs.readFileSync(path.join(importDir, name)));
+    if (!await again.evaluate((n, b) => window.qmSaves.write(n, new Uint8Array(b)), name, bytes))
+      throw new Error("the page refused to import " + name);
+  }
+  await again.evaluate(() => window.qmSaves.flush());
+  await again.reload({waitUntil: "load"});
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  // The language screen, its cursor on the imported choice.
+  const langAt = Date.now();
+  while (Math.min(await difference("language", again), await difference("language-english", again)) > TOLERANCE) {
+    if (Date.now() - langAt > 60000) throw new Error("no language screen after the import");
+    await new Promise(r => setTimeout(r, 100));
+  }
+  await key("z", again);
+  await new Promise(r => setTimeout(r, 1500));
+  await key("z", again);
+  await new Promise(r => setTimeout(r, 1000));
+  // Down on a game pad (the Gamepad API, here a stand-in pad held by the page).
+  await again.evaluate(() => {
+    const pad = {connected: true, axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false}))};
+    window.qmTestPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  await again.evaluate(() => { window.qmTestPad.axes[1] = 1; });
+  await new Promise(r => setTimeout(r, 150));
+  await again.evaluate(() => { window.qmTestPad.axes[1] = 0; });
+  await new Promise(r => setTimeout(r, 150));
+  await key("z", again);
+  await waitScreen("scores", 60000, again);
+  await key("z", again);
+  const leftAt = Date.now();
+  while (await difference("scores", again) <= TOLERANCE) {
+    if (Date.now() - leftAt > 10000) throw new Error("the imported replay did not start");
+    await new Promise(r => setTimeout(r, 200));
+  }
+  await new Promise(r => setTimeout(r, 8000));
+  await again.screenshot({path: path.join(outDir, "imported-replay.png")});
+  await waitScreen("scores", 120000, again);
+  result.importedReplayMs = Date.now() - leftAt;
+
+  // Escape before a language is chosen ends the game; the page says so.
+  await again.reload({waitUntil: "load"});
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  await key("Escape", again);
+  await again.waitForFunction(() => (document.getElementById("status") || {}).textContent === 
+                                    "The game has ended. Reload the page to play again.", {timeout: 30000});
+  if (result.errors.length) throw new Error("the page reported errors: " + result.errors.join(" | "));
+  await done(0);
+} catch (e) {
+  result.failure = String(e && e.stack || e);
+  await done(1);
+}
