@@ -7,19 +7,15 @@
 #include "board/board.h"
 #include "media/media.h"
 #include "shell/events.h"
+#include "shell/shell.h"
 #include "stage/run.h"
 #include "stage/text_reader.h"
 
 RunState runState;
 
-uint32_t NextGameRandom() {
-  runState.gameRandomState = (runState.gameRandomState * 16806u + 1u) % 2147483647u;
-  return runState.gameRandomState;
-}
-
 void SetPlayMode(int32_t mode) {
-  if (runState.playMode == mode) return;
-  runState.playMode = mode;
+  if (stageRun.playMode == mode) return;
+  stageRun.playMode = mode;
   char detail[12];
   snprintf(detail, sizeof detail, "%d", mode);
   EmitEvent(GameEvent::Mode, detail);
@@ -27,15 +23,6 @@ void SetPlayMode(int32_t mode) {
 
 namespace {
 constexpr int kMaxTableEntries = 128;
-
-void FreeImageSlot(int* handle) {
-  if (*handle > 0) FreeImage(*handle, 0);
-  *handle = -1;
-}
-void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, 0);
-  *handle = -1;
-}
 
 int* NewImageArray(int count) {
   if (count <= 0) return nullptr;
@@ -165,7 +152,7 @@ void LoadGameResources() {
 
   stageState.playerDead = 0;
   SetPlayMode(0);
-  for (bool& flag : runState.routeVisited) flag = false;
+  for (bool& flag : stageRun.routeVisited) flag = false;
   for (bool& flag : runState.modeUsed) flag = false;
   runState.deathCountdown = 0;
 }

@@ -54,6 +54,7 @@
 #include "qmtool/tool_files.h"
 #include "shell/events.h"
 #include "shell/frame.h"
+#include "app/app.h"
 #include "shell/shell.h"
 #include "stage/run_flags.h"
 #include "stage/single_stage.h"
