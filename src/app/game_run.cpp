@@ -1,5 +1,6 @@
 // A game run: resources, scoring and recording, the opening scene, then the
-// chain of stages by exit code until an ending, a death or a leave flag.
+// chain of stages by exit code until an ending, a death or a leave flag, then
+// the result screen of a scored game.
 #include "app/app.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "board/draw.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "board/stage_record.h"
+
 // The fields a stage reads (the mode, the visited routes, the hub items, the
 // stage generator) are the stage record's (stageRun, board/stage_record.h).
 struct RunState {

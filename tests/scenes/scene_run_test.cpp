@@ -31,6 +31,7 @@
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "app/app.h"
+#include "board/stage_record.h"
 #include "stage/run.h"
 #include "support/test_support.h"
 
