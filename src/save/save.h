@@ -1,5 +1,6 @@
-// Save data: the sealed file container, the score table and the current
-// game's score, the settings and language files, all under data/sd/.
+// Save data: the sealed file container, the score table and the end of a
+// scored game, the settings and language files, all under data/sd/. The
+// current game's score is the stage record's (board/stage_record.h).
 #pragma once
 
 #include <cstdint>

@@ -21,7 +21,7 @@ void DrawFpsOverlay();
 
 // Opens the pause menu (Escape during a scene); true when the player chose
 // to quit the program. The program registers the scene at start-up; without
-// one Escape does nothing.
+// one, Escape opens no menu.
 using PauseMenuHook = bool (*)();
 void SetPauseMenuHook(PauseMenuHook hook);
 
