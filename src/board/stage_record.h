@@ -78,10 +78,11 @@ struct StageState {
   int32_t layerFrame = 0;
   float spriteX[30] = {}, spriteY[30] = {};
 };
-// The run fields a stage reads and changes: the mode, the routes already
-// visited, the hub items taken and the stage generator.
+
 enum Route : int { RouteRed = 0, RouteGreen = 1, RouteBlue = 2, RouteYellow = 3 };
 
+// The run fields a stage reads and changes: the mode, the routes already
+// visited, the hub items taken and the stage generator.
 struct StageRun {
   int32_t playMode = 0;          // 0 normal, 1 harder layouts, 2 double speed, 3 extra enemies
   bool routeVisited[4] = {};     // red, green, blue, yellow
@@ -121,9 +122,10 @@ void AddScorePoint();                  // +1, held at ScoreMax
 uint32_t NextGameRandom();
 
 // Frees the cells and the objects and puts every part back to its start
-// value, the score to 0 under the current mask.
+// value, the score to 0 under the current mask (tests).
 void ResetStageRecord();
 
+// ---- copy, restore and hash (snapshot.cpp) ----
 // A copy of the whole record that owns its cells and objects.
 struct StageSnapshot {
   StageRecord record;  // its cells and objects live in the two vectors
