@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/web/web.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ struct Web {
   std::vector<int16_t> audioBuffer;
   uint64_t presents = 0;
   bool sleptSincePresent = false;
+  // Unpaced (a test switch of the page's address): a clock of its own that
+  // only sleeps move, the mixer pulled as that clock moves instead of by the
+  // browser's sound, and the page given back only now and then.
+  bool unpaced = false;
+  uint64_t clockMs = 0;
+  uint64_t audioOpenedAtMs = 0;
+  uint64_t audioPulled = 0;
+  double lastYieldMs = 0;
+  double lastShownMs = -1e9;
 };
 
 Web& W() {
@@ -191,6 +201,21 @@ EM_JS(void, WebStartup, (), {
   });
 });
 
+EM_JS(int, WebUnpaced, (), {
+  try {
+    return new URLSearchParams(location.search).has("unpaced") ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(void, WebReportEvent, (const char* line), {
+  var q = Module.qm;
+  (q.events = q.events || []).push(UTF8ToString(line));
+});
+
+EM_JS(void, WebReportFrame, (double frame), { Module.qm.frame = frame; });
+
 EM_JS(int, WebSavesReady, (), { return Module.qm && Module.qm.synced ? 1 : 0; });
 
 EM_JS(void, WebSaveIfChanged, (), {
@@ -321,6 +346,7 @@ namespace plat {
 
 bool Startup() {
   WebStartup();
+  W().unpaced = WebUnpaced() != 0;
   WebAudioPrepare(AudioRate);
   // The saves are read from IndexedDB before anything looks at them.
   for (int i = 0; i < 500 && !WebSavesReady(); ++i) emscripten_sleep(10);
@@ -335,12 +361,42 @@ void Shutdown() {
 std::string OsDescription() { return "Web browser"; }
 std::string CpuDescription() { return "WebAssembly"; }
 
-uint64_t TicksMs() { return static_cast<uint64_t>(WebNowMs()); }
-uint64_t TicksUs() { return static_cast<uint64_t>(WebNowMs() * 1000.0); }
+uint64_t TicksMs() { return W().unpaced ? W().clockMs : static_cast<uint64_t>(WebNowMs()); }
+uint64_t TicksUs() { return W().unpaced ? W().clockMs * 1000 : static_cast<uint64_t>(WebNowMs() * 1000.0); }
+
+namespace {
+// Unpaced: the sound the clock's advance owes the output, pulled from the
+// mixer in blocks and dropped (the music's progress is what the game waits on).
+void PullOwedAudio() {
+  Web& w = W();
+  if (!w.audioCallback) return;
+  const uint64_t owed = (w.clockMs - w.audioOpenedAtMs) * AudioRate / 1000;
+  uint64_t due = owed > w.audioPulled ? owed - w.audioPulled : 0;
+  w.audioPulled += due;
+  while (due > 0) {
+    const int n = static_cast<int>(due > 1024 ? 1024 : due);
+    w.audioBuffer.assign(static_cast<size_t>(n) * 2, 0);
+    w.audioCallback(w.audioUser, w.audioBuffer.data(), n);
+    due -= static_cast<uint64_t>(n);
+  }
+}
+}  // namespace
 
 void SleepMs(uint32_t ms) {
-  W().sleptSincePresent = true;
-  emscripten_sleep(ms);
+  Web& w = W();
+  w.sleptSincePresent = true;
+  if (!w.unpaced) {
+    emscripten_sleep(ms);
+    return;
+  }
+  w.clockMs += ms;
+  PullOwedAudio();
+  // The browser paints and runs its events only when the page is given back.
+  const double now = WebNowMs();
+  if (now - w.lastYieldMs >= 25) {
+    emscripten_sleep(0);
+    w.lastYieldMs = WebNowMs();
+  }
 }
 
 int64_t CalendarSeconds() { return static_cast<int64_t>(WebDateMs() / 1000.0); }
@@ -380,6 +436,13 @@ bool PollEvent(Event* event) {
 bool Present(const uint32_t* pixels, int width, int height, int pitch, bool) {
   Web& w = W();
   if (!w.windowOpen || width <= 0 || height <= 0) return false;
+  if (w.unpaced) {
+    // Frames come many times faster than shown: the canvas gets about 30 a second.
+    ++w.presents;
+    const double now = WebNowMs();
+    if (now - w.lastShownMs < 33) return true;
+    w.lastShownMs = now;
+  }
   w.rgba.resize(static_cast<size_t>(width) * height * 4);
   uint8_t* out = w.rgba.data();
   for (int y = 0; y < height; ++y) {
@@ -393,6 +456,7 @@ bool Present(const uint32_t* pixels, int width, int height, int pitch, bool) {
     }
   }
   WebPresent(w.rgba.data(), width, height);
+  if (w.unpaced) return true;
   ++w.presents;
   // A late frame is not slept before it is shown; the browser only paints
   // and delivers keys when the program gives the page back, so do that here.
@@ -428,7 +492,9 @@ bool AudioOpen(AudioCallback callback, void* user) {
   Web& w = W();
   w.audioCallback = callback;
   w.audioUser = user;
-  WebAudioSet(1);
+  w.audioPulled = 0;
+  w.audioOpenedAtMs = w.clockMs;
+  WebAudioSet(w.unpaced ? 0 : 1);
   return true;
 }
 
@@ -439,7 +505,12 @@ void AudioClose() {
   w.audioUser = nullptr;
 }
 
-bool AudioReopen() { return W().audioCallback != nullptr; }
+bool AudioReopen() {
+  Web& w = W();
+  w.audioPulled = 0;
+  w.audioOpenedAtMs = w.clockMs;
+  return w.audioCallback != nullptr;
+}
 
 // The page has one thread: the layer does its work on the game's own.
 Thread* ThreadStart(void (*)(void*), void*, const char*) { return nullptr; }
@@ -450,3 +521,16 @@ int InstanceLockAcquire(const char*) { return 0; }
 void InstanceLockRelease(int) {}
 
 }  // namespace plat
+
+namespace web {
+
+bool Unpaced() { return W().unpaced; }
+
+void ScriptKey(int usage, bool down) {
+  if (usage > 0 && usage < 256) W().keys[usage] = down ? 1 : 0;
+}
+
+void ReportEvent(const char* line) { WebReportEvent(line); }
+void ReportFrame(uint32_t frame) { WebReportFrame(static_cast<double>(frame)); }
+
+}  // namespace web

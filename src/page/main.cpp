@@ -1,0 +1,97 @@
+// Program entry of the web page: the game on the web backend. For the page's
+// test, a key script in /keys.txt (put there by the page from its address)
+// holds keys from the frames it names, as `qmtool run --keys` does, and the
+// game's events and frame count are reported to the page.
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/web/web.h"
+#include "shell/events.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct KeyLine {
+  uint32_t frame;
+  std::vector<int> keys;
+};
+std::vector<KeyLine> script;
+size_t nextLine = 0;
+std::vector<int> held;
+
+int KeyUsage(const std::string& name) {
+  static const struct {
+    const char* name;
+    int usage;
+  } kKeys[] = {{"Up", 82}, {"Down", 81}, {"Left", 80}, {"Right", 79}, {"Z", 29}, {"X", 27}, {"Escape", 41}};
+  for (const auto& k : kKeys)
+    if (name == k.name) return k.usage;
+  return -1;
+}
+
+// "FRAME KEY..." lines ('#' starts a comment, "none" holds nothing), frames
+// rising. A script that does not read so is not played at all.
+bool ReadScript(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (8u << 20)) text.append(buf, n);
+  fclose(f);
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<KeyLine> read;
+  while (std::getline(lines, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    long frame;
+    if (!(words >> frame)) continue;
+    if (frame < 0 || (!read.empty() && static_cast<uint32_t>(frame) < read.back().frame)) return false;
+    KeyLine k{static_cast<uint32_t>(frame), {}};
+    std::string word;
+    while (words >> word) {
+      if (word == "none") continue;
+      const int usage = KeyUsage(word);
+      if (usage < 0) return false;
+      k.keys.push_back(usage);
+    }
+    read.push_back(k);
+  }
+  script = read;
+  return true;
+}
+
+// Before the buttons of the next frame are sampled.
+void ScriptedFrame() {
+  const uint32_t next = shellState.frameCounter + 1;
+  web::ReportFrame(shellState.frameCounter);
+  while (nextLine < script.size() && script[nextLine].frame <= next) {
+    for (int usage : held) web::ScriptKey(usage, false);
+    held = script[nextLine].keys;
+    for (int usage : held) web::ScriptKey(usage, true);
+    ++nextLine;
+  }
+}
+
+// The events as `qmtool run --trace` prints them.
+void ReportEvent(GameEvent event, const char* detail) {
+  static const char* const kNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
+  char line[512];
+  snprintf(line, sizeof line, *detail ? "%u %s %s" : "%u %s", shellState.frameCounter,
+           kNames[static_cast<int>(event)], detail);
+  web::ReportEvent(line);
+}
+
+}  // namespace
+
+int main() {
+  if (ReadScript("/keys.txt")) {
+    SetFrameHook(ScriptedFrame);
+    SetGameEventListener(ReportEvent);
+  }
+  GameMain();
+}
