@@ -1,5 +1,7 @@
-// Program entry of the web page: the game on the web backend. For the page's
-// test, a key script in /keys.txt (put there by the page from its address)
+// Program entry of the web page: the game on the web backend. In the score
+// browser, E hands the replay of the line under the cursor (with the score
+// table that names it) to the player as files, and I imports such files. For
+// the page's test, a key script in /keys.txt (put there by the page from its address)
 // holds keys from the frames it names, as `qmtool run --keys` does, and the
 // game's events and frame count are reported to the page.
 #include <cstdio>
@@ -8,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "media/image/image.h"
 #include "platform/web/web.h"
+#include "save/replay.h"
+#include "save/save.h"
 #include "shell/events.h"
+#include "shell/frame.h"
 #include "shell/shell.h"
 
 namespace {
@@ -21,6 +28,10 @@ struct KeyLine {
 std::vector<KeyLine> script;
 size_t nextLine = 0;
 std::vector<int> held;
+bool scripted = false;
+// The score browser was entered and the title not yet shown again.
+bool browsing = false;
+bool hintShown = false;
 
 int KeyUsage(const std::string& name) {
   static const struct {
@@ -65,8 +76,39 @@ bool ReadScript(const char* path) {
   return true;
 }
 
+// The score browser's export and import, while its table shows (not
+// during a playback started from it).
+void ScoreBrowserRequests() {
+  const bool inBrowser = browsing && !replayState.playing;
+  if (inBrowser != hintShown) {
+    web::ShowHint(inBrowser ? "E: export this line's replay \xc2\xb7 I: import replay files" : "");
+    hintShown = inBrowser;
+  }
+  const web::Request request = web::TakeRequest();
+  if (!inBrowser || request == web::Request::None) return;
+  if (request == web::Request::Import) {
+    web::ChooseFilesToImport();
+    return;
+  }
+  const ScoreRecordView record = GetScoreRecord(menuState.menuCursor);
+  if (record.replayStamp[0] == 0) return;
+  char replay[64];
+  ReplayPathOf(record.replayStamp, replay);
+  const char* const files[] = {replay, ScoreTablePath};
+  web::OfferFiles(files, 2);
+}
+
 // Before the buttons of the next frame are sampled.
-void ScriptedFrame() {
+void PageFrame() {
+  ScoreBrowserRequests();
+  if (!scripted) return;
+  // Unpaced, only the pictures the page shows are drawn: drawing decides
+  // nothing in the game.
+  if (web::Unpaced()) {
+    const bool draw = web::PictureDue();
+    SetRasterizing(draw ? 1 : 0);
+    boardDrawing = draw;
+  }
   const uint32_t next = shellState.frameCounter + 1;
   web::ReportFrame(shellState.frameCounter);
   while (nextLine < script.size() && script[nextLine].frame <= next) {
@@ -77,8 +119,14 @@ void ScriptedFrame() {
   }
 }
 
-// The events as `qmtool run --trace` prints them.
-void ReportEvent(GameEvent event, const char* detail) {
+// The events as `qmtool run --trace` prints them (scripted), and where the
+// score browser begins and ends.
+void ListenEvent(GameEvent event, const char* detail) {
+  if (event == GameEvent::Scene) {
+    if (strcmp(detail, "ScoreBrowserScene") == 0) browsing = true;
+    if (strcmp(detail, "TitleScene") == 0) browsing = false;
+  }
+  if (!scripted) return;
   static const char* const kNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
   char line[512];
   snprintf(line, sizeof line, *detail ? "%u %s %s" : "%u %s", shellState.frameCounter,
@@ -89,9 +137,8 @@ void ReportEvent(GameEvent event, const char* detail) {
 }  // namespace
 
 int main() {
-  if (ReadScript("/keys.txt")) {
-    SetFrameHook(ScriptedFrame);
-    SetGameEventListener(ReportEvent);
-  }
+  scripted = ReadScript("/keys.txt");
+  SetFrameHook(PageFrame);
+  SetGameEventListener(ListenEvent);
   GameMain();
 }

@@ -50,7 +50,7 @@ function done(code) {
 async function wholeGames() {
   const plan = JSON.parse(fs.readFileSync(path.join(wholeDir, "plan.json"), "utf8"));
   result.whole = {};
-  for (const run of plan) {
+  for (const run of plan.runs) {
     const out = path.join(outDir, "whole", run.name);
     fs.mkdirSync(path.join(out, "sd"), {recursive: true});
     const context = await browser.createBrowserContext();
@@ -60,7 +60,7 @@ async function wholeGames() {
     // Plays a key script unpaced until the frame counter passes `frame` (or,
     // with `until`, an event matches it and `frame` more frames went by).
     const play = async (keys, frame, until) => {
-      await p.goto(base + "?unpaced&keys=keys/" + keys, {waitUntil: "load"});
+      await p.goto(base + "?unpaced&calendar=" + plan.calendar + "&keys=keys/" + keys, {waitUntil: "load"});
       await p.waitForFunction((frame, until) => {
         const q = window.Module && Module.qm;
         if (!q || q.frame === undefined) return false;

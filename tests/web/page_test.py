@@ -35,6 +35,7 @@ SCORES_KEYS = "121 Z\n122 none\n151 Z\n152 none\n181 Down\n182 none\n191 Z\n192 
 
 WHOLE_KEYS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stages", "keys", "ending_key.txt")
 ENGLISH = "121 Down\n122 none\n131 Z\n132 none\n"
+HEADLESS_CALENDAR = 1767225600  # 2026-01-01 00:00:00 UTC, where qmtool run's calendar starts
 PLAYBACK_KEYS = SCORES_KEYS + "241 Z\n242 none\n"
 
 
@@ -99,8 +100,9 @@ def prepare_whole(work):
             f.write(trace)
         plan.append({"name": name, "prepare": prepare, "keys": "whole.txt", "frames": frames,
                      "importDir": os.path.join(game, "data", "sd"), "playbackKeys": "playback.txt"})
+    # The headless backend's calendar: the same seconds give the same seeds.
     with open(os.path.join(whole, "plan.json"), "w") as f:
-        json.dump(plan, f)
+        json.dump({"calendar": HEADLESS_CALENDAR, "runs": plan}, f)
     return whole, plan
 
 

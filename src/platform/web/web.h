@@ -7,13 +7,30 @@
 namespace web {
 
 // The page was opened with "?unpaced": frames run as fast as the browser
-// allows on a clock of their own (the game's own pacing is untouched).
+// allows on a clock of their own (the game's own pacing is untouched); with
+// "&calendar=SECONDS" the calendar starts at that second (UTC) and moves with
+// that clock, as the headless backend's does.
 bool Unpaced();
+// Unpaced, whether the next frame's picture will be shown (about 30 a
+// second are); always true when paced.
+bool PictureDue();
 // Holds or releases a key (HID usage) as a scripted press, read from the
 // next key sample on.
 void ScriptKey(int usage, bool down);
 // One line for the page's Module.qm.events; the frame for Module.qm.frame.
 void ReportEvent(const char* line);
 void ReportFrame(uint32_t frame);
+
+// What the player asked of the page since the last call: the E key (export)
+// or the I key (import), taken once.
+enum class Request { None, Export, Import };
+Request TakeRequest();
+// Shows the page's own line of help (an empty text hides it).
+void ShowHint(const char* text);
+// Hands these files of the save folder to the player as downloads.
+void OfferFiles(const char* const* paths, int count);
+// Lets the player choose files to put into the save folder; the page starts
+// again with them.
+void ChooseFilesToImport();
 
 }  // namespace web
