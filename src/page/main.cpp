@@ -29,6 +29,7 @@ std::vector<KeyLine> script;
 size_t nextLine = 0;
 std::vector<int> held;
 bool scripted = false;
+long pacedFrom = -2;  // "?paced-from=FRAME": unpaced up to that frame (-1 none, -2 not yet read)
 // The score browser was entered and the title not yet shown again.
 bool browsing = false;
 bool hintShown = false;
@@ -102,10 +103,12 @@ void ScoreBrowserRequests() {
 void PageFrame() {
   ScoreBrowserRequests();
   if (!scripted) return;
+  if (pacedFrom == -2) pacedFrom = web::PacedFromFrame();
+  if (pacedFrom >= 0 && shellState.frameCounter >= static_cast<uint32_t>(pacedFrom)) web::EndUnpaced();
   // Unpaced, only the pictures the page shows are drawn: drawing decides
   // nothing in the game.
-  if (web::Unpaced()) {
-    const bool draw = web::PictureDue();
+  const bool draw = !web::Unpaced() || web::PictureDue();
+  if (draw != boardDrawing) {
     SetRasterizing(draw ? 1 : 0);
     boardDrawing = draw;
   }

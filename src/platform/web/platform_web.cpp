@@ -36,6 +36,7 @@ struct Web {
   // browser's sound, and the page given back only now and then.
   bool unpaced = false;
   uint64_t clockMs = 0;
+  double clockOffsetMs = 0;    // paced after an unpaced start: the clock goes on from there
   int64_t calendarStart = -1;  // unpaced with a calendar of its own: its first second
   uint64_t audioOpenedAtMs = 0;
   uint64_t audioPulled = 0;
@@ -214,6 +215,16 @@ EM_JS(int, WebUnpaced, (), {
   }
 });
 
+// "?paced-from=FRAME" (with "?unpaced"): frames paced again from FRAME on; -1 without it.
+EM_JS(double, WebPacedFrom, (), {
+  try {
+    var v = new URLSearchParams(location.search).get("paced-from");
+    return v !== null && /^[0-9]{1,9}$/.test(v) ? Number(v) : -1;
+  } catch (e) {
+    return -1;
+  }
+});
+
 // "?calendar=SECONDS" (with "?unpaced"): the calendar starts there, in UTC,
 // and moves with the page's own clock; -1 without it.
 EM_JS(double, WebFixedCalendar, (), {
@@ -283,6 +294,10 @@ EM_JS(void, WebPresent, (const uint8_t* rgba, int width, int height), {
   }
   q.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
   q.ctx.putImageData(q.image, 0, 0);
+  // Pictures shown more than one and a half frames after the one before.
+  var now = performance.now();
+  if (q.lastShownAt && now - q.lastShownAt > 48) q.lateFrames = (q.lateFrames || 0) + 1;
+  q.lastShownAt = now;
   if (!q.firstFrameMs) {
     q.firstFrameMs = performance.now();
     if (Module.onFirstFrame) Module.onFirstFrame(q.firstFrameMs);
@@ -290,6 +305,22 @@ EM_JS(void, WebPresent, (const uint8_t* rgba, int width, int height), {
 });
 
 EM_JS(double, WebNowMs, (), { return performance.now(); });
+
+// Waits until `untilMs` (performance.now()) on the browser's animation
+// frames, the last stretch shorter than a frame on a timer: the game keeps
+// its own 32 ms frame while the page paints at the display's rate, and a page
+// the browser hides (no animation frames) waits with it.
+EM_ASYNC_JS(void, WebWaitUntil, (double untilMs), {
+  await new Promise(function(resolve) {
+    var step = function(now) {
+      var left = untilMs - performance.now();
+      if (left <= 0) resolve();
+      else if (left < 17) setTimeout(resolve, left);
+      else requestAnimationFrame(step);
+    };
+    step();
+  });
+});
 EM_JS(double, WebDateMs, (), { return Date.now(); });
 EM_JS(void, WebLocalDate, (double ms, int32_t* out), {
   var d = new Date(ms);
@@ -429,8 +460,14 @@ void Shutdown() {
 std::string OsDescription() { return "Web browser"; }
 std::string CpuDescription() { return "WebAssembly"; }
 
-uint64_t TicksMs() { return W().unpaced ? W().clockMs : static_cast<uint64_t>(WebNowMs()); }
-uint64_t TicksUs() { return W().unpaced ? W().clockMs * 1000 : static_cast<uint64_t>(WebNowMs() * 1000.0); }
+uint64_t TicksMs() {
+  const Web& w = W();
+  return w.unpaced ? w.clockMs : static_cast<uint64_t>(WebNowMs() + w.clockOffsetMs);
+}
+uint64_t TicksUs() {
+  const Web& w = W();
+  return w.unpaced ? w.clockMs * 1000 : static_cast<uint64_t>((WebNowMs() + w.clockOffsetMs) * 1000.0);
+}
 
 namespace {
 // Unpaced: the sound the clock's advance owes the output, pulled from the
@@ -454,7 +491,10 @@ void SleepMs(uint32_t ms) {
   Web& w = W();
   w.sleptSincePresent = true;
   if (!w.unpaced) {
-    emscripten_sleep(ms);
+    if (ms < 4)
+      emscripten_sleep(ms);
+    else
+      WebWaitUntil(WebNowMs() + ms);
     return;
   }
   w.clockMs += ms;
@@ -469,7 +509,7 @@ void SleepMs(uint32_t ms) {
 
 int64_t CalendarSeconds() {
   const Web& w = W();
-  if (w.calendarStart >= 0) return w.calendarStart + static_cast<int64_t>(w.clockMs / 1000);
+  if (w.calendarStart >= 0) return w.calendarStart + static_cast<int64_t>(plat::TicksMs() / 1000);
   return static_cast<int64_t>(WebDateMs() / 1000.0);
 }
 
@@ -606,6 +646,17 @@ void InstanceLockRelease(int) {}
 namespace web {
 
 bool Unpaced() { return W().unpaced; }
+
+long PacedFromFrame() { return W().unpaced ? static_cast<long>(WebPacedFrom()) : -1; }
+
+void EndUnpaced() {
+  Web& w = W();
+  if (!w.unpaced) return;
+  w.clockOffsetMs = static_cast<double>(w.clockMs) - WebNowMs();
+  w.unpaced = false;
+  w.pictureLatched = false;
+  if (w.audioCallback) WebAudioSet(1);
+}
 
 bool PictureDue() {
   Web& w = W();

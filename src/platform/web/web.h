@@ -11,6 +11,11 @@ namespace web {
 // "&calendar=SECONDS" the calendar starts at that second (UTC) and moves with
 // that clock, as the headless backend's does.
 bool Unpaced();
+// "&paced-from=FRAME" of the page's address (-1 without it or paced): the
+// page's program ends the unpaced run at that frame.
+long PacedFromFrame();
+// From now on paced by the browser, the clock going on from where it was.
+void EndUnpaced();
 // Unpaced, whether the next frame's picture will be shown (about 30 a
 // second are); always true when paced.
 bool PictureDue();
