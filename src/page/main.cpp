@@ -17,6 +17,7 @@
 #include "save/save.h"
 #include "shell/events.h"
 #include "shell/frame.h"
+#include "shell/key_script.h"
 #include "shell/shell.h"
 
 namespace {
@@ -33,16 +34,6 @@ long pacedFrom = -2;  // "?paced-from=FRAME": unpaced up to that frame (-1 none,
 // The score browser was entered and the title not yet shown again.
 bool browsing = false;
 bool hintShown = false;
-
-int KeyUsage(const std::string& name) {
-  static const struct {
-    const char* name;
-    int usage;
-  } kKeys[] = {{"Up", 82}, {"Down", 81}, {"Left", 80}, {"Right", 79}, {"Z", 29}, {"X", 27}, {"Escape", 41}};
-  for (const auto& k : kKeys)
-    if (name == k.name) return k.usage;
-  return -1;
-}
 
 // "FRAME KEY..." lines ('#' starts a comment, "none" holds nothing), frames
 // rising. A script that does not read so is not played at all.
@@ -67,7 +58,7 @@ bool ReadScript(const char* path) {
     std::string word;
     while (words >> word) {
       if (word == "none") continue;
-      const int usage = KeyUsage(word);
+      const int usage = ScriptKeyUsage(word.c_str());
       if (usage < 0) return false;
       k.keys.push_back(usage);
     }

@@ -272,6 +272,36 @@ try {
   await waitScreen("scores", 120000, again);
   result.importedReplayMs = Date.now() - leftAt;
 
+  // Back in the score browser: its hint shows, E downloads the first line's
+  // replay with the score table (the desktop's files, byte for byte), and I
+  // imports the files the player chooses (here the exported score table):
+  // the page starts the game again, the saves all there.
+  await again.waitForFunction(() => !document.getElementById("hint").hidden, {timeout: 10000});
+  result.scoreBrowserHint = await again.evaluate(() => document.getElementById("hint").textContent);
+  const downloads = path.join(outDir, "downloads");
+  fs.mkdirSync(downloads, {recursive: true});
+  const cdp = await again.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+  await key("e", again);
+  const wanted = files.filter(n => n === "sd.zq" || /^r.*[.]zq$/.test(n)).sort();
+  const downloadAt = Date.now();
+  while (fs.readdirSync(downloads).filter(n => n.endsWith(".zq")).length < wanted.length) {
+    if (Date.now() - downloadAt > 20000) throw new Error("E in the score browser downloaded " + fs.readdirSync(downloads).join(" "));
+    await new Promise(r => setTimeout(r, 200));
+  }
+  for (const name of wanted)
+    if (!fs.readFileSync(path.join(downloads, name)).equals(fs.readFileSync(path.join(importDir, name))))
+      throw new Error("the exported " + name + " differs from the desktop's");
+  result.exportedFromScoreBrowser = fs.readdirSync(downloads).sort();
+  const [chooser] = await Promise.all([again.waitForFileChooser({timeout: 10000}), key("i", again)]);
+  const loaded = again.waitForNavigation({waitUntil: "load", timeout: 60000});
+  await chooser.accept([path.join(downloads, "sd.zq")]);
+  await loaded;
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.savesAfterImport = await again.evaluate(() => window.qmSaves.list());
+  for (const name of wanted)
+    if (!result.savesAfterImport.includes(name)) throw new Error("the import lost " + name);
+
   // Escape before a language is chosen ends the game; the page says so.
   await again.reload({waitUntil: "load"});
   await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});

@@ -215,21 +215,13 @@ EM_JS(int, WebUnpaced, (), {
   }
 });
 
-// "?paced-from=FRAME" (with "?unpaced"): frames paced again from FRAME on; -1 without it.
-EM_JS(double, WebPacedFrom, (), {
+// A number the page's address gives (as "?NAME=DIGITS"), or -1. Test
+// switches, with "?unpaced": "paced-from=FRAME" paces the frames again from
+// FRAME on; "calendar=SECONDS" starts the calendar there, in UTC, moving
+// with the page's own clock.
+EM_JS(double, WebNumberSwitch, (const char* name), {
   try {
-    var v = new URLSearchParams(location.search).get("paced-from");
-    return v !== null && /^[0-9]{1,9}$/.test(v) ? Number(v) : -1;
-  } catch (e) {
-    return -1;
-  }
-});
-
-// "?calendar=SECONDS" (with "?unpaced"): the calendar starts there, in UTC,
-// and moves with the page's own clock; -1 without it.
-EM_JS(double, WebFixedCalendar, (), {
-  try {
-    var v = new URLSearchParams(location.search).get("calendar");
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name));
     return v !== null && /^[0-9]{1,12}$/.test(v) ? Number(v) : -1;
   } catch (e) {
     return -1;
@@ -445,7 +437,7 @@ namespace plat {
 bool Startup() {
   WebStartup();
   W().unpaced = WebUnpaced() != 0;
-  if (W().unpaced) W().calendarStart = static_cast<int64_t>(WebFixedCalendar());
+  if (W().unpaced) W().calendarStart = static_cast<int64_t>(WebNumberSwitch("calendar"));
   WebAudioPrepare(AudioRate);
   // The saves are read from IndexedDB before anything looks at them.
   for (int i = 0; i < 500 && !WebSavesReady(); ++i) emscripten_sleep(10);
@@ -647,7 +639,7 @@ namespace web {
 
 bool Unpaced() { return W().unpaced; }
 
-long PacedFromFrame() { return W().unpaced ? static_cast<long>(WebPacedFrom()) : -1; }
+long PacedFromFrame() { return W().unpaced ? static_cast<long>(WebNumberSwitch("paced-from")) : -1; }
 
 void EndUnpaced() {
   Web& w = W();
