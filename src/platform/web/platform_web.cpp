@@ -302,17 +302,21 @@ EM_JS(double, WebNowMs, (), { return performance.now(); });
 // frames, the last stretch shorter than a frame on a timer: the game keeps
 // its own 32 ms frame while the page paints at the display's rate, and a page
 // the browser hides (no animation frames) waits with it.
-EM_ASYNC_JS(void, WebWaitUntil, (double untilMs), {
-  await new Promise(function(resolve) {
-    var step = function(now) {
+// (The program resumes through the runtime's own timer wrapper, which ends
+// the program cleanly when it exits from there.)
+EM_JS(void, WebWaitUntil, (double untilMs), {
+  Asyncify.handleSleep(function(wakeUp) {
+    var step = function() {
       var left = untilMs - performance.now();
-      if (left <= 0) resolve();
-      else if (left < 17) setTimeout(resolve, left);
-      else requestAnimationFrame(step);
+      if (left < 17)
+        safeSetTimeout(wakeUp, Math.max(0, left));
+      else
+        requestAnimationFrame(step);
     };
     step();
   });
 });
+
 EM_JS(double, WebDateMs, (), { return Date.now(); });
 EM_JS(void, WebLocalDate, (double ms, int32_t* out), {
   var d = new Date(ms);
