@@ -73,7 +73,10 @@ bool ReadScript(const char* path) {
 void ScoreBrowserRequests() {
   const bool inBrowser = browsing && !replayState.playing;
   if (inBrowser != hintShown) {
-    web::ShowHint(inBrowser ? "E: export this line's replay \xc2\xb7 I: import replay files" : "");
+    // In the game's language: Japanese first, English second.
+    const char* hint = shellState.language == 1 ? "E: この行のリプレイを書き出す · I: リプレイを読み込む"
+                                                : "E: export this line's replay · I: import replay files";
+    web::ShowHint(inBrowser ? hint : "");
     hintShown = inBrowser;
   }
   const web::Request request = web::TakeRequest();
