@@ -4,7 +4,9 @@
 Each folder under src/ is a layer; a file may include headers of its own
 folder and of the folders below it, never of one above:
 
-    app -> scenes -> stage -> save -> board -> shell -> media -> platform
+    page -> app -> scenes -> stage -> save -> board -> shell -> media -> platform
+
+(page is the web page's entry point, which also talks to its backend.)
 
 Exit status 0 when every include runs downward and no two files include each
 other in a circle; 1 otherwise, with one line per fault. Run it from anywhere:
@@ -18,7 +20,7 @@ import re
 import sys
 
 # Bottom first. A folder may include itself and any folder before it.
-LAYERS = ["platform", "media", "shell", "board", "save", "stage", "scenes", "app"]
+LAYERS = ["platform", "media", "shell", "board", "save", "stage", "scenes", "app", "page"]
 SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
