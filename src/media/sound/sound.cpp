@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/layer.h"
+#include "media/runtime/decode_ahead.h"
 #include "media/sound/sound_internal.h"
 #include "platform/platform.h"
 
@@ -534,9 +535,34 @@ int SetSoundLoadMode(int mode) {
   return 0;
 }
 
+int PrepareSound(const char* path) {
+  FacadeGuard guard;
+  if (!st.initialised || !path) return -1;
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  if (!ReadWholeDataFile(path, bytes.get())) return -1;
+  DecodeAheadQueue(std::string("sound:") + path, [bytes]() -> AheadResult {
+    auto pcm = std::make_shared<Pcm>();
+    auto image = sound::MemoryViewSource(bytes->data(), bytes->size());
+    if (!sound::DecodeToOutput(image.get(), pcm.get())) return nullptr;
+    return pcm;
+  });
+  return 0;
+}
+
 int LoadSound(const char* path, int bufferCount, int) {
   FacadeGuard guard;
   if (!st.initialised) return -1;
+  if (st.loadMode == 0 && path) {
+    if (AheadResult ahead = DecodeAheadTake(std::string("sound:") + path)) {
+      std::unique_ptr<Sound> s;
+      try {
+        s = MakeInMemory(std::move(*std::static_pointer_cast<Pcm>(ahead)), bufferCount);
+      } catch (const std::bad_alloc&) {
+        s.reset();
+      }
+      if (s) return AddSound(std::move(s));
+    }
+  }
   DataFileHandle file = path ? DataFileOpen(path, 0) : 0;
   if (!file) {
     if (st.loadMode == 0)
