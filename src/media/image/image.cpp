@@ -560,14 +560,11 @@ int SetTransparentColor(int r, int g, int b) {
 int PrepareImage(const char* path) {
   FacadeGuard guard;
   if (!flags.initialised || !path) return -1;
-  auto bytes = std::make_shared<std::vector<uint8_t>>();
-  if (!ReadWholeDataFile(path, bytes.get())) return -1;
-  DecodeAheadQueue(std::string("image:") + path, [bytes]() -> AheadResult {
+  const bool read = DecodeFileAhead(std::string("image:") + path, path, [](const std::vector<uint8_t>& bytes) {
     auto image = std::make_shared<DecodedImage>();
-    if (!DecodeImage(bytes->data(), bytes->size(), image.get())) return nullptr;
-    return image;
+    return DecodeImage(bytes.data(), bytes.size(), image.get()) ? AheadResult(image) : nullptr;
   });
-  return 0;
+  return read ? 0 : -1;
 }
 
 int LoadImage(const char* path, int noTexture) {

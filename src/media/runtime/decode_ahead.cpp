@@ -122,6 +122,9 @@ void DecodeAheadShutdown() {
   w.stop = false;
 }
 
+namespace {
+
+// The whole content of a data file; false when it cannot be opened or read.
 bool ReadWholeDataFile(const char* path, std::vector<uint8_t>* bytes) {
   DataFileHandle file = path ? DataFileOpen(path, 0) : 0;
   if (!file) return false;
@@ -142,6 +145,15 @@ bool ReadWholeDataFile(const char* path, std::vector<uint8_t>* bytes) {
   }
   DataFileClose(file);
   return ok;
+}
+
+}  // namespace
+
+bool DecodeFileAhead(const std::string& key, const char* path, AheadDecode decode) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  if (!ReadWholeDataFile(path, bytes.get())) return false;
+  DecodeAheadQueue(key, [bytes, decode]() { return decode(*bytes); });
+  return true;
 }
 
 }  // namespace media

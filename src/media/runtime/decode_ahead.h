@@ -27,7 +27,10 @@ AheadResult DecodeAheadTake(const std::string& key);
 // the worker (MediaEnd).
 void DecodeAheadShutdown();
 
-// The whole content of a data file; false when it cannot be opened or read.
-bool ReadWholeDataFile(const char* path, std::vector<uint8_t>* bytes);
+// Reads the data file at `path` now (the caller holds the layer lock) and
+// queues `decode` of its bytes under `key`. False when the file cannot be
+// opened or read.
+using AheadDecode = std::function<AheadResult(const std::vector<uint8_t>& bytes)>;
+bool DecodeFileAhead(const std::string& key, const char* path, AheadDecode decode);
 
 }  // namespace media

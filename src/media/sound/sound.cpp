@@ -538,15 +538,12 @@ int SetSoundLoadMode(int mode) {
 int PrepareSound(const char* path) {
   FacadeGuard guard;
   if (!st.initialised || !path) return -1;
-  auto bytes = std::make_shared<std::vector<uint8_t>>();
-  if (!ReadWholeDataFile(path, bytes.get())) return -1;
-  DecodeAheadQueue(std::string("sound:") + path, [bytes]() -> AheadResult {
+  const bool read = DecodeFileAhead(std::string("sound:") + path, path, [](const std::vector<uint8_t>& bytes) {
     auto pcm = std::make_shared<Pcm>();
-    auto image = sound::MemoryViewSource(bytes->data(), bytes->size());
-    if (!sound::DecodeToOutput(image.get(), pcm.get())) return nullptr;
-    return pcm;
+    auto image = sound::MemoryViewSource(bytes.data(), bytes.size());
+    return sound::DecodeToOutput(image.get(), pcm.get()) ? AheadResult(pcm) : nullptr;
   });
-  return 0;
+  return read ? 0 : -1;
 }
 
 int LoadSound(const char* path, int bufferCount, int) {
