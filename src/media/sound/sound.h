@@ -8,6 +8,10 @@
 int SetSoundLoadMode(int mode);  // 0; -1 and no change outside 0-3
 // Handle, or -1. The game passes 3 voices and -1 for the third argument.
 int LoadSound(const char* path, int bufferCount, int unused);
+// Reads the file now and decodes it on a worker thread, so that a later
+// LoadSound of the same path in load mode 0 only takes the samples (waiting
+// for the decode when it is still running). 0, or -1 when it cannot be read.
+int PrepareSound(const char* path);
 // Play types: 0 play and wait for the end, 1 once in the background, 3 loop.
 int StartSound(int handle, int playType, int fromTop);
 int StopSound(int handle);       // 0, or -1
