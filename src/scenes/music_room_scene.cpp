@@ -17,7 +17,7 @@ bool ReadMusicList(const char* path, MusicList* list) {
   FreeMusicList(list);
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: music list missing\n", path);
+    LogLine("%s: music list missing", path);
     return false;
   }
   char token[kSceneTokenLimit + 2];
@@ -25,7 +25,7 @@ bool ReadMusicList(const char* path, MusicList* list) {
   int32_t wanted = ParseNumber(token);
   if (wanted < 1 || wanted > kMaxMusicPieces) {
     const int32_t kept = wanted < 1 ? 0 : kMaxMusicPieces;
-    fprintf(stderr, "quillmarsh: %s: %d pieces outside 1..%d, kept %d\n", path, wanted, kMaxMusicPieces, kept);
+    LogLine("%s: %d pieces outside 1..%d, kept %d", path, wanted, kMaxMusicPieces, kept);
     wanted = kept;
   }
   if (wanted > 0) {
@@ -37,14 +37,14 @@ bool ReadMusicList(const char* path, MusicList* list) {
     const int length = ReadToken(file, token, kSceneTokenLimit + 1);
     if (length == 0) break;
     if (length > kSceneTokenLimit) {
-      fprintf(stderr, "quillmarsh: %s: entry %d longer than %d bytes, skipped\n", path, entries + 1,
+      LogLine("%s: entry %d longer than %d bytes, skipped", path, entries + 1,
               kSceneTokenLimit);
       continue;
     }
     memcpy(list->paths[list->count++], token, static_cast<size_t>(length) + 1);
   }
   if (entries < wanted)
-    fprintf(stderr, "quillmarsh: %s: lists %d pieces but counts %d, kept %d\n", path, entries, wanted, list->count);
+    LogLine("%s: lists %d pieces but counts %d, kept %d", path, entries, wanted, list->count);
   DataFileClose(file);
   return true;
 }
@@ -103,7 +103,7 @@ void CutTitles(MusicRoom* m) {
     m->titles[m->titleCount++] = title;
   }
   if (m->titleCount < n) {
-    fprintf(stderr, "quillmarsh: %s: %d pieces but %s holds %d titles, kept %d\n", kListPath, n, kTitlesPath,
+    LogLine("%s: %d pieces but %s holds %d titles, kept %d", kListPath, n, kTitlesPath,
             m->titleCount, m->titleCount);
     TruncateMusicList(&m->list, m->titleCount);
   }

@@ -16,7 +16,7 @@ namespace {
 int32_t Clamp(const char* path, const char* name, int32_t value, int32_t low, int32_t high) {
   if (value >= low && value <= high) return value;
   const int32_t kept = value < low ? low : high;
-  fprintf(stderr, "quillmarsh: %s: %s %d outside %d..%d, kept %d\n", path, name, value, low, high, kept);
+  LogLine("%s: %s %d outside %d..%d, kept %d", path, name, value, low, high, kept);
   return kept;
 }
 }  // namespace
@@ -25,7 +25,7 @@ bool ReadRollTiming(const char* path, RollTiming* timing) {
   *timing = RollTiming();
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: roll timing missing, default timing used\n", path);
+    LogLine("%s: roll timing missing, default timing used", path);
     return false;
   }
   const int32_t hold = ReadNumberToken(file);

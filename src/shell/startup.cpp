@@ -31,14 +31,14 @@ void CheckDataMarker() {
   if (file == 0) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
-    ShutdownWithError("quillmarsh: data set missing at %s (no data.zq and no data/res/)", cwd);
+    ShutdownWithError("data set missing at %s (no data.zq and no data/res/)", cwd);
   }
   uint8_t bytes[4] = {};
   const size_t got = DataFileRead(bytes, 4, file);
   DataFileClose(file);
   const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   if (got != 4 || value != dataVersion + kDataMarkerOffset)
-    ShutdownWithError("quillmarsh: the data set is of another version (marker %s)", kMarkerPath);
+    ShutdownWithError("the data set is of another version (marker %s)", kMarkerPath);
 }
 
 void ClearScreenTwice() {
@@ -90,10 +90,10 @@ void Startup(float windowScale) {
   // second one would write over the first one's table and replays); refused
   // before any window opens.
   if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
-    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
+    ShutdownWithError("another copy of the game is using %s/", SaveFolder);
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
-    ShutdownWithError("quillmarsh: %s", *why ? why : "cannot start: the media layer did not start");
+    ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
   }
   SelectDrawTarget(DrawTargetBack);
   SetDrawFilterMode(0);
@@ -172,9 +172,8 @@ void Shutdown() {
 void ShutdownWithError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  LogLineV(format, args);
   va_end(args);
-  fputc('\n', stderr);
   shellState.exitStatus = 1;
   Shutdown();
 }
