@@ -21,8 +21,8 @@ ReplayState replayState;
 namespace {
 
 void FreeLabel() {
-  if (replayState.labelImage != -1) FreeImage(replayState.labelImage, 0);
-  if (replayState.labelSheet != -1) FreeImage(replayState.labelSheet, 0);
+  if (replayState.labelImage != -1) FreeImage(replayState.labelImage, ImageFreeQuiet);
+  if (replayState.labelSheet != -1) FreeImage(replayState.labelSheet, ImageFreeQuiet);
   replayState.labelImage = replayState.labelSheet = -1;
 }
 
@@ -74,7 +74,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
 
   FreeLabel();
   SetTransparentColor(255, 0, 255);
-  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", 0);
+  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", ImageTextured);
   replayState.labelImage =
       CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
 

@@ -76,12 +76,12 @@ struct MusicRoom {
 };
 
 void FreeMusicRoom(MusicRoom* m) {
-  for (int32_t k = 0; k < m->titleCount; ++k) FreeImage(m->titles[k], 0);
+  for (int32_t k = 0; k < m->titleCount; ++k) FreeImage(m->titles[k], ImageFreeQuiet);
   TrackedFree(m->titles);
   m->titles = nullptr;
   m->titleCount = 0;
   for (int* image : {&m->titleSheet, &m->back}) {
-    if (*image != -1) FreeImage(*image, 0);
+    if (*image != -1) FreeImage(*image, ImageFreeQuiet);
     *image = -1;
   }
   FreeMusicList(&m->list);
@@ -111,8 +111,8 @@ void CutTitles(MusicRoom* m) {
 
 void DrawBack(const MusicRoom& m, int brightness) {
   SetDrawBrightness(brightness, brightness, brightness);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, m.back, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, m.back, DrawTransparent);
 }
 
 bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
@@ -155,8 +155,8 @@ bool BrowseMusic(MusicRoom* m) {
     SetDrawBrightness(255, 255, 255);
     for (int j = -2; j <= 2; ++j) {
       const int32_t piece = ((m->cursor + j) % n + n) % n;
-      SetBlendMode(1, kTitleAlpha[j + 2]);
-      DrawImage(192, static_cast<float>(168 + 30 * (j + 2)), m->titles[piece], 1);
+      SetBlendMode(BlendAlpha, kTitleAlpha[j + 2]);
+      DrawImage(192, static_cast<float>(168 + 30 * (j + 2)), m->titles[piece], DrawTransparent);
     }
   }
 }
@@ -167,8 +167,8 @@ void MusicRoomScene() {
   MusicRoom m;
   ReadMusicList(kListPath, &m.list);
   SetTransparentColor(255, 0, 255);
-  m.back = LoadImage("data/res/listen/back.jpg", 0);
-  m.titleSheet = LoadImage(kTitlesPath, 0);
+  m.back = LoadImage("data/res/listen/back.jpg", ImageTextured);
+  m.titleSheet = LoadImage(kTitlesPath, ImageTextured);
   CutTitles(&m);
   if (FadeBack(m, true)) {
     if (m.list.count > 0) PlayMusic(m.list.paths[0]);

@@ -144,7 +144,7 @@ struct NovelPlayer {
 };
 
 void FreeImageSlot(int* handle) {
-  if (*handle != -1) FreeImage(*handle, 0);
+  if (*handle != -1) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
 }
 
@@ -184,8 +184,8 @@ bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
 
 void DrawPicture(float x, float y, int image, int alpha) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, alpha);
-  DrawImage(x, y, image, 1);
+  SetBlendMode(BlendAlpha, alpha);
+  DrawImage(x, y, image, DrawTransparent);
 }
 
 // A background change: 1 to 33 frames. False when the scene must end.
@@ -194,7 +194,7 @@ bool PlayBackgroundChange(NovelPlayer* p, const NovelCommand& command) {
     if (FrameStep()) return false;
     if (i == 0 && command.path[0] != '0') {
       SetTransparentColor(255, 0, 255);
-      p->incoming = LoadImage(command.path, 0);
+      p->incoming = LoadImage(command.path, ImageTextured);
     }
     const int a = i * 255 / 33;
     FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
@@ -238,7 +238,7 @@ void NovelScene(const char* scriptPath) {
   NovelPlayer p;
   const char* textPath = shellState.language == 1 ? "data/res/novel/novelj.png" : "data/res/novel/novele.png";
   SetTransparentColor(255, 0, 255);
-  p.textSheet = LoadImage(textPath, 0);
+  p.textSheet = LoadImage(textPath, ImageTextured);
   ReadNovelScript(scriptPath, &p.script);
   CutStrips(&p);
   CutMarker(&p);

@@ -44,8 +44,8 @@ void CheckDataMarker() {
 void ClearScreenTwice() {
   for (int i = 0; i < 2; ++i) {
     SetDrawBrightness(0, 0, 0);
-    SetBlendMode(1, 255);
-    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 0), 1);
+    SetBlendMode(BlendAlpha, AlphaFull);
+    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 0), RectFilled);
     if (i == 0) PresentFrame();
   }
 }
@@ -63,11 +63,11 @@ double WindowedScale() {
 }
 
 void FreeImageSlot(int* handle) {
-  if (*handle > 0) FreeImage(*handle, 0);
+  if (*handle > 0) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
 }
 void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, 0);
+  if (*handle != -1) FreeSound(*handle, SoundFreeQuiet);
   *handle = -1;
 }
 }  // namespace
@@ -84,7 +84,7 @@ void Startup(float windowScale) {
   SetUseArchives(1);
   SetWindowScale(windowed > 0.0 ? windowed : windowScale);
   SetWaitVSync(0);
-  SetWindowIcon(101);
+  SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);
   // One copy of the game per save folder, whatever the environment says (a
   // second one would write over the first one's table and replays); refused
@@ -96,7 +96,7 @@ void Startup(float windowScale) {
     ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
   }
   SelectDrawTarget(DrawTargetBack);
-  SetDrawFilterMode(0);
+  SetDrawFilterMode(FilterNearest);
   SetClipRect(0, 0, 640, 480);
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");
@@ -117,7 +117,7 @@ void BuildSineTable() {
 
 void LoadFpsDigits() {
   SetTransparentColor(255, 0, 255);
-  fpsImages.sheet = LoadImage("data/res/fps/fps.png", 0);
+  fpsImages.sheet = LoadImage("data/res/fps/fps.png", ImageTextured);
   for (int d = 0; d < 10; ++d) fpsImages.digits[d] = CreateSubImage(20 * d, 0, 20, 28, fpsImages.sheet);
   fpsImages.label = CreateSubImage(0, 32, 45, 28, fpsImages.sheet);
   fpsImages.percent = CreateSubImage(60, 32, 23, 28, fpsImages.sheet);
@@ -132,14 +132,14 @@ void FreeFpsDigits() {
 
 void LoadSystemResources() {
   SetTransparentColor(255, 0, 255);
-  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", 0);
+  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", ImageTextured);
   const char* paths[4] = {"data/res/system/seselect.ogg", "data/res/system/seok.ogg",
                           "data/res/system/secancel.ogg", "data/res/system/seboo.ogg"};
   int* slots[4] = {&systemResources.seSelect, &systemResources.seOk, &systemResources.seCancel,
                    &systemResources.seBoo};
   for (int i = 0; i < 4; ++i) {
-    SetSoundLoadMode(0);
-    *slots[i] = LoadSound(paths[i], 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    *slots[i] = LoadSound(paths[i], SoundVoices, SoundUnusedArgument);
   }
   for (int* slot : slots) SetSoundVolume(9375, *slot);
 }
@@ -152,7 +152,7 @@ void FreeSystemResources() {
   FreeSoundSlot(&systemResources.seBoo);
 }
 
-void PlaySystemSound(int handle) { StartSound(handle, 1, 1); }
+void PlaySystemSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
 void Shutdown() {
   StopMusic();

@@ -29,11 +29,11 @@ namespace {
 constexpr int kMaxTableEntries = 128;
 
 void FreeImageSlot(int* handle) {
-  if (*handle > 0) FreeImage(*handle, 0);
+  if (*handle > 0) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
 }
 void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, 0);
+  if (*handle != -1) FreeSound(*handle, SoundFreeQuiet);
   *handle = -1;
 }
 
@@ -47,7 +47,7 @@ int* NewImageArray(int count) {
 
 int LoadSheet(const char* path) {
   SetTransparentColor(255, 0, 255);
-  return LoadImage(path, 0);
+  return LoadImage(path, ImageTextured);
 }
 
 void LoadRunnerImages(int sheet, int images[4][3]) {
@@ -76,7 +76,7 @@ void LoadEnemyList(const char* path) {
       LogLine("%s: record %d ('%c' frame %d) skipped", path, i + 1, c, frame);
       continue;
     }
-    if (im.enemyImages[entry] != -1) FreeImage(im.enemyImages[entry], 0);
+    if (im.enemyImages[entry] != -1) FreeImage(im.enemyImages[entry], ImageFreeQuiet);
     im.enemyImages[entry] = CreateSubImage(64 * col, 96 * row, 64, 96, im.enemySheet);
   }
   DataFileClose(file);
@@ -158,8 +158,8 @@ void LoadGameResources() {
       {&boardSounds.seWarp, "data/res/game/sewarp.ogg", 9375},
   };
   for (const SoundFile& s : sounds) {
-    SetSoundLoadMode(0);
-    *s.slot = LoadSound(s.path, 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    *s.slot = LoadSound(s.path, SoundVoices, SoundUnusedArgument);
     SetSoundVolume(s.volume, *s.slot);
   }
 
