@@ -1,13 +1,16 @@
 // Drives the web page in Debian's Chromium (headless) and reports as JSON.
-//   node page_driver.mjs PAGE_DIR REFS_DIR OUT_DIR IMPORT_DIR
+//   node page_driver.mjs PAGE_DIR REFS_DIR OUT_DIR IMPORT_DIR [WHOLE_DIR]
 // PAGE_DIR holds the built page, REFS_DIR the headless renders ref-NAME.png;
 // OUT_DIR gets a screenshot per screen reached and result.json.
+// WHOLE_DIR holds plan.json and the key scripts it names (keys/): whole games
+// played unpaced, each in a browser profile of its own; their events and
+// saves go to OUT_DIR/whole/NAME/.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
-const [pageDir, refsDir, outDir, importDir] = process.argv.slice(2);
+const [pageDir, refsDir, outDir, importDir, wholeDir] = process.argv.slice(2);
 const TOLERANCE = 0.03;
 const result = {screens: {}, errors: []};
 const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
@@ -16,7 +19,8 @@ const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "applica
 const server = http.createServer((req, res) => {
   const url = decodeURIComponent(req.url.split("?")[0]);
   const file = url.startsWith("/refs/") ? path.join(refsDir, path.basename(url))
-                                        : path.join(pageDir, url === "/" ? "index.html" : path.normalize(url));
+             : url.startsWith("/keys/") && wholeDir ? path.join(wholeDir, "keys", path.basename(url))
+             : path.join(pageDir, url === "/" ? "index.html" : path.normalize(url));
   fs.readFile(file, (err, data) => {
     if (err) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream",
@@ -38,6 +42,61 @@ let browser = await launch();
 function done(code) {
   fs.writeFileSync(path.join(outDir, "result.json"), JSON.stringify(result, null, 1));
   return browser.close().finally(() => { server.close(); process.exit(code); });
+}
+
+// Whole games: a key script played in the page (its events, score table and
+// replay kept), then the desktop's saves imported and its replay played from
+// the score browser (the events of that playback kept).
+async function wholeGames() {
+  const plan = JSON.parse(fs.readFileSync(path.join(wholeDir, "plan.json"), "utf8"));
+  result.whole = {};
+  for (const run of plan.runs) {
+    const out = path.join(outDir, "whole", run.name);
+    fs.mkdirSync(path.join(out, "sd"), {recursive: true});
+    const context = await browser.createBrowserContext();
+    const p = await context.newPage();
+    p.on("pageerror", e => result.errors.push(run.name + ": " + String(e)));
+    const started = Date.now();
+    // Plays a key script unpaced until the frame counter passes `frame` (or,
+    // with `until`, an event matches it and `frame` more frames went by).
+    const play = async (keys, frame, until) => {
+      await p.goto(base + "?unpaced&calendar=" + plan.calendar + "&keys=keys/" + keys, {waitUntil: "load"});
+      await p.waitForFunction((frame, until) => {
+        const q = window.Module && Module.qm;
+        if (!q || q.frame === undefined) return false;
+        if (!until) return q.frame >= frame;
+        const hit = (q.events || []).find(e => new RegExp(until).test(e));
+        return hit !== undefined && q.frame >= parseInt(hit, 10) + frame;
+      }, {timeout: 900000, polling: 500}, frame, until || "");
+      return p.evaluate(() => Module.qm.events.slice());
+    };
+    for (const prep of run.prepare || []) {
+      await play(prep.keys, prep.frames);
+      await p.evaluate(() => window.qmSaves.flush());
+    }
+    const t0 = Date.now();
+    const events = await play(run.keys, run.frames);
+    const seconds = (Date.now() - t0) / 1000;
+    await p.screenshot({path: path.join(out, "played.png")});
+    fs.writeFileSync(path.join(out, "events.txt"), events.join("\n") + "\n");
+    for (const name of await p.evaluate(() => window.qmSaves.list())) {
+      const bytes = await p.evaluate(n => Array.from(window.qmSaves.read(n)), name);
+      fs.writeFileSync(path.join(out, "sd", name), Buffer.from(bytes));
+    }
+    for (const name of fs.readdirSync(run.importDir).filter(n => n.endsWith(".zq"))) {
+      const bytes = Array.from(fs.readFileSync(path.join(run.importDir, name)));
+      if (!await p.evaluate((n, b) => window.qmSaves.write(n, new Uint8Array(b)), name, bytes))
+        throw new Error("whole game " + run.name + ": the page refused to import " + name);
+    }
+    await p.evaluate(() => window.qmSaves.flush());
+    const t1 = Date.now();
+    const playback = await play(run.playbackKeys, 30, " scene StaffRollScene$");
+    await p.screenshot({path: path.join(out, "playback.png")});
+    fs.writeFileSync(path.join(out, "playback.txt"), playback.join("\n") + "\n");
+    result.whole[run.name] = {frames: run.frames, seconds, framesPerSecond: run.frames / seconds,
+                              playbackSeconds: (Date.now() - t1) / 1000, totalSeconds: (Date.now() - started) / 1000};
+    await context.close();
+  }
 }
 
 try {
@@ -213,12 +272,43 @@ try {
   await waitScreen("scores", 120000, again);
   result.importedReplayMs = Date.now() - leftAt;
 
+  // Back in the score browser: its hint shows, E downloads the first line's
+  // replay with the score table (the desktop's files, byte for byte), and I
+  // imports the files the player chooses (here the exported score table):
+  // the page starts the game again, the saves all there.
+  await again.waitForFunction(() => !document.getElementById("hint").hidden, {timeout: 10000});
+  result.scoreBrowserHint = await again.evaluate(() => document.getElementById("hint").textContent);
+  const downloads = path.join(outDir, "downloads");
+  fs.mkdirSync(downloads, {recursive: true});
+  const cdp = await again.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+  await key("e", again);
+  const wanted = files.filter(n => n === "sd.zq" || /^r.*[.]zq$/.test(n)).sort();
+  const downloadAt = Date.now();
+  while (fs.readdirSync(downloads).filter(n => n.endsWith(".zq")).length < wanted.length) {
+    if (Date.now() - downloadAt > 20000) throw new Error("E in the score browser downloaded " + fs.readdirSync(downloads).join(" "));
+    await new Promise(r => setTimeout(r, 200));
+  }
+  for (const name of wanted)
+    if (!fs.readFileSync(path.join(downloads, name)).equals(fs.readFileSync(path.join(importDir, name))))
+      throw new Error("the exported " + name + " differs from the desktop's");
+  result.exportedFromScoreBrowser = fs.readdirSync(downloads).sort();
+  const [chooser] = await Promise.all([again.waitForFileChooser({timeout: 10000}), key("i", again)]);
+  const loaded = again.waitForNavigation({waitUntil: "load", timeout: 60000});
+  await chooser.accept([path.join(downloads, "sd.zq")]);
+  await loaded;
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.savesAfterImport = await again.evaluate(() => window.qmSaves.list());
+  for (const name of wanted)
+    if (!result.savesAfterImport.includes(name)) throw new Error("the import lost " + name);
+
   // Escape before a language is chosen ends the game; the page says so.
   await again.reload({waitUntil: "load"});
   await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
   await key("Escape", again);
   await again.waitForFunction(() => (document.getElementById("status") || {}).textContent === 
                                     "The game has ended. Reload the page to play again.", {timeout: 30000});
+  if (wholeDir) await wholeGames();
   if (result.errors.length) throw new Error("the page reported errors: " + result.errors.join(" | "));
   await done(0);
 } catch (e) {

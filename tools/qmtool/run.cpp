@@ -54,6 +54,7 @@
 #include "qmtool/tool_files.h"
 #include "shell/events.h"
 #include "shell/frame.h"
+#include "shell/key_script.h"
 #include "shell/shell.h"
 #include "stage/run_flags.h"
 #include "stage/single_stage.h"
@@ -91,16 +92,6 @@ struct RunSession {
   bool outputLost = false;  // a shot could not be written
 };
 RunSession session;
-
-int KeyUsage(const std::string& name) {
-  static const struct {
-    const char* name;
-    int usage;
-  } kKeys[] = {{"Up", 82}, {"Down", 81}, {"Left", 80}, {"Right", 79}, {"Z", 29}, {"X", 27}, {"Escape", 41}};
-  for (const auto& k : kKeys)
-    if (name == k.name) return k.usage;
-  return -1;
-}
 
 bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long* out) {
   if (text.empty() || text.size() > 10) return false;
@@ -161,7 +152,7 @@ bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
       if (word == "none") {
         none = true;
       } else {
-        const int usage = KeyUsage(word);
+        const int usage = ScriptKeyUsage(word.c_str());
         if (usage < 0) ok = false;
         entry.keys.push_back(usage);
       }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/web/web.h"
 
 namespace {
 
@@ -30,6 +31,19 @@ struct Web {
   std::vector<int16_t> audioBuffer;
   uint64_t presents = 0;
   bool sleptSincePresent = false;
+  // Unpaced (a test switch of the page's address): a clock of its own that
+  // only sleeps move, the mixer pulled as that clock moves instead of by the
+  // browser's sound, and the page given back only now and then.
+  bool unpaced = false;
+  uint64_t clockMs = 0;
+  double clockOffsetMs = 0;    // paced after an unpaced start: the clock goes on from there
+  int64_t calendarStart = -1;  // unpaced with a calendar of its own: its first second
+  uint64_t audioOpenedAtMs = 0;
+  uint64_t audioPulled = 0;
+  double lastYieldMs = 0;
+  double lastShownMs = -1e9;
+  bool pictureLatched = false;  // the next picture's showing was decided before it was drawn
+  bool pictureDue = false;
 };
 
 Web& W() {
@@ -168,6 +182,8 @@ EM_JS(void, WebStartup, (), {
   window.addEventListener("keydown", function(e) {
     var u = q.usage(e);
     if (q.startAudio) q.startAudio();
+    if (!e.repeat && e.code == "KeyE") q.request = 1;
+    if (!e.repeat && e.code == "KeyI") q.request = 2;
     if (!u) return;
     e.preventDefault();
     if (e.repeat) return;
@@ -189,6 +205,55 @@ EM_JS(void, WebStartup, (), {
   ["pointerdown", "touchstart"].forEach(function(t) {
     window.addEventListener(t, function() { if (q.startAudio) q.startAudio(); }, true);
   });
+});
+
+EM_JS(int, WebUnpaced, (), {
+  try {
+    return new URLSearchParams(location.search).has("unpaced") ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+
+// A number the page's address gives (as "?NAME=DIGITS"), or -1. Test
+// switches, with "?unpaced": "paced-from=FRAME" paces the frames again from
+// FRAME on; "calendar=SECONDS" starts the calendar there, in UTC, moving
+// with the page's own clock.
+EM_JS(double, WebNumberSwitch, (const char* name), {
+  try {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+    return v !== null && /^[0-9]{1,12}$/.test(v) ? Number(v) : -1;
+  } catch (e) {
+    return -1;
+  }
+});
+
+EM_JS(void, WebReportEvent, (const char* line), {
+  var q = Module.qm;
+  (q.events = q.events || []).push(UTF8ToString(line));
+});
+
+EM_JS(void, WebReportFrame, (double frame), { Module.qm.frame = frame; });
+
+EM_JS(int, WebTakeRequest, (), {
+  var q = Module.qm;
+  var r = q.request || 0;
+  q.request = 0;
+  return r;
+});
+
+EM_JS(void, WebShowHint, (const char* text), {
+  var s = UTF8ToString(text);
+  if (Module.showHint) Module.showHint(s);
+});
+
+EM_JS(void, WebOfferFile, (const char* path), {
+  var p = UTF8ToString(path);
+  if (Module.offerFile) Module.offerFile(p.substring(p.lastIndexOf("/") + 1), FS.readFile(p));
+});
+
+EM_JS(void, WebChooseFiles, (), {
+  if (Module.chooseFiles) Module.chooseFiles();
 });
 
 EM_JS(int, WebSavesReady, (), { return Module.qm && Module.qm.synced ? 1 : 0; });
@@ -221,6 +286,10 @@ EM_JS(void, WebPresent, (const uint8_t* rgba, int width, int height), {
   }
   q.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
   q.ctx.putImageData(q.image, 0, 0);
+  // Pictures shown more than one and a half frames after the one before.
+  var now = performance.now();
+  if (q.lastShownAt && now - q.lastShownAt > 48) q.lateFrames = (q.lateFrames || 0) + 1;
+  q.lastShownAt = now;
   if (!q.firstFrameMs) {
     q.firstFrameMs = performance.now();
     if (Module.onFirstFrame) Module.onFirstFrame(q.firstFrameMs);
@@ -228,6 +297,26 @@ EM_JS(void, WebPresent, (const uint8_t* rgba, int width, int height), {
 });
 
 EM_JS(double, WebNowMs, (), { return performance.now(); });
+
+// Waits until `untilMs` (performance.now()) on the browser's animation
+// frames, the last stretch shorter than a frame on a timer: the game keeps
+// its own 32 ms frame while the page paints at the display's rate, and a page
+// the browser hides (no animation frames) waits with it.
+// (The program resumes through the runtime's own timer wrapper, which ends
+// the program cleanly when it exits from there.)
+EM_JS(void, WebWaitUntil, (double untilMs), {
+  Asyncify.handleSleep(function(wakeUp) {
+    var step = function() {
+      var left = untilMs - performance.now();
+      if (left < 17)
+        safeSetTimeout(wakeUp, Math.max(0, left));
+      else
+        requestAnimationFrame(step);
+    };
+    step();
+  });
+});
+
 EM_JS(double, WebDateMs, (), { return Date.now(); });
 EM_JS(void, WebLocalDate, (double ms, int32_t* out), {
   var d = new Date(ms);
@@ -269,50 +358,80 @@ EM_JS(int, WebReadPads, (int32_t* out, int max), {
   return n;
 });
 
-// Web Audio: a script node pulls the mixer in blocks of 2048 frames at 44100 Hz.
-// Browsers let a page start sound only after the player touched it, so the
-// context is made (or resumed) by the first key press.
+// Web Audio: an audio worklet plays what the page's thread mixes. The
+// worklet holds a queue of mixed blocks and counts the render quanta it had
+// to leave silent (late); the page's thread keeps the queue about 120 ms
+// ahead of the output's clock, topping it up from a timer and after each
+// frame. Browsers let a page start sound only after the player touched it,
+// so the context is made (or resumed) by the first key press.
 EM_JS(void, WebAudioPrepare, (int rate), {
   var q = Module.qm;
+  var ahead = Math.round(rate * 0.12);
+  var worklet = "class QmOut extends AudioWorkletProcessor {" +
+    " constructor() { super(); this.q = []; this.at = 0; this.late = 0; this.played = 0; this.started = false;" +
+    "  this.port.onmessage = (e) => { this.q.push(e.data); }; }" +
+    " process(inputs, outputs) {" +
+    "  var l = outputs[0][0], r = outputs[0][1] || outputs[0][0], n = l.length, i = 0;" +
+    "  while (i < n && this.q.length) {" +
+    "   var b = this.q[0], k = Math.min(n - i, b.length / 2 - this.at);" +
+    "   for (var j = 0; j < k; ++j) { l[i + j] = b[2 * (this.at + j)]; r[i + j] = b[2 * (this.at + j) + 1]; }" +
+    "   i += k; this.at += k;" +
+    "   if (this.at * 2 >= b.length) { this.q.shift(); this.at = 0; } }" +
+    "  if (i > 0) this.started = true;" +
+    "  if (i < n) { l.fill(0, i); r.fill(0, i); if (this.started) ++this.late; }" +
+    "  this.played += n;" +
+    "  if ((currentFrame & 8191) < n) this.port.postMessage({late: this.late, played: this.played});" +
+    "  return true; } }" +
+    "registerProcessor('qm-out', QmOut);";
+  // Mixes what the output will need within the next `ahead` frames.
+  q.feedAudio = function() {
+    var ctx = q.audio;
+    if (!q.audioNode || !q.audioOn || ctx.state != "running") return;
+    var want = Math.round(ctx.currentTime * ctx.sampleRate) + ahead;
+    if (q.audioSent < want - 4 * ahead) q.audioSent = want - ahead;  // after a long stall: start afresh
+    var frames = want - q.audioSent;
+    if (frames < 256) return;
+    var p = Module._qm_web_audio_pull(frames);
+    if (!p) return;
+    var s = HEAP16.subarray(p >> 1, (p >> 1) + frames * 2);
+    var out = new Float32Array(frames * 2);
+    var peak = 0;
+    for (var i = 0; i < frames * 2; ++i) {
+      out[i] = s[i] / 32768;
+      peak = Math.max(peak, Math.abs(s[i]));
+    }
+    q.audioNode.port.postMessage(out, [out.buffer]);
+    q.audioSent += frames;
+    q.audioBlocks = (q.audioBlocks || 0) + 1;
+    q.audioPeak = Math.max(q.audioPeak || 0, peak);
+  };
   q.startAudio = function() {
     try {
       if (!q.audio) {
         var Ctx = window.AudioContext || window.webkitAudioContext;
         if (!Ctx) return;
         var ctx = new Ctx({sampleRate: rate});
-        var node = ctx.createScriptProcessor(2048, 0, 2);
-        node.onaudioprocess = function(ev) {
-          var l = ev.outputBuffer.getChannelData(0);
-          var r = ev.outputBuffer.getChannelData(1);
-          var frames = l.length;
-          var p = q.audioOn ? Module._qm_web_audio_pull(frames) : 0;
-          if (!p) {
-            l.fill(0);
-            r.fill(0);
-            return;
-          }
-          var s = HEAP16.subarray(p >> 1, (p >> 1) + frames * 2);
-          var peak = 0;
-          for (var i = 0; i < frames; ++i) {
-            l[i] = s[2 * i] / 32768;
-            r[i] = s[2 * i + 1] / 32768;
-            peak = Math.max(peak, Math.abs(s[2 * i]), Math.abs(s[2 * i + 1]));
-          }
-          q.audioBlocks = (q.audioBlocks || 0) + 1;
-          // A block asked for much later than the one before: the page was
-          // busy and the output probably ran dry (counted, for measuring).
-          var now = performance.now();
-          if (q.audioLast && now - q.audioLast > 2000 * frames / ctx.sampleRate) q.audioLate = (q.audioLate || 0) + 1;
-          q.audioLast = now;
-          q.audioPeak = Math.max(q.audioPeak || 0, peak);
-        };
-        node.connect(ctx.destination);
         q.audio = ctx;
-        q.audioNode = node;
+        var url = URL.createObjectURL(new Blob([worklet], {type: "text/javascript"}));
+        ctx.audioWorklet.addModule(url).then(function() {
+          var node = new AudioWorkletNode(ctx, "qm-out", {numberOfInputs: 0, outputChannelCount: [2]});
+          node.port.onmessage = function(e) {
+            q.audioLate = e.data.late;
+            q.audioPlayed = e.data.played;
+          };
+          node.connect(ctx.destination);
+          q.audioSent = Math.round(ctx.currentTime * ctx.sampleRate);
+          q.audioNode = node;
+          setInterval(q.feedAudio, 20);
+        });
       }
       if (q.audio.state != "running") q.audio.resume();
     } catch (e) {}
   };
+});
+
+EM_JS(void, WebFeedAudio, (), {
+  if (Module.qm.feedAudio) Module.qm.feedAudio();
 });
 
 EM_JS(void, WebAudioSet, (int on), { Module.qm.audioOn = !!on; });
@@ -321,6 +440,8 @@ namespace plat {
 
 bool Startup() {
   WebStartup();
+  W().unpaced = WebUnpaced() != 0;
+  if (W().unpaced) W().calendarStart = static_cast<int64_t>(WebNumberSwitch("calendar"));
   WebAudioPrepare(AudioRate);
   // The saves are read from IndexedDB before anything looks at them.
   for (int i = 0; i < 500 && !WebSavesReady(); ++i) emscripten_sleep(10);
@@ -335,17 +456,66 @@ void Shutdown() {
 std::string OsDescription() { return "Web browser"; }
 std::string CpuDescription() { return "WebAssembly"; }
 
-uint64_t TicksMs() { return static_cast<uint64_t>(WebNowMs()); }
-uint64_t TicksUs() { return static_cast<uint64_t>(WebNowMs() * 1000.0); }
-
-void SleepMs(uint32_t ms) {
-  W().sleptSincePresent = true;
-  emscripten_sleep(ms);
+uint64_t TicksMs() {
+  const Web& w = W();
+  return w.unpaced ? w.clockMs : static_cast<uint64_t>(WebNowMs() + w.clockOffsetMs);
+}
+uint64_t TicksUs() {
+  const Web& w = W();
+  return w.unpaced ? w.clockMs * 1000 : static_cast<uint64_t>((WebNowMs() + w.clockOffsetMs) * 1000.0);
 }
 
-int64_t CalendarSeconds() { return static_cast<int64_t>(WebDateMs() / 1000.0); }
+namespace {
+// Unpaced: the sound the clock's advance owes the output, pulled from the
+// mixer in blocks and dropped (the music's progress is what the game waits on).
+void PullOwedAudio() {
+  Web& w = W();
+  if (!w.audioCallback) return;
+  const uint64_t owed = (w.clockMs - w.audioOpenedAtMs) * AudioRate / 1000;
+  uint64_t due = owed > w.audioPulled ? owed - w.audioPulled : 0;
+  w.audioPulled += due;
+  while (due > 0) {
+    const int n = static_cast<int>(due > 1024 ? 1024 : due);
+    w.audioBuffer.assign(static_cast<size_t>(n) * 2, 0);
+    w.audioCallback(w.audioUser, w.audioBuffer.data(), n);
+    due -= static_cast<uint64_t>(n);
+  }
+}
+}  // namespace
+
+void SleepMs(uint32_t ms) {
+  Web& w = W();
+  w.sleptSincePresent = true;
+  if (!w.unpaced) {
+    if (ms < 4)
+      emscripten_sleep(ms);
+    else
+      WebWaitUntil(WebNowMs() + ms);
+    return;
+  }
+  w.clockMs += ms;
+  PullOwedAudio();
+  // The browser paints and runs its events only when the page is given back.
+  const double now = WebNowMs();
+  if (now - w.lastYieldMs >= 25) {
+    emscripten_sleep(0);
+    w.lastYieldMs = WebNowMs();
+  }
+}
+
+int64_t CalendarSeconds() {
+  const Web& w = W();
+  if (w.calendarStart >= 0) return w.calendarStart + static_cast<int64_t>(plat::TicksMs() / 1000);
+  return static_cast<int64_t>(WebDateMs() / 1000.0);
+}
 
 CalendarDate LocalCalendarDate() {
+  if (W().calendarStart >= 0) {
+    const time_t now = static_cast<time_t>(CalendarSeconds());
+    struct tm t;
+    gmtime_r(&now, &t);
+    return CalendarDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+  }
   int32_t v[6] = {};
   WebLocalDate(static_cast<double>(CalendarSeconds()) * 1000.0, v);
   return CalendarDate{v[0], v[1], v[2], v[3], v[4], v[5]};
@@ -380,6 +550,15 @@ bool PollEvent(Event* event) {
 bool Present(const uint32_t* pixels, int width, int height, int pitch, bool) {
   Web& w = W();
   if (!w.windowOpen || width <= 0 || height <= 0) return false;
+  if (w.unpaced) {
+    // Frames come many times faster than shown: the canvas gets about 30 a second.
+    ++w.presents;
+    const double now = WebNowMs();
+    const bool due = w.pictureLatched ? w.pictureDue : now - w.lastShownMs >= 33;
+    w.pictureLatched = false;
+    if (!due) return true;
+    w.lastShownMs = now;
+  }
   w.rgba.resize(static_cast<size_t>(width) * height * 4);
   uint8_t* out = w.rgba.data();
   for (int y = 0; y < height; ++y) {
@@ -393,6 +572,8 @@ bool Present(const uint32_t* pixels, int width, int height, int pitch, bool) {
     }
   }
   WebPresent(w.rgba.data(), width, height);
+  if (w.unpaced) return true;
+  WebFeedAudio();
   ++w.presents;
   // A late frame is not slept before it is shown; the browser only paints
   // and delivers keys when the program gives the page back, so do that here.
@@ -428,7 +609,9 @@ bool AudioOpen(AudioCallback callback, void* user) {
   Web& w = W();
   w.audioCallback = callback;
   w.audioUser = user;
-  WebAudioSet(1);
+  w.audioPulled = 0;
+  w.audioOpenedAtMs = w.clockMs;
+  WebAudioSet(w.unpaced ? 0 : 1);
   return true;
 }
 
@@ -439,7 +622,12 @@ void AudioClose() {
   w.audioUser = nullptr;
 }
 
-bool AudioReopen() { return W().audioCallback != nullptr; }
+bool AudioReopen() {
+  Web& w = W();
+  w.audioPulled = 0;
+  w.audioOpenedAtMs = w.clockMs;
+  return w.audioCallback != nullptr;
+}
 
 // The page has one thread: the layer does its work on the game's own.
 Thread* ThreadStart(void (*)(void*), void*, const char*) { return nullptr; }
@@ -450,3 +638,48 @@ int InstanceLockAcquire(const char*) { return 0; }
 void InstanceLockRelease(int) {}
 
 }  // namespace plat
+
+namespace web {
+
+bool Unpaced() { return W().unpaced; }
+
+long PacedFromFrame() { return W().unpaced ? static_cast<long>(WebNumberSwitch("paced-from")) : -1; }
+
+void EndUnpaced() {
+  Web& w = W();
+  if (!w.unpaced) return;
+  w.clockOffsetMs = static_cast<double>(w.clockMs) - WebNowMs();
+  w.unpaced = false;
+  w.pictureLatched = false;
+  if (w.audioCallback) WebAudioSet(1);
+}
+
+bool PictureDue() {
+  Web& w = W();
+  if (!w.unpaced) return true;
+  w.pictureLatched = true;
+  w.pictureDue = WebNowMs() - w.lastShownMs >= 33;
+  return w.pictureDue;
+}
+
+void ScriptKey(int usage, bool down) {
+  if (usage > 0 && usage < 256) W().keys[usage] = down ? 1 : 0;
+}
+
+void ReportEvent(const char* line) { WebReportEvent(line); }
+
+Request TakeRequest() {
+  const int r = WebTakeRequest();
+  return r == 1 ? Request::Export : r == 2 ? Request::Import : Request::None;
+}
+
+void ShowHint(const char* text) { WebShowHint(text ? text : ""); }
+
+void OfferFiles(const char* const* paths, int count) {
+  for (int i = 0; i < count; ++i) WebOfferFile(paths[i]);
+}
+
+void ChooseFilesToImport() { WebChooseFiles(); }
+void ReportFrame(uint32_t frame) { WebReportFrame(static_cast<double>(frame)); }
+
+}  // namespace web
