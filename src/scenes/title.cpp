@@ -6,6 +6,7 @@
 #include "shell/frame.h"
 #include "shell/input.h"
 #include "shell/shell.h"
+#include "stage/resources.h"
 
 namespace {
 constexpr int kPromptIdleFrames = 660;
@@ -140,6 +141,10 @@ int TitleScene() {
   EmitEvent(GameEvent::Scene, "TitleScene");
   TitleAssets assets;
   LoadTitleAssets(&assets);
+  // Every way on from here into a game run (a new game, the score browser,
+  // the idle demo) loads the run's pictures and sounds on its first frame:
+  // they are decoded while the title shows.
+  PrepareGameResources();
   // Left alone when it already plays, so it runs on across returns to the title.
   PlayMusic("data/res/title/title.ogg");
   const int result = RunTitle(assets);

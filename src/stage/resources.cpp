@@ -28,6 +28,28 @@ void SetPlayMode(int32_t mode) {
 namespace {
 constexpr int kMaxTableEntries = 128;
 
+constexpr const char* kPlayerSheet = "data/res/game/zirid.png";
+constexpr const char* kCompanionSheet = "data/res/game/kay.png";
+constexpr const char* kPanelSheet = "data/res/game/panel.png";
+constexpr const char* kEnemySheet = "data/res/game/enemy.png";
+constexpr const char* kRingSheet = "data/res/game/circle.png";
+constexpr const char* kStatusSheet = "data/res/game/status.png";
+
+struct SoundFile {
+  int* slot;
+  const char* path;
+  int volume;
+};
+const SoundFile kBoardSounds[7] = {
+    {&boardSounds.sePanel, "data/res/game/sepanel.ogg", 8868},
+    {&boardSounds.seTurn, "data/res/game/seturn.ogg", 9375},
+    {&boardSounds.sePlayerDied, "data/res/game/sealicedied.ogg", 9375},
+    {&boardSounds.seEnemyDied, "data/res/game/seenemydied.ogg", 9375},
+    {&boardSounds.seItem, "data/res/game/seitem.ogg", 9375},
+    {&boardSounds.seLaser, "data/res/game/selaser.ogg", 9589},
+    {&boardSounds.seWarp, "data/res/game/sewarp.ogg", 9375},
+};
+
 void FreeImageSlot(int* handle) {
   if (*handle > 0) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
@@ -108,6 +130,12 @@ void LoadKeyTable(KeyTable* table, const char* path) {
   DataFileClose(file);
 }
 
+void PrepareGameResources() {
+  for (const char* sheet : {kPlayerSheet, kCompanionSheet, kPanelSheet, kEnemySheet, kRingSheet, kStatusSheet})
+    PrepareImage(sheet);
+  for (const SoundFile& s : kBoardSounds) PrepareSound(s.path);
+}
+
 void LoadGameResources() {
   BoardImages& im = boardImages;
   RecordListClear(&objectList);
@@ -117,12 +145,12 @@ void LoadGameResources() {
   LoadKeyTable(&enemyTable, "data/res/game/tblenemy.txt");
   LoadKeyTable(&panelTable, "data/res/game/tblpanel.txt");
 
-  im.playerSheet = LoadSheet("data/res/game/zirid.png");
+  im.playerSheet = LoadSheet(kPlayerSheet);
   LoadRunnerImages(im.playerSheet, im.playerImages);
   im.playerBaseImage = CreateSubImage(576, 0, 96, 128, im.playerSheet);
-  im.companionSheet = LoadSheet("data/res/game/kay.png");
+  im.companionSheet = LoadSheet(kCompanionSheet);
   LoadRunnerImages(im.companionSheet, im.companionImages);
-  im.panelSheet = LoadSheet("data/res/game/panel.png");
+  im.panelSheet = LoadSheet(kPanelSheet);
   im.panelImageCount = panelTable.count * 3;
   im.panelImages = NewImageArray(im.panelImageCount);
   if (!im.panelImages) im.panelImageCount = 0;
@@ -130,34 +158,20 @@ void LoadGameResources() {
     for (int f = 0; f < 3; ++f)
       im.panelImages[p * 3 + f] = CreateSubImage(192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, im.panelSheet);
 
-  im.enemySheet = LoadSheet("data/res/game/enemy.png");
+  im.enemySheet = LoadSheet(kEnemySheet);
   im.enemyImageCount = enemyTable.count * 5;
   im.enemyImages = NewImageArray(im.enemyImageCount);
   if (!im.enemyImages) im.enemyImageCount = 0;
   LoadEnemyList("data/res/game/grpenemy.txt");
 
-  im.ringSheet = LoadSheet("data/res/game/circle.png");
+  im.ringSheet = LoadSheet(kRingSheet);
   for (int k = 0; k < 3; ++k) im.ringImages[k] = CreateSubImage(96 * k, 0, 96, 96, im.ringSheet);
-  im.statusSheet = LoadSheet("data/res/game/status.png");
+  im.statusSheet = LoadSheet(kStatusSheet);
   for (int d = 0; d < 10; ++d)
     im.statusDigitImages[d] = CreateSubImage(50 * (d % 5), 50 * (d / 5), 50, 50, im.statusSheet);
   im.statusLabelImage = CreateSubImage(0, 100, 93, 56, im.statusSheet);
 
-  struct SoundFile {
-    int* slot;
-    const char* path;
-    int volume;
-  };
-  const SoundFile sounds[7] = {
-      {&boardSounds.sePanel, "data/res/game/sepanel.ogg", 8868},
-      {&boardSounds.seTurn, "data/res/game/seturn.ogg", 9375},
-      {&boardSounds.sePlayerDied, "data/res/game/sealicedied.ogg", 9375},
-      {&boardSounds.seEnemyDied, "data/res/game/seenemydied.ogg", 9375},
-      {&boardSounds.seItem, "data/res/game/seitem.ogg", 9375},
-      {&boardSounds.seLaser, "data/res/game/selaser.ogg", 9589},
-      {&boardSounds.seWarp, "data/res/game/sewarp.ogg", 9375},
-  };
-  for (const SoundFile& s : sounds) {
+  for (const SoundFile& s : kBoardSounds) {
     SetSoundLoadMode(SoundLoadDecoded);
     *s.slot = LoadSound(s.path, SoundVoices, SoundUnusedArgument);
     SetSoundVolume(s.volume, *s.slot);

@@ -283,6 +283,46 @@ TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
   SetArchiveKey(nullptr);
 }
 
+// A picture decoded ahead loads as it would without: the same pixels, the
+// colour key current at the load (not at the preparation), a fresh decode
+// for a second load; a file that does not decode still fails at its load.
+TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
+  qmtest::ScratchDir dir(true);
+  dir.Write("pic.bmp", imgtest::Bmp(3, 2, 24, kSample));
+  dir.Write("bad.png", Bytes(40, 0x89));
+  struct Case {
+    const char* what;
+    bool prepare;
+    int loads;  // the picture is drawn from the last of them
+  };
+  const Case cases[] = {{"unprepared", false, 1}, {"prepared", true, 1}, {"prepared, loaded twice", true, 2}};
+  std::vector<uint32_t> reference;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetTransparentColor(0, 0, 0);
+    if (c.prepare) {
+      ASSERT_EQ(PrepareImage("pic.bmp"), 0);
+    }
+    SetTransparentColor(255, 0, 255);
+    int h = -1;
+    for (int i = 0; i < c.loads; ++i) h = LoadImage("pic.bmp", 0);
+    ASSERT_GE(h, 0);
+    SelectDrawTarget(DrawTargetBack);
+    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), 1);
+    DrawImage(0, 0, h, 1);
+    ASSERT_EQ(PresentFrame(), 0);
+    const std::vector<uint32_t> frame(headless::Frame().begin(), headless::Frame().begin() + 2 * 640);
+    EXPECT_EQ(frame[1 * 640 + 2], 0x000028u);  // magenta keyed out
+    if (reference.empty()) reference = frame;
+    EXPECT_EQ(frame, reference);
+  }
+  EXPECT_EQ(PrepareImage("missing.png"), -1);
+  const int before = media::ImageCount();
+  EXPECT_EQ(PrepareImage("bad.png"), 0);
+  EXPECT_EQ(LoadImage("bad.png", 0), -1);
+  EXPECT_EQ(media::ImageCount(), before);
+}
+
 // Writes the fuzzer's seed corpus: run with --gtest_also_run_disabled_tests
 // --gtest_filter=Decode.DISABLED_WriteFuzzCorpus.
 TEST(Decode, DISABLED_WriteFuzzCorpus) {

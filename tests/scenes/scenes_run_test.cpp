@@ -56,10 +56,11 @@ class GameFolder {
     fs::create_directories(dir.path() + "/lock");
     fs::create_symlink(kDataSet, dir.path() + "/game/data.zq");
   }
+  // `keys`: a script under tests/scenes/keys/, or an absolute path.
   GameRun Run(const std::string& keys, unsigned frames, const std::string& extra = "") const {
     const std::string err = dir / "stderr.txt";
     const std::string command = "XDG_RUNTIME_DIR=" + dir.path() + "/lock " + QMTOOL_PATH + " run " + dir.path() +
-                                "/game --keys " + kKeys + keys + " --frames " + std::to_string(frames) +
+                                "/game --keys " + (keys[0] == '/' ? keys : kKeys + keys) + " --frames " + std::to_string(frames) +
                                 " --trace " + extra + " 2>" + err;
     GameRun r;
     FILE* p = popen(command.c_str(), "r");
@@ -121,6 +122,59 @@ TEST(SceneJourneys, EndByThePlayersOwnWayOutWithStatusZero) {
     EXPECT_EQ(Steps(r), c.steps);
     ASSERT_FALSE(r.trace.empty());
     EXPECT_LT(r.trace.back().frame, kLimit) << "the program did not end by itself";
+  }
+}
+
+// One request to close the window ends the program on the frame it is made,
+// with status 0, in whatever scene it finds the game: the splash, a menu, a
+// scene that is loading or being left, the pause menu, a stage, the death
+// countdown, a replay played from the browser or as the demo. The key
+// script is the named one up to that frame, then the request.
+TEST(SceneJourneys, OneCloseRequestEndsTheProgramOnItsFrameInEveryScene) {
+  REQUIRE_DATA_SET();
+  struct CloseCase {
+    const char* keys;
+    unsigned frame;
+    const char* where;
+  };
+  const CloseCase cases[] = {
+      {"journey.txt", 1, "the splash's first frame"},
+      {"journey.txt", 115, "the language screen's first frame"},
+      {"journey.txt", 121, "the frame the language is chosen"},
+      {"journey.txt", 150, "the title"},
+      {"journey.txt", 206, "the pages' first frame"},
+      {"journey.txt", 271, "the run's first frame"},
+      {"journey.txt", 461, "the frame the first stage would load"},
+      {"journey.txt", 480, "the stage"},
+      {"journey.txt", 502, "the pause menu"},
+      {"journey.txt", 516, "the title after return to title"},
+      {"game_dies_browser_demo.txt", 900, "the death countdown"},
+      {"game_dies_browser_demo.txt", 990, "the result screen"},
+      {"game_dies_browser_demo.txt", 2050, "the score browser"},
+      {"game_dies_browser_demo.txt", 2150, "a replay from the browser"},
+      {"game_dies_browser_demo.txt", 2197, "the frame the viewer stops a replay"},
+      {"game_dies_browser_demo.txt", 3700, "the demo"},
+  };
+  GameFolder folder;
+  for (const CloseCase& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + " (" + c.keys + " to frame " + std::to_string(c.frame) + ")");
+    std::ifstream in(kKeys + c.keys);
+    std::ofstream out(folder / "close.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line.substr(0, line.find('#')));
+      unsigned frame = 0;
+      if (words >> frame && frame < c.frame) out << line << "\n";
+    }
+    out << c.frame << " Close\n";
+    out.close();
+    fs::remove_all(folder / "game/data/sd");
+    fs::create_directories(folder / "game/data/sd");
+    const GameRun r = folder.Run(folder / "close.txt", c.frame + 200, "--no-draw");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.trace.empty());
+    EXPECT_EQ(r.trace.back().text, "end");
+    EXPECT_EQ(r.trace.back().frame, c.frame);
   }
 }
 

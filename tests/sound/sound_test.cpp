@@ -592,4 +592,51 @@ TEST_F(SoundTest, LoadsThroughTheDataFiles) {
   }
 }
 
+// An effect decoded ahead plays as it would without, sample for sample; a
+// second load decodes anew; music (load mode 3) streams as usual from a
+// prepared file; a file that does not decode still fails at its load.
+TEST_F(SoundTest, PreparedEffectsPlayAsUnpreparedOnes) {
+  qmtest::ScratchDir dir;
+  dir.Write("tone.ogg", EncodeOgg(soundtest::Sine(Frames(300), 2, Rate, 441.0, 9000.0), 2, Rate));
+  dir.Write("bad.ogg", std::vector<uint8_t>(200, 0x4F));
+  const std::string tone = dir / "tone.ogg", bad = dir / "bad.ogg";
+  DataFileHandle probe = DataFileOpen(tone.c_str(), 0);
+  if (!probe) GTEST_SKIP() << "data files cannot be opened yet";
+  DataFileClose(probe);
+  struct Case {
+    const char* what;
+    bool prepare;
+    int mode;
+    int loads;  // played from the last of them
+  };
+  const Case cases[] = {{"unprepared", false, 0, 1},
+                        {"prepared", true, 0, 1},
+                        {"prepared, loaded twice", true, 0, 2},
+                        {"prepared, streamed", true, 3, 1}};
+  std::vector<int16_t> reference;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.prepare) {
+      ASSERT_EQ(PrepareSound(tone.c_str()), 0);
+    }
+    ASSERT_EQ(SetSoundLoadMode(c.mode), 0);
+    int h = -1;
+    for (int i = 0; i < c.loads; ++i) h = LoadSound(tone.c_str(), 3, -1);
+    ASSERT_GE(h, 0);
+    headless::TakeAudio();
+    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    std::vector<int16_t> mix;
+    Run(400, &mix);
+    mix.resize(static_cast<size_t>(Frames(300)) * 2);
+    if (reference.empty()) reference = mix;
+    EXPECT_EQ(mix, reference);
+    EXPECT_GT(Peak(mix, 0, 250), 6000);
+    FreeSound(h, 0);
+  }
+  ASSERT_EQ(SetSoundLoadMode(0), 0);
+  EXPECT_EQ(PrepareSound((dir / "missing.ogg").c_str()), -1);
+  EXPECT_EQ(PrepareSound(bad.c_str()), 0);
+  EXPECT_EQ(LoadSound(bad.c_str(), 3, -1), -1);
+}
+
 }  // namespace

@@ -15,7 +15,8 @@
 // The key script has one line per change, "FRAME KEY...": from that frame
 // (numbered as the trace numbers frames) exactly the listed keys are held
 // until the next line; a line's keys are down on the frame it names. Keys: Up Down Left Right Z X Escape, or none;
-// '#' starts a comment. --trace prints one line per event: "FRAME scene
+// the word Close on a line also asks for the window to be closed as that
+// frame is sampled (as the window system's close button does); '#' starts a comment. --trace prints one line per event: "FRAME scene
 // NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME
 // death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --shot FRAME
 // writes the picture drawn on that frame. --no-draw switches rasterising and
@@ -64,6 +65,7 @@ namespace {
 struct KeyLine {
   uint32_t frame;
   std::vector<int> keys;  // HID usages
+  bool close = false;     // a request to close the window on that frame
 };
 struct Shot {
   uint32_t frame;
@@ -151,6 +153,8 @@ bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
       any = true;
       if (word == "none") {
         none = true;
+      } else if (word == "Close") {
+        entry.close = true;
       } else {
         const int usage = ScriptKeyUsage(word.c_str());
         if (usage < 0) ok = false;
@@ -211,6 +215,7 @@ void ApplyScriptedFrame() {
     for (int usage : s.held) headless::SetKey(usage, false);
     s.held = s.options.script[s.nextLine].keys;
     for (int usage : s.held) headless::SetKey(usage, true);
+    if (s.options.script[s.nextLine].close) headless::RequestClose();
     ++s.nextLine;
   }
 }

@@ -28,6 +28,7 @@
 #include "media/image/image_area.h"
 #include "media/image/image_internal.h"
 #include "media/layer.h"
+#include "media/runtime/decode_ahead.h"
 #include "media/runtime/runtime.h"
 
 namespace media {
@@ -249,10 +250,29 @@ int SetTransparentColor(int r, int g, int b) {
   return 0;
 }
 
+int PrepareImage(const char* path) {
+  FacadeGuard guard;
+  if (!flags.initialised || !path) return -1;
+  const bool read = DecodeFileAhead(std::string("image:") + path, path, [](const std::vector<uint8_t>& bytes) {
+    auto image = std::make_shared<DecodedImage>();
+    return DecodeImage(bytes.data(), bytes.size(), image.get()) ? AheadResult(image) : nullptr;
+  });
+  return read ? 0 : -1;
+}
+
 int LoadImage(const char* path, int noTexture) {
   FacadeGuard guard;
   if (!flags.initialised || !path) return -1;
   WaitWhileInactive();
+  if (AheadResult ahead = DecodeAheadTake(std::string("image:") + path)) {
+    DecodedImage& image = *std::static_pointer_cast<DecodedImage>(ahead);
+    try {
+      return MakeImage(std::move(image.pixels), image.width, image.height, image.hasAlpha, path);
+    } catch (const std::bad_alloc&) {
+      LogPrintf("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s", path);
+      return -1;
+    }
+  }
   DataFileHandle file = DataFileOpen(path, 0);
   if (!file) {
     LogPrintf("グラフィックファイル %s がありません", path);

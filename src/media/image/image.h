@@ -28,6 +28,10 @@ enum : int {
 
 int SetTransparentColor(int r, int g, int b);  // 0; colour key for images made afterwards
 int LoadImage(const char* path, int noTexture);  // handle, or -1 (missing or undecodable)
+// Reads the file now and decodes it on a worker thread, so that a later
+// LoadImage of the same path only takes the pixels (waiting for the decode
+// when it is still running). 0, or -1 when the file cannot be read.
+int PrepareImage(const char* path);
 int CreateSubImage(int x, int y, int width, int height, int source);  // handle, or -1
 int FreeImage(int handle, int logFlag);  // 0, or -1
 int DrawImage(float x, float y, int handle, int transparent);  // 0, or -1

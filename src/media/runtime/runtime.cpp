@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "media/layer.h"
+#include "media/runtime/decode_ahead.h"
 #include "media/runtime/icons.h"
 #include "platform/platform.h"
 
@@ -167,6 +168,7 @@ bool SetUpWindow() {
 void EndSteps() {
   flags.ending = true;
   StopPumpThread();
+  DecodeAheadShutdown();
   SoundShutdown();
   ImageShutdown();
   InputShutdown();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/layer.h"
+#include "media/runtime/decode_ahead.h"
 #include "media/sound/sound_internal.h"
 #include "platform/platform.h"
 
@@ -534,9 +535,31 @@ int SetSoundLoadMode(int mode) {
   return 0;
 }
 
+int PrepareSound(const char* path) {
+  FacadeGuard guard;
+  if (!st.initialised || !path) return -1;
+  const bool read = DecodeFileAhead(std::string("sound:") + path, path, [](const std::vector<uint8_t>& bytes) {
+    auto pcm = std::make_shared<Pcm>();
+    auto image = sound::MemoryViewSource(bytes.data(), bytes.size());
+    return sound::DecodeToOutput(image.get(), pcm.get()) ? AheadResult(pcm) : nullptr;
+  });
+  return read ? 0 : -1;
+}
+
 int LoadSound(const char* path, int bufferCount, int) {
   FacadeGuard guard;
   if (!st.initialised) return -1;
+  if (st.loadMode == 0 && path) {
+    if (AheadResult ahead = DecodeAheadTake(std::string("sound:") + path)) {
+      std::unique_ptr<Sound> s;
+      try {
+        s = MakeInMemory(std::move(*std::static_pointer_cast<Pcm>(ahead)), bufferCount);
+      } catch (const std::bad_alloc&) {
+        s.reset();
+      }
+      if (s) return AddSound(std::move(s));
+    }
+  }
   DataFileHandle file = path ? DataFileOpen(path, 0) : 0;
   if (!file) {
     if (st.loadMode == 0)

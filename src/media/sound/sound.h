@@ -24,6 +24,11 @@ enum : int {
 int SetSoundLoadMode(int mode);
 // Handle, or -1. The game passes SoundVoices and SoundUnusedArgument.
 int LoadSound(const char* path, int bufferCount, int unused);
+// Reads the file now and decodes it on a worker thread, so that a later
+// LoadSound of the same path in load mode SoundLoadDecoded only takes the
+// samples (waiting for the decode when it is still running). 0, or -1 when it
+// cannot be read.
+int PrepareSound(const char* path);
 // playType PlayAndWait, PlayBackground or PlayLoop (2 loops as well);
 // fromTop PlayFromStart or PlayResume.
 int StartSound(int handle, int playType, int fromTop);

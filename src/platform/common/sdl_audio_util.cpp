@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <climits>
+#include <cstring>
+#include <mutex>
 
 #include "platform/platform.h"
 
@@ -96,8 +98,16 @@ void AudioConverterClear(AudioConverter* converter) {
 
 bool DecodeWaveToPcm(const uint8_t* data, size_t size, std::vector<int16_t>* samples, int* channels, int* rate) {
   if (!data || size == 0 || size > static_cast<size_t>(INT_MAX) || !samples || !channels || !rate) return false;
-  // A file cut short is refused rather than played in part.
-  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
+  // A file cut short is refused rather than played in part. Set only when
+  // not set already: SDL's hints have no lock, setting one again frees its
+  // old value, and this may run on two threads at a time (a load and a
+  // decode ahead of another load).
+  {
+    static std::mutex hintLock;
+    std::lock_guard<std::mutex> lock(hintLock);
+    const char* now = SDL_GetHint(SDL_HINT_WAVE_TRUNCATION);
+    if (!now || strcmp(now, "verystrict") != 0) SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) return false;
   SDL_AudioSpec spec;

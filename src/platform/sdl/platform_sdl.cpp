@@ -228,6 +228,7 @@ bool Startup() {
   Core& c = C();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (c.started) return true;
+  sdlb::AudioBeforeStart();
   SDL_LogSetOutputFunction(DiscardLog, nullptr);
   SDL_SetHint(SDL_HINT_APP_NAME, "Quill Marsh");
   // Alt-Tab away from the full-screen game leaves it where it is; the layer

@@ -9,6 +9,7 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -17,11 +18,19 @@
 
 namespace {
 
-// About 93 ms per SDL buffer. The sound server keeps about one buffer
-// queued, so this is how long the audio thread may be kept from running
-// before the output runs dry: 23 ms was too short on a busy 2-core machine
-// (drop-outs several times a second with two busy processes beside the game).
+// About 93 ms per SDL buffer: how much the mixer makes at a time.
 constexpr int BufferFrames = 4096;
+
+// How far ahead of the speaker the sound server keeps our mix, which is how
+// long SDL's audio thread (and the sound library's own thread beside it) may
+// be kept from running before the output runs dry. Left to SDL the server
+// keeps one buffer (93 ms): on a busy 2-core machine the audio thread was
+// seen to wait for its turn 100 to 400 ms now and then, and each such wait
+// was a gap in the music, while the mixer's own rings never ran dry. The
+// price is that an effect is heard up to this much after it is started.
+// PulseAudio's client library (also the one that speaks to PipeWire) reads
+// it from the environment when a stream opens; a value the user set wins.
+constexpr const char* ServerLatencyMs = "200";
 
 struct Audio {
   std::mutex mutex;
@@ -98,6 +107,8 @@ bool OpenDevice(Audio& a) {
 }  // namespace
 
 namespace sdlb {
+
+void AudioBeforeStart() { setenv("PULSE_LATENCY_MSEC", ServerLatencyMs, 0); }
 
 bool AudioIsOurDevice(Uint32 device) {
   Audio& a = A();

@@ -70,6 +70,9 @@ void PadsSnapshot();
 void PadsCloseAll();
 
 // ---- audio (sdl_audio.cpp) ----
+// Before SDL starts (no other thread yet): settings the sound libraries
+// read from the environment.
+void AudioBeforeStart();
 // True when `device` is the output device the backend has open.
 bool AudioIsOurDevice(Uint32 device);
 // The open output device, 0 when none (for tests that fake device events).
