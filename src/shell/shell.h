@@ -52,7 +52,8 @@ void Startup(float windowScale);
 // and the process with shellState.exitStatus. Safe from any point after
 // Startup began, whatever was loaded.
 [[noreturn]] void Shutdown();
-// Shutdown with exit status 1 after one line on standard error.
+// Shutdown with exit status 1 after one line on standard error, written by
+// LogLine (the program's name in front).
 [[noreturn]] void ShutdownWithError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void BuildSineTable();

@@ -31,21 +31,21 @@ void CheckDataMarker() {
   if (file == 0) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
-    ShutdownWithError("quillmarsh: data set missing at %s (no data.zq and no data/res/)", cwd);
+    ShutdownWithError("data set missing at %s (no data.zq and no data/res/)", cwd);
   }
   uint8_t bytes[4] = {};
   const size_t got = DataFileRead(bytes, 4, file);
   DataFileClose(file);
   const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   if (got != 4 || value != dataVersion + kDataMarkerOffset)
-    ShutdownWithError("quillmarsh: the data set is of another version (marker %s)", kMarkerPath);
+    ShutdownWithError("the data set is of another version (marker %s)", kMarkerPath);
 }
 
 void ClearScreenTwice() {
   for (int i = 0; i < 2; ++i) {
     SetDrawBrightness(0, 0, 0);
-    SetBlendMode(1, 255);
-    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 0), 1);
+    SetBlendMode(BlendAlpha, AlphaFull);
+    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 0), RectFilled);
     if (i == 0) PresentFrame();
   }
 }
@@ -63,11 +63,11 @@ double WindowedScale() {
 }
 
 void FreeImageSlot(int* handle) {
-  if (*handle > 0) FreeImage(*handle, 0);
+  if (*handle > 0) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
 }
 void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, 0);
+  if (*handle != -1) FreeSound(*handle, SoundFreeQuiet);
   *handle = -1;
 }
 }  // namespace
@@ -84,19 +84,19 @@ void Startup(float windowScale) {
   SetUseArchives(1);
   SetWindowScale(windowed > 0.0 ? windowed : windowScale);
   SetWaitVSync(0);
-  SetWindowIcon(101);
+  SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);
   // One copy of the game per save folder, whatever the environment says (a
   // second one would write over the first one's table and replays); refused
   // before any window opens.
   if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
-    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
+    ShutdownWithError("another copy of the game is using %s/", SaveFolder);
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
-    ShutdownWithError("quillmarsh: %s", *why ? why : "cannot start: the media layer did not start");
+    ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
   }
   SelectDrawTarget(DrawTargetBack);
-  SetDrawFilterMode(0);
+  SetDrawFilterMode(FilterNearest);
   SetClipRect(0, 0, 640, 480);
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");
@@ -117,7 +117,7 @@ void BuildSineTable() {
 
 void LoadFpsDigits() {
   SetTransparentColor(255, 0, 255);
-  fpsImages.sheet = LoadImage("data/res/fps/fps.png", 0);
+  fpsImages.sheet = LoadImage("data/res/fps/fps.png", ImageTextured);
   for (int d = 0; d < 10; ++d) fpsImages.digits[d] = CreateSubImage(20 * d, 0, 20, 28, fpsImages.sheet);
   fpsImages.label = CreateSubImage(0, 32, 45, 28, fpsImages.sheet);
   fpsImages.percent = CreateSubImage(60, 32, 23, 28, fpsImages.sheet);
@@ -132,14 +132,14 @@ void FreeFpsDigits() {
 
 void LoadSystemResources() {
   SetTransparentColor(255, 0, 255);
-  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", 0);
+  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", ImageTextured);
   const char* paths[4] = {"data/res/system/seselect.ogg", "data/res/system/seok.ogg",
                           "data/res/system/secancel.ogg", "data/res/system/seboo.ogg"};
   int* slots[4] = {&systemResources.seSelect, &systemResources.seOk, &systemResources.seCancel,
                    &systemResources.seBoo};
   for (int i = 0; i < 4; ++i) {
-    SetSoundLoadMode(0);
-    *slots[i] = LoadSound(paths[i], 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    *slots[i] = LoadSound(paths[i], SoundVoices, SoundUnusedArgument);
   }
   for (int* slot : slots) SetSoundVolume(9375, *slot);
 }
@@ -152,7 +152,7 @@ void FreeSystemResources() {
   FreeSoundSlot(&systemResources.seBoo);
 }
 
-void PlaySystemSound(int handle) { StartSound(handle, 1, 1); }
+void PlaySystemSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
 void Shutdown() {
   StopMusic();
@@ -172,9 +172,8 @@ void Shutdown() {
 void ShutdownWithError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  LogLineV(format, args);
   va_end(args);
-  fputc('\n', stderr);
   shellState.exitStatus = 1;
   Shutdown();
 }
