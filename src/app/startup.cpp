@@ -25,21 +25,21 @@ void CheckDataMarker() {
   if (file == 0) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
-    ShutdownWithError("quillmarsh: data set missing at %s (no data.zq and no data/res/)", cwd);
+    ShutdownWithError("data set missing at %s (no data.zq and no data/res/)", cwd);
   }
   uint8_t bytes[4] = {};
   const size_t got = DataFileRead(bytes, 4, file);
   DataFileClose(file);
   const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   if (got != 4 || value != dataVersion + kDataMarkerOffset)
-    ShutdownWithError("quillmarsh: the data set is of another version (marker %s)", kMarkerPath);
+    ShutdownWithError("the data set is of another version (marker %s)", kMarkerPath);
 }
 
 void ClearScreenTwice() {
   for (int i = 0; i < 2; ++i) {
     SetDrawBrightness(0, 0, 0);
-    SetBlendMode(1, 255);
-    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 0), 1);
+    SetBlendMode(BlendAlpha, AlphaFull);
+    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 0), RectFilled);
     if (i == 0) PresentFrame();
   }
 }
@@ -80,19 +80,19 @@ void Startup(float windowScale) {
   SetUseArchives(1);
   SetWindowScale(windowed > 0.0 ? windowed : windowScale);
   SetWaitVSync(0);
-  SetWindowIcon(101);
+  SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);
   // One copy of the game per save folder, whatever the environment says (a
   // second one would write over the first one's table and replays); refused
   // before any window opens.
   if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
-    ShutdownWithError("quillmarsh: another copy of the game is using %s/", SaveFolder);
+    ShutdownWithError("another copy of the game is using %s/", SaveFolder);
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
-    ShutdownWithError("quillmarsh: %s", *why ? why : "cannot start: the media layer did not start");
+    ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
   }
   SelectDrawTarget(DrawTargetBack);
-  SetDrawFilterMode(0);
+  SetDrawFilterMode(FilterNearest);
   SetClipRect(0, 0, 640, 480);
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");

@@ -30,7 +30,7 @@ int StepPeriod() { return stageRun.playMode == 2 ? 10 : 20; }
 
 int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStage ? kViewColumns - 1 : 10); }
 
-void PlayBoardSound(int handle) { StartSound(handle, 1, 1); }
+void PlayBoardSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
 void AppendObject(RecordList* list, const BoardObject& object) {
   RecordListAppend(list, &object, sizeof object);

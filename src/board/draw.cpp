@@ -22,7 +22,7 @@ void DrawWorld(float wx, float wy, float w, float h, int image) {
   const ViewState& v = viewState;
   const float x = v.screenOffsetX + v.zoom * (wx - v.cameraX);
   const float y = v.screenOffsetY + v.zoom * (wy - v.cameraY);
-  DrawImageStretched(x, y, x + v.zoom * w, y + v.zoom * h, image, 1);
+  DrawImageStretched(x, y, x + v.zoom * w, y + v.zoom * h, image, DrawTransparent);
 }
 
 // The grey brightness and alpha last set by the board's drawing: a run of draws
@@ -37,7 +37,7 @@ DrawSettings lastSettings;
 void Brightness(int b, int alpha) {
   if (b == lastSettings.b && alpha == lastSettings.alpha) return;
   SetDrawBrightness(b, b, b);
-  SetBlendMode(1, alpha);
+  SetBlendMode(BlendAlpha, alpha);
   lastSettings = {b, alpha};
 }
 
@@ -155,13 +155,13 @@ const char* const kFrontFiles[8] = {nullptr, "data/res/game/frontr.png", "data/r
 
 void DrawLayer(float x, float y, int image, int alpha) {
   Brightness(255, alpha);
-  DrawImage(x, y, image, 1);
+  DrawImage(x, y, image, DrawTransparent);
 }
 }  // namespace
 
 void FreeStageLayers() {
-  if (boardImages.backLayer != -1) FreeImage(boardImages.backLayer, 0);
-  if (boardImages.frontLayer != -1) FreeImage(boardImages.frontLayer, 0);
+  if (boardImages.backLayer != -1) FreeImage(boardImages.backLayer, ImageFreeQuiet);
+  if (boardImages.frontLayer != -1) FreeImage(boardImages.frontLayer, ImageFreeQuiet);
   boardImages.backLayer = boardImages.frontLayer = -1;
 }
 
@@ -169,10 +169,10 @@ void LoadStageLayers() {
   FreeStageLayers();
   const int theme = board.theme & 7;
   SetTransparentColor(255, 0, 255);
-  boardImages.backLayer = LoadImage(kBackFiles[theme], 0);
+  boardImages.backLayer = LoadImage(kBackFiles[theme], ImageTextured);
   if (kFrontFiles[theme]) {
     SetTransparentColor(255, 0, 255);
-    boardImages.frontLayer = LoadImage(kFrontFiles[theme], 0);
+    boardImages.frontLayer = LoadImage(kFrontFiles[theme], ImageTextured);
   }
   if (board.theme == BlueRoute)
     for (int i = 0; i < 30; ++i) {
@@ -211,13 +211,13 @@ void DrawFrontLayer() {
       Y = std::max(48 - 227, std::min(Y, 480 - 48 - 227));
       DrawLayer(static_cast<float>(X), static_cast<float>(Y), image, a);
       SetDrawBrightness(0, 0, 0);
-      SetBlendMode(1, a);
-      DrawRectangle(0, 0, 640, Y, PackColor(0, 0, 0), 1);
+      SetBlendMode(BlendAlpha, a);
+      DrawRectangle(0, 0, 640, Y, PackColor(0, 0, 0), RectFilled);
       FillScreenRect(0, Y, X, Y + 454, a, 0, 0, 0);
       FillScreenRect(X + 454, Y, 640, Y + 454, a, 0, 0, 0);
       SetDrawBrightness(0, 0, 0);
-      SetBlendMode(1, a);
-      DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), 1);
+      SetBlendMode(BlendAlpha, a);
+      DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), RectFilled);
       ForgetDrawSettings();
       if (s.playerX == 46) {
         viewState.zoomTarget = 1.2f;
@@ -294,6 +294,6 @@ void DrawScoreCounter() {
   while (count < 3) digits[count++] = 0;
   Brightness(255, 255);
   for (int i = 0; i < count; ++i)
-    DrawImage(static_cast<float>(490 - 35 * i), 425, boardImages.statusDigitImages[digits[i]], 1);
-  DrawImage(525, 417, boardImages.statusLabelImage, 1);
+    DrawImage(static_cast<float>(490 - 35 * i), 425, boardImages.statusDigitImages[digits[i]], DrawTransparent);
+  DrawImage(525, 417, boardImages.statusLabelImage, DrawTransparent);
 }

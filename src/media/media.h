@@ -6,5 +6,6 @@
 #include "media/input/input.h"
 #include "media/memory/memory.h"
 #include "media/random/random.h"
+#include "media/runtime/program_log.h"
 #include "media/runtime/runtime.h"
 #include "media/sound/sound.h"

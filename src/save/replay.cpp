@@ -19,8 +19,8 @@
 namespace {
 
 void FreeLabel() {
-  if (replayState.labelImage != -1) FreeImage(replayState.labelImage, 0);
-  if (replayState.labelSheet != -1) FreeImage(replayState.labelSheet, 0);
+  if (replayState.labelImage != -1) FreeImage(replayState.labelImage, ImageFreeQuiet);
+  if (replayState.labelSheet != -1) FreeImage(replayState.labelSheet, ImageFreeQuiet);
   replayState.labelImage = replayState.labelSheet = -1;
 }
 
@@ -60,19 +60,19 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   // events before anything is allocated for them.
   const uint64_t size = ReplayPayloadSize(count);
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) ShutdownWithError("quillmarsh: %s: check failed: open", path);
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) ShutdownWithError("%s: check failed: open", path);
   if (count > ReplayMaxEvents || static_cast<uint64_t>(st.st_size) != size + SealedOverhead)
-    ShutdownWithError("quillmarsh: %s: check failed: size", path);
+    ShutdownWithError("%s: check failed: size", path);
   std::vector<uint8_t> payload(size);
   ReadSealedFile(path, payload.data(), static_cast<uint32_t>(size));
   uint32_t seed = 0;
   ReplayCheck check = ParseReplayPayload(payload.data(), size, count, &seed, &replayState.events);
-  if (check != ReplayCheck::Passed) ShutdownWithError("quillmarsh: %s: check failed: %s", path, ReplayCheckName(check));
+  if (check != ReplayCheck::Passed) ShutdownWithError("%s: check failed: %s", path, ReplayCheckName(check));
   replayState.seed = seed;
 
   FreeLabel();
   SetTransparentColor(255, 0, 255);
-  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", 0);
+  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", ImageTextured);
   replayState.labelImage =
       CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "media/runtime/program_log.h"
 #include "media/runtime/runtime.h"
 #include "save/little_endian.h"
 #include "save/replay.h"
@@ -133,7 +134,7 @@ void LoadScoreTable() {
   if (Exists(ScoreTablePath)) {
     uint8_t payload[ScoreTablePayloadSize];
     ReadSealedFile(ScoreTablePath, payload, sizeof payload);
-    if (!UnpackScoreTable(payload, views)) ShutdownWithError("quillmarsh: %s: check failed: stamp", ScoreTablePath);
+    if (!UnpackScoreTable(payload, views)) ShutdownWithError("%s: check failed: stamp", ScoreTablePath);
   }
   for (int k = 0; k < ScoreRecordCount; ++k) scoreTable.records[k] = Stored(views[k]);
   // No game yet: its score is 0 under the new mask (an unmasked 0 would read
@@ -202,11 +203,11 @@ ScoredGameEnd EndScoredGame() {
   // rather than name a missing or unplayable file.
   if (replayState.overflowed) {
     DiscardReplayRecording();
-    fprintf(stderr, "quillmarsh: the game outgrew its replay; it is not entered in the score table\n");
+    LogLine("the game outgrew its replay; it is not entered in the score table");
     return {true, -1};
   }
   if (!SaveReplayRecording()) {
-    fprintf(stderr, "quillmarsh: %s: cannot write the replay; the game is not entered in the score table\n",
+    LogLine("%s: cannot write the replay; the game is not entered in the score table",
             replayState.filePath);
     return {true, -1};
   }
@@ -229,7 +230,7 @@ ScoredGameEnd EndScoredGame() {
   if (!WriteScoreTable()) {
     scoreTable = before;
     unlink(entryPath);
-    fprintf(stderr, "quillmarsh: %s: cannot write the score table; the game is not entered in it\n",
+    LogLine("%s: cannot write the score table; the game is not entered in it",
             ScoreTablePath);
     return {true, -1};
   }

@@ -5,5 +5,5 @@
 
 void ReadSealedFile(const char* path, void* buffer, uint32_t size) {
   SealedCheck check = ReadSealedFileChecked(path, buffer, size);
-  if (check != SealedCheck::Passed) ShutdownWithError("quillmarsh: %s: check failed: %s", path, SealedCheckName(check));
+  if (check != SealedCheck::Passed) ShutdownWithError("%s: check failed: %s", path, SealedCheckName(check));
 }

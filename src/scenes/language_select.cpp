@@ -15,10 +15,10 @@ struct LanguageAssets {
 
 void DrawLanguageScreen(const LanguageAssets& assets) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, systemResources.systemBackImage, 1);
-  DrawImage(158, 90, assets.heading, 1);
-  DrawImage(208, 302, assets.choices, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, systemResources.systemBackImage, DrawTransparent);
+  DrawImage(158, 90, assets.heading, DrawTransparent);
+  DrawImage(208, 302, assets.choices, DrawTransparent);
 }
 }  // namespace
 
@@ -26,7 +26,7 @@ void LanguageSelectScene() {
   EmitEvent(GameEvent::Scene, "LanguageSelectScene");
   LanguageAssets assets;
   SetTransparentColor(255, 0, 255);
-  assets.sheet = LoadImage("data/res/lang/lang.png", 0);
+  assets.sheet = LoadImage("data/res/lang/lang.png", ImageTextured);
   assets.heading = CreateSubImage(0, 0, 324, 72, assets.sheet);
   assets.choices = CreateSubImage(0, 80, 264, 79, assets.sheet);
   assets.cursor = CreateSubImage(0, 160, 22, 25, assets.sheet);
@@ -44,16 +44,16 @@ void LanguageSelectScene() {
   DrawLanguageScreen(assets);
   while (MenuCursorStep() != 1) {  // Cancel only plays its sound
     SetDrawBrightness(255, 255, 255);
-    SetBlendMode(1, 255);
-    DrawImage(157, static_cast<float>(44 * menuState.menuCursor + 304), assets.cursor, 1);
+    SetBlendMode(BlendAlpha, AlphaFull);
+    DrawImage(157, static_cast<float>(44 * menuState.menuCursor + 304), assets.cursor, DrawTransparent);
     FrameStep();
     DrawLanguageScreen(assets);
   }
 
   shellState.language = menuState.menuCursor == 0 ? 1 : 2;
   SaveLanguageChoice(menuState.menuCursor);
-  FreeImage(assets.heading, 0);
-  FreeImage(assets.choices, 0);
-  FreeImage(assets.cursor, 0);
-  FreeImage(assets.sheet, 0);
+  FreeImage(assets.heading, ImageFreeQuiet);
+  FreeImage(assets.choices, ImageFreeQuiet);
+  FreeImage(assets.cursor, ImageFreeQuiet);
+  FreeImage(assets.sheet, ImageFreeQuiet);
 }

@@ -38,11 +38,12 @@ struct ModeSelect {
 void LoadModeSelect(ModeSelect* s) {
   s->language = shellState.language == 1 ? 0 : 1;
   SetTransparentColor(255, 0, 255);
-  s->nameSheet = LoadImage(s->language == 0 ? "data/res/game/modeselj.png" : "data/res/game/modesele.png", 0);
+  s->nameSheet =
+      LoadImage(s->language == 0 ? "data/res/game/modeselj.png" : "data/res/game/modesele.png", ImageTextured);
   for (int c = 0; c < kNameCells; ++c)
     s->names[c] = CreateSubImage(0, kNameCellY[c], kNameCellSize[s->language][c][0],
                                  kNameCellSize[s->language][c][1], s->nameSheet);
-  s->itemSheet = LoadImage("data/res/game/mode.png", 0);
+  s->itemSheet = LoadImage("data/res/game/mode.png", ImageTextured);
   for (int m = 0; m < 4; ++m)
     for (int u = 0; u < 2; ++u) s->items[m][u] = CreateSubImage(180 * u, 36 * m, 180, 36, s->itemSheet);
   s->cursorImage = CreateSubImage(0, 144, 31, 28, s->itemSheet);
@@ -60,23 +61,23 @@ void FreeModeSelect(ModeSelect* s) {
 // A name cell centred on x 320 at height y.
 void DrawCentredName(const ModeSelect& s, int cell, float y, int alpha) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, alpha);
-  DrawImage(320.0f - static_cast<float>(kNameCellSize[s.language][cell][0]) / 2.0f, y, s.names[cell], 1);
+  SetBlendMode(BlendAlpha, alpha);
+  DrawImage(320.0f - static_cast<float>(kNameCellSize[s.language][cell][0]) / 2.0f, y, s.names[cell], DrawTransparent);
 }
 
 // The menu names the route it is for while the player chooses, under the
 // heading, as the announcement names it after the choice.
 void DrawMenu(const ModeSelect& s, int route) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, systemResources.systemBackImage, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, systemResources.systemBackImage, DrawTransparent);
   DrawCentredName(s, kHeadingCell, 120, 255);
   DrawCentredName(s, kFirstRouteCell + route, 150, 255);
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
+  SetBlendMode(BlendAlpha, AlphaFull);
   for (int m = 0; m < 4; ++m)
-    DrawImage(250, static_cast<float>(210 + 40 * m), s.items[m][runState.modeUsed[m] ? 1 : 0], 1);
-  DrawImage(204, static_cast<float>(214 + 40 * s.cursor), s.cursorImage, 1);
+    DrawImage(250, static_cast<float>(210 + 40 * m), s.items[m][runState.modeUsed[m] ? 1 : 0], DrawTransparent);
+  DrawImage(204, static_cast<float>(214 + 40 * s.cursor), s.cursorImage, DrawTransparent);
 }
 
 bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }

@@ -17,7 +17,7 @@ bool ReadMusicList(const char* path, MusicList* list) {
   FreeMusicList(list);
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: music list missing\n", path);
+    LogLine("%s: music list missing", path);
     return false;
   }
   char token[kSceneTokenLimit + 2];
@@ -25,7 +25,7 @@ bool ReadMusicList(const char* path, MusicList* list) {
   int32_t wanted = ParseNumber(token);
   if (wanted < 1 || wanted > kMaxMusicPieces) {
     const int32_t kept = wanted < 1 ? 0 : kMaxMusicPieces;
-    fprintf(stderr, "quillmarsh: %s: %d pieces outside 1..%d, kept %d\n", path, wanted, kMaxMusicPieces, kept);
+    LogLine("%s: %d pieces outside 1..%d, kept %d", path, wanted, kMaxMusicPieces, kept);
     wanted = kept;
   }
   if (wanted > 0) {
@@ -37,14 +37,14 @@ bool ReadMusicList(const char* path, MusicList* list) {
     const int length = ReadToken(file, token, kSceneTokenLimit + 1);
     if (length == 0) break;
     if (length > kSceneTokenLimit) {
-      fprintf(stderr, "quillmarsh: %s: entry %d longer than %d bytes, skipped\n", path, entries + 1,
+      LogLine("%s: entry %d longer than %d bytes, skipped", path, entries + 1,
               kSceneTokenLimit);
       continue;
     }
     memcpy(list->paths[list->count++], token, static_cast<size_t>(length) + 1);
   }
   if (entries < wanted)
-    fprintf(stderr, "quillmarsh: %s: lists %d pieces but counts %d, kept %d\n", path, entries, wanted, list->count);
+    LogLine("%s: lists %d pieces but counts %d, kept %d", path, entries, wanted, list->count);
   DataFileClose(file);
   return true;
 }
@@ -76,7 +76,7 @@ struct MusicRoom {
 };
 
 void FreeMusicRoom(MusicRoom* m) {
-  for (int32_t k = 0; k < m->titleCount; ++k) FreeImage(m->titles[k], 0);
+  for (int32_t k = 0; k < m->titleCount; ++k) FreeImage(m->titles[k], ImageFreeQuiet);
   TrackedFree(m->titles);
   m->titles = nullptr;
   m->titleCount = 0;
@@ -100,7 +100,7 @@ void CutTitles(MusicRoom* m) {
     m->titles[m->titleCount++] = title;
   }
   if (m->titleCount < n) {
-    fprintf(stderr, "quillmarsh: %s: %d pieces but %s holds %d titles, kept %d\n", kListPath, n, kTitlesPath,
+    LogLine("%s: %d pieces but %s holds %d titles, kept %d", kListPath, n, kTitlesPath,
             m->titleCount, m->titleCount);
     TruncateMusicList(&m->list, m->titleCount);
   }
@@ -108,8 +108,8 @@ void CutTitles(MusicRoom* m) {
 
 void DrawBack(const MusicRoom& m, int brightness) {
   SetDrawBrightness(brightness, brightness, brightness);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, m.back, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, m.back, DrawTransparent);
 }
 
 bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
@@ -152,8 +152,8 @@ bool BrowseMusic(MusicRoom* m) {
     SetDrawBrightness(255, 255, 255);
     for (int j = -2; j <= 2; ++j) {
       const int32_t piece = ((m->cursor + j) % n + n) % n;
-      SetBlendMode(1, kTitleAlpha[j + 2]);
-      DrawImage(192, static_cast<float>(168 + 30 * (j + 2)), m->titles[piece], 1);
+      SetBlendMode(BlendAlpha, kTitleAlpha[j + 2]);
+      DrawImage(192, static_cast<float>(168 + 30 * (j + 2)), m->titles[piece], DrawTransparent);
     }
   }
 }
@@ -164,8 +164,8 @@ void MusicRoomScene() {
   MusicRoom m;
   ReadMusicList(kListPath, &m.list);
   SetTransparentColor(255, 0, 255);
-  m.back = LoadImage("data/res/listen/back.jpg", 0);
-  m.titleSheet = LoadImage(kTitlesPath, 0);
+  m.back = LoadImage("data/res/listen/back.jpg", ImageTextured);
+  m.titleSheet = LoadImage(kTitlesPath, ImageTextured);
   CutTitles(&m);
   if (FadeBack(m, true)) {
     if (m.list.count > 0) PlayMusic(m.list.paths[0]);

@@ -60,7 +60,7 @@ void LetterText(char letter, char (&out)[8]) {
 bool ReadNovelScript(const char* path, NovelScript* script) {
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: novel script missing\n", path);
+    LogLine("%s: novel script missing", path);
     return false;
   }
   char token[kSceneTokenLimit + 2];
@@ -69,12 +69,12 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
   ReadSceneToken(file, token);
   int32_t stripCount = ParseNumber(token);
   if (commandCount < 0) {
-    fprintf(stderr, "quillmarsh: %s:1: command count %d below 0, no commands played\n", path, commandCount);
+    LogLine("%s:1: command count %d below 0, no commands played", path, commandCount);
     commandCount = 0;
   }
   if (stripCount < 0 || stripCount > kMaxNovelStrips) {
     const int32_t kept = stripCount < 0 ? 0 : kMaxNovelStrips;
-    fprintf(stderr, "quillmarsh: %s:1: strip count %d outside 0..%d, kept %d\n", path, stripCount, kMaxNovelStrips,
+    LogLine("%s:1: strip count %d outside 0..%d, kept %d", path, stripCount, kMaxNovelStrips,
             kept);
     stripCount = kept;
   }
@@ -84,7 +84,7 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
   for (int32_t k = 0; k < commandCount; ++k) {
     const char letter = DataFileEof(file) == 0 ? ReadCellChar(file) : 0;
     if (IsSeparator(letter)) {
-      fprintf(stderr, "quillmarsh: %s:%d: the script ends after %d of its %d commands\n", path,
+      LogLine("%s:%d: the script ends after %d of its %d commands", path,
               LineAt(file, &lines, DataFileTell(file) - 1), k, commandCount);
       break;
     }
@@ -94,16 +94,16 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
     if (letter != 'b' && letter != 'm') {
       char text[8];
       LetterText(letter, text);
-      fprintf(stderr, "quillmarsh: %s:%d: unknown command %s skipped\n", path, command.line, text);
+      LogLine("%s:%d: unknown command %s skipped", path, command.line, text);
       continue;
     }
     const int length = ReadSceneToken(file, token);
     if (length == 0) {
-      fprintf(stderr, "quillmarsh: %s:%d: command '%c' without its argument skipped\n", path, command.line, letter);
+      LogLine("%s:%d: command '%c' without its argument skipped", path, command.line, letter);
       continue;
     }
     if (length > kSceneTokenLimit) {
-      fprintf(stderr, "quillmarsh: %s:%d: command '%c': token longer than %d bytes, skipped\n", path, command.line,
+      LogLine("%s:%d: command '%c': token longer than %d bytes, skipped", path, command.line,
               letter, kSceneTokenLimit);
       continue;
     }
@@ -112,13 +112,13 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
     } else {
       command.strip = ParseNumber(token);
       if (command.strip < 0 || command.strip >= stripCount) {
-        fprintf(stderr, "quillmarsh: %s:%d: strip %d outside the text picture's 0..%d, skipped\n", path,
+        LogLine("%s:%d: strip %d outside the text picture's 0..%d, skipped", path,
                 command.line, command.strip, stripCount - 1);
         continue;
       }
     }
     if (!RecordListAppend(&script->commands, &command, sizeof command)) {
-      fprintf(stderr, "quillmarsh: %s:%d: out of memory, the rest of the script skipped\n", path, command.line);
+      LogLine("%s:%d: out of memory, the rest of the script skipped", path, command.line);
       break;
     }
   }
@@ -179,8 +179,8 @@ bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
 
 void DrawPicture(float x, float y, int image, int alpha) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, alpha);
-  DrawImage(x, y, image, 1);
+  SetBlendMode(BlendAlpha, alpha);
+  DrawImage(x, y, image, DrawTransparent);
 }
 
 // A background change: 1 to 33 frames. False when the scene must end.
@@ -189,7 +189,7 @@ bool PlayBackgroundChange(NovelPlayer* p, const NovelCommand& command) {
     if (FrameStep()) return false;
     if (i == 0 && command.path[0] != '0') {
       SetTransparentColor(255, 0, 255);
-      p->incoming = LoadImage(command.path, 0);
+      p->incoming = LoadImage(command.path, ImageTextured);
     }
     const int a = i * 255 / 33;
     FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
@@ -233,7 +233,7 @@ void NovelScene(const char* scriptPath) {
   NovelPlayer p;
   const char* textPath = shellState.language == 1 ? "data/res/novel/novelj.png" : "data/res/novel/novele.png";
   SetTransparentColor(255, 0, 255);
-  p.textSheet = LoadImage(textPath, 0);
+  p.textSheet = LoadImage(textPath, ImageTextured);
   ReadNovelScript(scriptPath, &p.script);
   CutStrips(&p);
   CutMarker(&p);
@@ -248,7 +248,7 @@ void NovelScene(const char* scriptPath) {
     } else if (command.strip < p.stripsCut) {
       goOn = PlayTextLine(&p, p.strips[command.strip]);
     } else {
-      fprintf(stderr, "quillmarsh: %s:%d: strip %d outside %s (%d strips), skipped\n", scriptPath, command.line,
+      LogLine("%s:%d: strip %d outside %s (%d strips), skipped", scriptPath, command.line,
               command.strip, textPath, p.stripsCut);
     }
     if (!goOn) break;

@@ -19,11 +19,11 @@ struct PauseAssets {
 
 void DrawPauseMenu(const PauseAssets& a, int cursor) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, systemResources.systemBackImage, 1);
-  DrawImage(125.5f, 90, a.heading, 1);
-  DrawImage(278, 245, a.items, 1);
-  DrawImage(232, static_cast<float>(58 * cursor + 249), a.cursor, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, systemResources.systemBackImage, DrawTransparent);
+  DrawImage(125.5f, 90, a.heading, DrawTransparent);
+  DrawImage(278, 245, a.items, DrawTransparent);
+  DrawImage(232, static_cast<float>(58 * cursor + 249), a.cursor, DrawTransparent);
 }
 
 // The menu's frames; the item it closes with.
@@ -64,7 +64,7 @@ bool PauseMenu() {
   const char* path = shellState.language == 1 ? "data/res/pause/pausej.png" : "data/res/pause/pausee.png";
   PauseAssets assets;
   SetTransparentColor(255, 0, 255);
-  assets.sheet = LoadImage(path, 0);
+  assets.sheet = LoadImage(path, ImageTextured);
   assets.heading = CreateSubImage(0, 0, 389, 57, assets.sheet);
   assets.items = CreateSubImage(0, 60, 230, 160, assets.sheet);
   assets.cursor = CreateSubImage(0, 240, 30, 33, assets.sheet);
@@ -72,10 +72,10 @@ bool PauseMenu() {
 
   const int item = RunPauseMenu(assets);
 
-  FreeImage(assets.heading, 0);
-  FreeImage(assets.items, 0);
-  FreeImage(assets.cursor, 0);
-  FreeImage(assets.sheet, 0);
+  FreeImage(assets.heading, ImageFreeQuiet);
+  FreeImage(assets.items, ImageFreeQuiet);
+  FreeImage(assets.cursor, ImageFreeQuiet);
+  FreeImage(assets.sheet, ImageFreeQuiet);
   shellState.pauseMenuOpen = false;
   if (item == PauseReturnToTitle) shellState.returnToTitleRequested = true;
   return item == PauseQuit;

@@ -15,8 +15,8 @@ struct PageAssets {
 
 void DrawPage(int image, int brightness, int alpha) {
   SetDrawBrightness(brightness, brightness, brightness);
-  SetBlendMode(1, alpha);
-  DrawImage(0, 0, image, 1);
+  SetBlendMode(BlendAlpha, alpha);
+  DrawImage(0, 0, image, DrawTransparent);
 }
 
 // Shows `image` until Ok or Cancel is pressed (both confirm). False when the
@@ -59,9 +59,9 @@ void PurposeAndHowToScene() {
   const bool first = shellState.language == 1;
   PageAssets pages;
   SetTransparentColor(255, 0, 255);
-  pages.howTo = LoadImage(first ? "data/res/title/howtoj.jpg" : "data/res/title/howtoe.jpg", 0);
-  pages.purpose = LoadImage(first ? "data/res/title/purposej.jpg" : "data/res/title/purposee.jpg", 0);
+  pages.howTo = LoadImage(first ? "data/res/title/howtoj.jpg" : "data/res/title/howtoe.jpg", ImageTextured);
+  pages.purpose = LoadImage(first ? "data/res/title/purposej.jpg" : "data/res/title/purposee.jpg", ImageTextured);
   RunPages(pages);
-  FreeImage(pages.howTo, 0);
-  FreeImage(pages.purpose, 0);
+  FreeImage(pages.howTo, ImageFreeQuiet);
+  FreeImage(pages.purpose, ImageFreeQuiet);
 }

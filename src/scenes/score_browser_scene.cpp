@@ -36,9 +36,9 @@ void ScoreBrowserScene(void (*playGame)()) {
       }
     }
     DrawSystemBack();
-    DrawImage(132.5f, 50, pieces.heading, 1);
-    DrawImage(71, 400, pieces.helpLine, 1);
-    DrawImage(160, 35.0f * menuState.menuCursor + 140.0f, pieces.cursor, 1);
+    DrawImage(132.5f, 50, pieces.heading, DrawTransparent);
+    DrawImage(71, 400, pieces.helpLine, DrawTransparent);
+    DrawImage(160, 35.0f * menuState.menuCursor + 140.0f, pieces.cursor, DrawTransparent);
     for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, 255);
     // The stamp's 19 characters: digits drawn, underscores and NULs left as gaps.
     DrawDigits(pieces, GetScoreRecord(menuState.menuCursor).replayStamp, 19, 130, 350);

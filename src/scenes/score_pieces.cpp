@@ -15,7 +15,7 @@ int Piece(const ScorePieces& p, int x, int y, int w, int h) { return CreateSubIm
 
 void LoadScorePieces(ScorePieces* p) {
   SetTransparentColor(255, 0, 255);
-  p->sheet = LoadImage("data/res/score/score.png", 0);
+  p->sheet = LoadImage("data/res/score/score.png", ImageTextured);
   const bool first = shellState.language == 1;
   p->heading = Piece(*p, 0, first ? 0 : 40, 375, 40);
   p->helpLine = Piece(*p, 0, first ? 140 : 170, 498, 26);
@@ -43,22 +43,22 @@ void FormatScoreLines(ScoreLines* lines) {
 
 void DrawSystemBack() {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, systemResources.systemBackImage, 0);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, systemResources.systemBackImage, DrawOpaque);
 }
 
 void DrawDigits(const ScorePieces& p, const char* text, int count, float x, float y) {
   for (int j = 0; j < count; ++j) {
     char c = text[j];
-    if (c >= '0' && c <= '9') DrawImage(x + 20.0f * j, y, p.digit[c - '0'], 1);
+    if (c >= '0' && c <= '9') DrawImage(x + 20.0f * j, y, p.digit[c - '0'], DrawTransparent);
   }
 }
 
 void DrawScoreLine(const ScorePieces& p, const ScoreLines& lines, int k, int brightness) {
   SetDrawBrightness(brightness, brightness, brightness);
-  SetBlendMode(1, 255);
+  SetBlendMode(BlendAlpha, AlphaFull);
   const float y = 35.0f * k + 140.0f;
-  DrawImage(180, y, p.place[k], 1);
+  DrawImage(180, y, p.place[k], DrawTransparent);
   // Nine characters: a score beyond nine digits (never written by the game) shows its first nine.
   DrawDigits(p, lines.text[k], 9, 280, y);
 }

@@ -22,9 +22,9 @@ void ScoreResultScene(int litLine) {
       PlaySystemSound(systemResources.seOk);
       break;
     }
-    DrawImage(132.5f, 50, pieces.heading, 1);
-    DrawImage(71, 430, pieces.continueLine, 1);  // the key that leaves the screen
-    if (litLine != -1) DrawImage(130.5f, 350, pieces.newEntry, 1);
+    DrawImage(132.5f, 50, pieces.heading, DrawTransparent);
+    DrawImage(71, 430, pieces.continueLine, DrawTransparent);  // the key that leaves the screen
+    if (litLine != -1) DrawImage(130.5f, 350, pieces.newEntry, DrawTransparent);
     for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, k == litLine ? 255 : 100);
   }
   FreeScorePieces(&pieces);

@@ -31,7 +31,7 @@ void DrawQuestionRows(const SettingsAssets& a, bool cancelQuestion) {
   };
   static constexpr float kRowY[3] = {128, 156, 214};
   const int* rows = kRows[cancelQuestion ? 1 : 0][shellState.language == 1 ? 0 : 1];
-  for (int i = 0; i < 3; ++i) DrawImage(74.5f, kRowY[i], a.rows[rows[i]], 1);
+  for (int i = 0; i < 3; ++i) DrawImage(74.5f, kRowY[i], a.rows[rows[i]], DrawTransparent);
 }
 
 bool AnyAssignableDown(int pad) { return (pad & 0xFFF0) != 0; }
@@ -57,10 +57,10 @@ bool AskButtons(const SettingsAssets& a, int* okBit, int* cancelBit) {
     // that a half-answered question never changes the player's buttons.
     if (FrameStep()) return false;
     SetDrawBrightness(255, 255, 255);
-    SetBlendMode(1, 255);
-    DrawImage(0, 0, a.back, 1);
-    DrawImage(204, 40, a.heading, 1);
-    const int pad = ReadPadState(1);
+    SetBlendMode(BlendAlpha, AlphaFull);
+    DrawImage(0, 0, a.back, DrawTransparent);
+    DrawImage(204, 40, a.heading, DrawTransparent);
+    const int pad = ReadPadState(PadSourcePad1);
     const bool xDown = IsKeyDown(KeyX) != 0;
     if (phase == SettingsPhase::ReleaseForOk || phase == SettingsPhase::ReleaseForCancel) {
       if (AnyAssignableDown(pad) || xDown) continue;
@@ -89,9 +89,10 @@ void SettingsScene() {
   EmitEvent(GameEvent::Scene, "SettingsScene");
   SettingsAssets assets;
   SetTransparentColor(255, 0, 255);
-  assets.back = LoadImage("data/res/config/back.jpg", 0);
+  assets.back = LoadImage("data/res/config/back.jpg", ImageTextured);
   assets.sheet =
-      LoadImage(shellState.language == 1 ? "data/res/config/configj.png" : "data/res/config/confige.png", 0);
+      LoadImage(shellState.language == 1 ? "data/res/config/configj.png" : "data/res/config/confige.png",
+                ImageTextured);
   assets.heading = CreateSubImage(0, 0, 232, 45, assets.sheet);
   for (int k = 0; k < 4; ++k) assets.rows[k] = CreateSubImage(0, 50 + 25 * k, 491, 23, assets.sheet);
 
@@ -103,8 +104,8 @@ void SettingsScene() {
     SaveSettings();
   }
 
-  FreeImage(assets.heading, 0);
-  for (int row : assets.rows) FreeImage(row, 0);
-  FreeImage(assets.sheet, 0);
-  FreeImage(assets.back, 0);
+  FreeImage(assets.heading, ImageFreeQuiet);
+  for (int row : assets.rows) FreeImage(row, ImageFreeQuiet);
+  FreeImage(assets.sheet, ImageFreeQuiet);
+  FreeImage(assets.back, ImageFreeQuiet);
 }

@@ -41,10 +41,10 @@ void DrawSplashFrame(const SplashAssets& assets, const SplashPhase& phase, int k
   FillScreenRect(0, 0, 640, 480, 255, phase.r, phase.g, phase.b);
   if (phase.piece < 0) return;
   SetDrawBrightness(phase.brightness, phase.brightness, phase.brightness);
-  SetBlendMode(1, phase.fadeOut ? 255 - k * 255 / phase.frames : 255);
+  SetBlendMode(BlendAlpha, phase.fadeOut ? 255 - k * 255 / phase.frames : 255);
   // The last piece is twice as tall and sits higher so that all four centre alike.
   const float y = phase.piece == 3 ? 176.0f : 208.0f;
-  DrawImage(64, y, assets.pieces[phase.piece], 1);
+  DrawImage(64, y, assets.pieces[phase.piece], DrawTransparent);
 }
 }  // namespace
 
@@ -52,14 +52,14 @@ void SplashScene() {
   EmitEvent(GameEvent::Scene, "SplashScene");
   SplashAssets assets;
   SetTransparentColor(255, 0, 255);
-  assets.sheet = LoadImage("data/res/circle/circle.png", 0);
+  assets.sheet = LoadImage("data/res/circle/circle.png", ImageTextured);
   assets.pieces[0] = CreateSubImage(0, 0, 512, 64, assets.sheet);
   assets.pieces[1] = CreateSubImage(0, 64, 512, 64, assets.sheet);
   assets.pieces[2] = CreateSubImage(0, 128, 512, 64, assets.sheet);
   assets.pieces[3] = CreateSubImage(0, 192, 512, 128, assets.sheet);
-  SetSoundLoadMode(0);
-  assets.jingle = LoadSound("data/res/circle/circle.ogg", 3, -1);
-  StartSound(assets.jingle, 1, 1);
+  SetSoundLoadMode(SoundLoadDecoded);
+  assets.jingle = LoadSound("data/res/circle/circle.ogg", SoundVoices, SoundUnusedArgument);
+  StartSound(assets.jingle, PlayBackground, PlayFromStart);
 
   bool leave = false;
   for (const SplashPhase& phase : kSplashPhases) {
@@ -69,7 +69,7 @@ void SplashScene() {
     }
   }
 
-  for (int piece : assets.pieces) FreeImage(piece, 0);
-  FreeImage(assets.sheet, 0);
-  FreeSound(assets.jingle, 0);  // stops it if it still plays
+  for (int piece : assets.pieces) FreeImage(piece, ImageFreeQuiet);
+  FreeImage(assets.sheet, ImageFreeQuiet);
+  FreeSound(assets.jingle, SoundFreeQuiet);  // stops it if it still plays
 }

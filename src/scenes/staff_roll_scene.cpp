@@ -16,7 +16,7 @@ namespace {
 int32_t Clamp(const char* path, const char* name, int32_t value, int32_t low, int32_t high) {
   if (value >= low && value <= high) return value;
   const int32_t kept = value < low ? low : high;
-  fprintf(stderr, "quillmarsh: %s: %s %d outside %d..%d, kept %d\n", path, name, value, low, high, kept);
+  LogLine("%s: %s %d outside %d..%d, kept %d", path, name, value, low, high, kept);
   return kept;
 }
 }  // namespace
@@ -25,7 +25,7 @@ bool ReadRollTiming(const char* path, RollTiming* timing) {
   *timing = RollTiming();
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: roll timing missing, default timing used\n", path);
+    LogLine("%s: roll timing missing, default timing used", path);
     return false;
   }
   const int32_t hold = ReadNumberToken(file);
@@ -53,15 +53,15 @@ void FreeStaffRoll(StaffRoll* s) {
   for (int* image : {&s->upper, &s->lower, &s->rollSheet, &s->ending}) FreeImageSlot(image);
   if (s->music != -1) {
     StopSound(s->music);
-    FreeSound(s->music, 0);
+    FreeSound(s->music, SoundFreeQuiet);
   }
   s->music = -1;
 }
 
 void DrawEnding(const StaffRoll& s, int brightness) {
   SetDrawBrightness(brightness, brightness, brightness);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, s.ending, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, s.ending, DrawTransparent);
 }
 
 // The frames of the roll. False when the scene must end early.
@@ -70,7 +70,7 @@ bool PlayStaffRoll(const StaffRoll& s, const RollTiming& timing) {
     if (FrameStep()) return false;
     DrawEnding(s, k * 255 / 66);
   }
-  StartSound(s.music, 1, 1);
+  StartSound(s.music, PlayBackground, PlayFromStart);
   for (int32_t f = 0; f < timing.holdFrames; ++f) {
     if (FrameStep()) return false;
     DrawEnding(s, 255);
@@ -81,9 +81,9 @@ bool PlayStaffRoll(const StaffRoll& s, const RollTiming& timing) {
     const float offset = distance / static_cast<float>(timing.scrollFrames) * static_cast<float>(f);
     DrawEnding(s, 255);
     SetDrawBrightness(255, 255, 255);
-    SetBlendMode(1, 255);
-    DrawImage(192, 480 - offset, s.upper, 1);
-    DrawImage(192, 1480 - offset, s.lower, 1);
+    SetBlendMode(BlendAlpha, AlphaFull);
+    DrawImage(192, 480 - offset, s.upper, DrawTransparent);
+    DrawImage(192, 1480 - offset, s.lower, DrawTransparent);
   }
   for (int k = 0; k < 66; ++k) {
     if (FrameStep()) return false;
@@ -102,12 +102,12 @@ void StaffRollScene(const char* endingPicture) {
   EmitEvent(GameEvent::Scene, "StaffRollScene");
   StaffRoll s;
   SetTransparentColor(255, 0, 255);
-  s.ending = LoadImage(endingPicture, 0);
-  s.rollSheet = LoadImage("data/res/roll/roll.png", 0);
+  s.ending = LoadImage(endingPicture, ImageTextured);
+  s.rollSheet = LoadImage("data/res/roll/roll.png", ImageTextured);
   s.upper = CreateSubImage(0, 0, 256, 1000, s.rollSheet);
   s.lower = CreateSubImage(256, 0, 256, 1000, s.rollSheet);
-  SetSoundLoadMode(3);
-  s.music = LoadSound("data/res/roll/roll.ogg", 3, -1);
+  SetSoundLoadMode(SoundLoadStream);
+  s.music = LoadSound("data/res/roll/roll.ogg", SoundVoices, SoundUnusedArgument);
   RollTiming timing;
   ReadRollTiming("data/res/roll/roll.txt", &timing);
   FadeOutMusic();

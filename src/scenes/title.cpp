@@ -21,32 +21,32 @@ struct TitleAssets {
 void LoadTitleAssets(TitleAssets* a) {
   const bool first = shellState.language == 1;
   SetTransparentColor(255, 0, 255);
-  a->picture = LoadImage("data/res/title/title.jpg", 0);
-  a->sheet = LoadImage("data/res/title/menu.png", 0);
+  a->picture = LoadImage("data/res/title/title.jpg", ImageTextured);
+  a->sheet = LoadImage("data/res/title/menu.png", ImageTextured);
   a->prompt = CreateSubImage(0, first ? 0 : 40, 480, 40, a->sheet);
   a->items = CreateSubImage(first ? 0 : 220, 80, 220, 220, a->sheet);
   a->cursor = CreateSubImage(0, 480, 22, 25, a->sheet);
 }
 
 void FreeTitleAssets(TitleAssets* a) {
-  FreeImage(a->prompt, 0);
-  FreeImage(a->items, 0);
-  FreeImage(a->cursor, 0);
-  FreeImage(a->sheet, 0);
-  FreeImage(a->picture, 0);
+  FreeImage(a->prompt, ImageFreeQuiet);
+  FreeImage(a->items, ImageFreeQuiet);
+  FreeImage(a->cursor, ImageFreeQuiet);
+  FreeImage(a->sheet, ImageFreeQuiet);
+  FreeImage(a->picture, ImageFreeQuiet);
   *a = TitleAssets();
 }
 
 void DrawAt(float x, float y, int image) {
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawImage(x, y, image, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(x, y, image, DrawTransparent);
 }
 
 void DrawTitlePicture(const TitleAssets& a, int brightness) {
   SetDrawBrightness(brightness, brightness, brightness);
-  SetBlendMode(1, 255);
-  DrawImage(0, 0, a.picture, 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(0, 0, a.picture, DrawTransparent);
 }
 
 // Frame `i` (0..9) of the box opening: a bar widening from the centre over

@@ -142,7 +142,7 @@ void SampleInput() {
   if (playing) {
     mask = NextReplayMask() & 0x3Fu;
   } else {
-    pad = ReadPadState(1);
+    pad = ReadPadState(PadSourcePad1);
     for (int n = 0; n < ButtonCount; ++n)
       if (BitSet(pad, PadBitOf(n)) || KeyDownFor(n)) mask |= 1u << n;
   }
@@ -151,7 +151,7 @@ void SampleInput() {
     // The viewer's Ok stops the playback from its 30th frame on. It never
     // reaches the replayed game, which sees only the recorded buttons, and
     // the press that started the playback counts only once it was released.
-    const bool viewerOk = BitSet(ReadPadState(1), inputState.padBitOk) || KeyDownFor(ButtonOk);
+    const bool viewerOk = BitSet(ReadPadState(PadSourcePad1), inputState.padBitOk) || KeyDownFor(ButtonOk);
     if (!viewerOk)
       replayState.viewerOkReleased = true;
     else if (replayState.viewerOkReleased && replayState.frame >= 30)
@@ -250,8 +250,8 @@ void DrawReplayIndicator() {
   const int t = static_cast<int>(shellState.frameCounter % 60);
   const int alpha = 255 - std::abs(static_cast<int>((30 - t) * 8.5));
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, alpha);
-  DrawImage(67.5f, 153.5f, replayState.labelImage, 1);
+  SetBlendMode(BlendAlpha, alpha);
+  DrawImage(67.5f, 153.5f, replayState.labelImage, DrawTransparent);
 }
 
 void DrawFpsOverlay() {
@@ -262,10 +262,10 @@ void DrawFpsOverlay() {
   const int digits[3] = {value / 100, value / 10 % 10, value % 10};
   const float xs[3] = {563, 578, 593};
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 200);
-  DrawImage(520, 6, fpsImages.label, 1);
-  for (int i = 0; i < 3; ++i) DrawImage(xs[i], 6, fpsImages.digits[digits[i]], 1);
-  DrawImage(608, 7, fpsImages.percent, 1);
+  SetBlendMode(BlendAlpha, 200);
+  DrawImage(520, 6, fpsImages.label, DrawTransparent);
+  for (int i = 0; i < 3; ++i) DrawImage(xs[i], 6, fpsImages.digits[digits[i]], DrawTransparent);
+  DrawImage(608, 7, fpsImages.percent, DrawTransparent);
 }
 
 // ---- shared helpers ----
@@ -294,6 +294,6 @@ int MenuCursorStep() {
 
 void FillScreenRect(int x1, int y1, int x2, int y2, int alpha, int r, int g, int b) {
   SetDrawBrightness(r, g, b);
-  SetBlendMode(1, alpha);
-  DrawRectangle(x1, y1, x2, y2, PackColor(r, g, b), 1);
+  SetBlendMode(BlendAlpha, alpha);
+  DrawRectangle(x1, y1, x2, y2, PackColor(r, g, b), RectFilled);
 }

@@ -11,10 +11,10 @@ void PlayMusic(const char* path) {
   if (strcmp(path, musicState.name) == 0) return;
   // The new piece is loaded and started before the old one stops: loading
   // takes a while, and the mixer must not play silence in between.
-  SetSoundLoadMode(3);
-  const int handle = LoadSound(path, 3, -1);
+  SetSoundLoadMode(SoundLoadStream);
+  const int handle = LoadSound(path, SoundVoices, SoundUnusedArgument);
   SetSoundVolume(10000, handle);
-  StartSound(handle, 3, 1);
+  StartSound(handle, PlayLoop, PlayFromStart);
   StopMusic();
   musicState.handle = handle;
   musicState.phase = MusicPhase::Playing;
@@ -26,7 +26,7 @@ void StopMusic() {
   musicState.name[0] = 0;
   if (musicState.handle != -1) {
     StopSound(musicState.handle);
-    FreeSound(musicState.handle, 0);
+    FreeSound(musicState.handle, SoundFreeQuiet);
     musicState.handle = -1;
   }
   musicState.fadeCounter = 0;

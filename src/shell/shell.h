@@ -44,7 +44,8 @@ extern float sineTable[360];
 // shellState.exitStatus. Safe from any point after Startup began, whatever
 // was loaded.
 [[noreturn]] void Shutdown();
-// Shutdown with exit status 1 after one line on standard error.
+// Shutdown with exit status 1 after one line on standard error, written by
+// LogLine (the program's name in front).
 [[noreturn]] void ShutdownWithError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // What the program above the scenes releases on the way out (the replay, the
 // score table, the save folder's lock), between the shell's own pictures and

@@ -23,12 +23,12 @@ ReleaseHook releaseHook = nullptr;
 void SetReleaseHook(ReleaseHook hook) { releaseHook = hook; }
 
 void FreeImageSlot(int* handle) {
-  if (*handle != -1) FreeImage(*handle, 0);
+  if (*handle != -1) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
 }
 
 void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, 0);
+  if (*handle != -1) FreeSound(*handle, SoundFreeQuiet);
   *handle = -1;
 }
 
@@ -38,7 +38,7 @@ void BuildSineTable() {
 
 void LoadFpsDigits() {
   SetTransparentColor(255, 0, 255);
-  fpsImages.sheet = LoadImage("data/res/fps/fps.png", 0);
+  fpsImages.sheet = LoadImage("data/res/fps/fps.png", ImageTextured);
   for (int d = 0; d < 10; ++d) fpsImages.digits[d] = CreateSubImage(20 * d, 0, 20, 28, fpsImages.sheet);
   fpsImages.label = CreateSubImage(0, 32, 45, 28, fpsImages.sheet);
   fpsImages.percent = CreateSubImage(60, 32, 23, 28, fpsImages.sheet);
@@ -53,14 +53,14 @@ void FreeFpsDigits() {
 
 void LoadSystemResources() {
   SetTransparentColor(255, 0, 255);
-  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", 0);
+  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", ImageTextured);
   const char* paths[4] = {"data/res/system/seselect.ogg", "data/res/system/seok.ogg",
                           "data/res/system/secancel.ogg", "data/res/system/seboo.ogg"};
   int* slots[4] = {&systemResources.seSelect, &systemResources.seOk, &systemResources.seCancel,
                    &systemResources.seBoo};
   for (int i = 0; i < 4; ++i) {
-    SetSoundLoadMode(0);
-    *slots[i] = LoadSound(paths[i], 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    *slots[i] = LoadSound(paths[i], SoundVoices, SoundUnusedArgument);
   }
   for (int* slot : slots) SetSoundVolume(9375, *slot);
 }
@@ -73,7 +73,7 @@ void FreeSystemResources() {
   FreeSoundSlot(&systemResources.seBoo);
 }
 
-void PlaySystemSound(int handle) { StartSound(handle, 1, 1); }
+void PlaySystemSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
 void Shutdown() {
   StopMusic();
@@ -91,9 +91,8 @@ void Shutdown() {
 void ShutdownWithError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  LogLineV(format, args);
   va_end(args);
-  fputc('\n', stderr);
   shellState.exitStatus = 1;
   Shutdown();
 }

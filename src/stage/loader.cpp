@@ -20,7 +20,7 @@ void FreeCells() {
 }
 
 bool Refuse(const char* path, const char* what, int value) {
-  fprintf(stderr, "quillmarsh: %s: %s (%d)\n", path, what, value);
+  LogLine("%s: %s (%d)", path, what, value);
   return false;
 }
 }  // namespace
@@ -30,7 +30,7 @@ bool ReadBoardFile(const char* path) {
   board.outsideCell = '.';
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: stage file missing\n", path);
+    LogLine("%s: stage file missing", path);
     return false;
   }
   const int theme = ReadNumberToken(file);
@@ -61,7 +61,7 @@ bool ApplyTrialPattern() {
   const char* countPath = "data/res/game/sxnum.txt";
   DataFileHandle file = DataFileOpen(countPath, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: pattern count file missing\n", countPath);
+    LogLine("%s: pattern count file missing", countPath);
     return false;
   }
   const int count = ReadNumberToken(file);
@@ -78,7 +78,7 @@ bool ApplyTrialPattern() {
   snprintf(path, sizeof path, "data/res/game/sx%u.txt", k);
   file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: pattern file missing\n", path);
+    LogLine("%s: pattern file missing", path);
     return false;
   }
   for (int r = 0; r < 7; ++r)

@@ -56,7 +56,7 @@ int* NewImageArray(int count) {
 
 int LoadSheet(const char* path) {
   SetTransparentColor(255, 0, 255);
-  return LoadImage(path, 0);
+  return LoadImage(path, ImageTextured);
 }
 
 void LoadRunnerImages(int sheet, int images[4][3]) {
@@ -71,7 +71,7 @@ void LoadEnemyList(const char* path) {
   BoardImages& im = boardImages;
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: enemy image list missing\n", path);
+    LogLine("%s: enemy image list missing", path);
     return;
   }
   const int records = ReadNumberToken(file);
@@ -82,10 +82,10 @@ void LoadEnemyList(const char* path) {
     const int row = ReadNumberToken(file);
     const int entry = 5 * enemyTable.value[static_cast<unsigned char>(c) & 127] + frame;
     if (frame < 0 || frame > 4 || entry >= im.enemyImageCount || col < 0 || row < 0 || col > 1000 || row > 1000) {
-      fprintf(stderr, "quillmarsh: %s: record %d ('%c' frame %d) skipped\n", path, i + 1, c, frame);
+      LogLine("%s: record %d ('%c' frame %d) skipped", path, i + 1, c, frame);
       continue;
     }
-    if (im.enemyImages[entry] != -1) FreeImage(im.enemyImages[entry], 0);
+    if (im.enemyImages[entry] != -1) FreeImage(im.enemyImages[entry], ImageFreeQuiet);
     im.enemyImages[entry] = CreateSubImage(64 * col, 96 * row, 64, 96, im.enemySheet);
   }
   DataFileClose(file);
@@ -96,12 +96,12 @@ void LoadKeyTable(KeyTable* table, const char* path) {
   *table = KeyTable();
   DataFileHandle file = DataFileOpen(path, 0);
   if (file == 0) {
-    fprintf(stderr, "quillmarsh: %s: key table missing\n", path);
+    LogLine("%s: key table missing", path);
     return;
   }
   int entries = ReadNumberToken(file);
   if (entries < 0 || entries > kMaxTableEntries) {
-    fprintf(stderr, "quillmarsh: %s: %d entries, kept %d\n", path, entries, entries < 0 ? 0 : kMaxTableEntries);
+    LogLine("%s: %d entries, kept %d", path, entries, entries < 0 ? 0 : kMaxTableEntries);
     entries = entries < 0 ? 0 : kMaxTableEntries;
   }
   table->count = entries;
@@ -109,7 +109,7 @@ void LoadKeyTable(KeyTable* table, const char* path) {
     const unsigned char c = static_cast<unsigned char>(ReadCellChar(file));
     const int v = ReadNumberToken(file);
     if (c >= 128 || v < 0 || v >= entries) {
-      fprintf(stderr, "quillmarsh: %s: entry %d (index %d) skipped\n", path, i + 1, v);
+      LogLine("%s: entry %d (index %d) skipped", path, i + 1, v);
       continue;
     }
     table->value[c] = v;
@@ -159,8 +159,8 @@ void LoadGameResources() {
   im.statusLabelImage = CreateSubImage(0, 100, 93, 56, im.statusSheet);
 
   for (const SoundFile& s : kBoardSounds) {
-    SetSoundLoadMode(0);
-    *s.slot = LoadSound(s.path, 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    *s.slot = LoadSound(s.path, SoundVoices, SoundUnusedArgument);
     SetSoundVolume(s.volume, *s.slot);
   }
 

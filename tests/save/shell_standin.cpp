@@ -36,9 +36,8 @@ void Shutdown() {
 void ShutdownWithError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  LogLineV(format, args);
   va_end(args);
-  fputc('\n', stderr);
   shellState.exitStatus = 1;
   Shutdown();
 }

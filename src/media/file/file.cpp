@@ -14,11 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "media/file/archive_format.h"
 #include "media/file/file.h"
 #include "media/file/file_internal.h"
+#include "media/file/file_thread.h"
 #include "media/layer.h"
 #include "platform/platform.h"
 
@@ -41,85 +40,6 @@ constexpr uint32_t HandleBase = 0xF0000000;
 constexpr size_t MaxExtension = 63;
 constexpr const char* DefaultExtension = "KWA";
 constexpr size_t CacheSize = 64 * 1024;
-
-// ---- FileAccessThread: every plain-file read runs on it ----
-
-class FileThread {
- public:
-  ~FileThread() { Stop(); }
-  bool Start() {
-    if (thread_) return true;
-    stop_ = false;
-    thread_ = plat::ThreadStart(&FileThread::Main, this, "FileAccessThread");
-    return thread_ != nullptr;
-  }
-  void Stop() {
-    if (!thread_) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    plat::ThreadJoin(thread_);
-    thread_ = nullptr;
-  }
-  // pread on the thread (or here when it could not be started). -1 on error.
-  ssize_t Read(int fd, uint64_t offset, void* buffer, size_t size) {
-    if (!thread_) return Pread(fd, offset, buffer, size);
-    Request request{fd, offset, buffer, size, 0, false};
-    std::unique_lock<std::mutex> lock(mutex_);
-    pending_ = &request;
-    wake_.notify_all();
-    done_.wait(lock, [&] { return request.finished; });
-    return request.result;
-  }
-
- private:
-  struct Request {
-    int fd;
-    uint64_t offset;
-    void* buffer;
-    size_t size;
-    ssize_t result;
-    bool finished;
-  };
-
-  static ssize_t Pread(int fd, uint64_t offset, void* buffer, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-      ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(offset + got));
-      if (n < 0) return -1;
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-  }
-
-  static void Main(void* self) {
-    FileThread* t = static_cast<FileThread*>(self);
-    std::unique_lock<std::mutex> lock(t->mutex_);
-    for (;;) {
-      t->wake_.wait(lock, [t] { return t->stop_ || t->pending_; });
-      if (t->pending_) {
-        Request* r = t->pending_;
-        t->pending_ = nullptr;
-        lock.unlock();
-        r->result = Pread(r->fd, r->offset, r->buffer, r->size);
-        lock.lock();
-        r->finished = true;
-        t->done_.notify_all();
-        continue;
-      }
-      if (t->stop_) return;
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  Request* pending_ = nullptr;
-  bool stop_ = false;
-  plat::Thread* thread_ = nullptr;
-};
 
 // ---- plain files ----
 
@@ -320,46 +240,6 @@ OpenArchive* OpenArchiveFile(const std::string& name) {
     return nullptr;
   }
   return s.archives.back().get();
-}
-
-// ---- paths ----
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// Appends the non-empty parts of `path`.
-void SplitParts(const std::string& path, std::vector<std::string>* parts) {
-  for (std::string& p : archive::SplitPath(path))
-    if (!p.empty()) parts->push_back(std::move(p));
-}
-
-// The absolute path's parts from the root, "." dropped and ".." applied.
-std::vector<std::string> CanonicalParts(const char* path) {
-  std::vector<std::string> raw;
-  std::string text = path;
-  if (text.empty() || !IsSeparator(text[0])) {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) SplitParts(cwd, &raw);
-  }
-  SplitParts(text, &raw);
-  std::vector<std::string> parts;
-  for (std::string& p : raw) {
-    if (p == ".") continue;
-    if (p == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(std::move(p));
-  }
-  return parts;
-}
-
-std::string JoinUpper(const std::vector<std::string>& parts, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to; ++i) {
-    if (i > from) out += '\\';
-    out += archive::UpperAscii(parts[i]);
-  }
-  return out;
 }
 
 // ---- open records ----

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/file/archive_format.h"
 #include "media/file/file.h"
@@ -34,5 +35,13 @@ const FileAccessTable& InstalledFileAccessTable();
 // The key table archives are opened with, and the archive extension.
 archive::KeyTable CurrentArchiveKeyTable();
 std::string CurrentArchiveExtension();
+
+// ---- paths (file_paths.cpp) ----
+// The absolute path's parts from the root (relative paths start at the current
+// folder), "." dropped and ".." applied; either separator splits.
+std::vector<std::string> CanonicalParts(const char* path);
+// parts[from, to) upper-cased and joined with backslashes: an archive member's
+// name as its table stores it.
+std::string JoinUpper(const std::vector<std::string>& parts, size_t from, size_t to);
 
 }  // namespace media

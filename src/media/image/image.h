@@ -11,6 +11,21 @@
 
 #include <cstdint>
 
+// Named arguments of the operations below.
+enum : int {
+  ImageTextured = 0,    // LoadImage's noTexture: the usual image
+  ImageFreeQuiet = 0,   // FreeImage's logFlag: no line in Log.txt
+  DrawOpaque = 0,       // DrawImage's transparent flag: copy every pixel
+  DrawTransparent = 1,  // ... blend by the picture's alpha (colour-keyed pixels left out)
+  RectOutline = 0,      // DrawRectangle's fill flag
+  RectFilled = 1,
+  BlendNone = 0,        // SetBlendMode's mode: the parameter is ignored
+  BlendAlpha = 1,       // ... the parameter is the opacity, 0-255
+  AlphaFull = 255,      // SetBlendMode's parameter: fully opaque
+  FilterNearest = 0,    // SetDrawFilterMode's mode
+  FilterBilinear = 1,
+};
+
 int SetTransparentColor(int r, int g, int b);  // 0; colour key for images made afterwards
 int LoadImage(const char* path, int noTexture);  // handle, or -1 (missing or undecodable)
 // Reads the file now and decodes it on a worker thread, so that a later

@@ -13,6 +13,7 @@ enum : int {
 enum : int {
   PadBitDown = 0x0001, PadBitLeft = 0x0002, PadBitRight = 0x0004, PadBitUp = 0x0008,
   PadBitButton1 = 0x0010,  // button i (0-23) sets PadBitButton1 << i
+  PadSourcePad1 = 1,  // ReadPadState's source: pad 1 alone (pads 2-8 are 2-8)
   PadSourceKeyboard = 0x1000,
 };
 

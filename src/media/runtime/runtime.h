@@ -10,6 +10,8 @@
 
 constexpr int DrawTargetBack = -2;
 constexpr int DrawTargetFront = -4;
+// SetWindowIcon's resources.
+enum : int { WindowIconDefault = 0, WindowIconGame = 101 };
 
 struct LocalDateTime {
   int32_t year, month, day, hour, minute, second;
@@ -20,7 +22,7 @@ int ChangeWindowMode(int windowed);          // 0; after init switches full scre
 int SetWindowTitle(const char* text);        // 0; keeps up to 255 bytes
 int SetLogOutput(int on);                    // 0; whether Log.txt is written
 int SetAlwaysRun(int on);                    // 0; keep running while the window is inactive
-int SetWindowIcon(int resourceId);           // 0; 101 is the game's icon, 0 the default
+int SetWindowIcon(int resourceId);           // 0; WindowIconGame or WindowIconDefault
 int SetWindowScale(double scale);            // 0; 0, negative or NaN store 1.0
 int SetAllowMultipleInstances(int allow);    // 0
 int SetUseArchives(int on);                  // 0; read at MediaInit (data files)

@@ -5,14 +5,32 @@
 // With no audio device every operation returns -1.
 #pragma once
 
-int SetSoundLoadMode(int mode);  // 0; -1 and no change outside 0-3
-// Handle, or -1. The game passes 3 voices and -1 for the third argument.
+// Named arguments of the operations below.
+enum : int {
+  SoundLoadDecoded = 0,      // SetSoundLoadMode: decode the whole file into memory (effects)
+  SoundLoadStream = 3,       // ... stream it from its file while it plays (music)
+  SoundVoices = 3,           // LoadSound's bufferCount for every sound of the game
+  SoundUnusedArgument = -1,  // LoadSound's third argument
+  PlayAndWait = 0,           // StartSound's play type: return when it has ended
+  PlayBackground = 1,        // ... once, returning at once
+  PlayLoop = 3,              // ... over and over until stopped
+  PlayResume = 0,            // StartSound's fromTop: go on from where it stopped
+  PlayFromStart = 1,
+  SoundFreeQuiet = 0,        // FreeSound's flag
+};
+
+// 0; -1 and no change outside 0-3. Mode 1 streams as SoundLoadStream does, 2
+// streams from a copy of the file in memory.
+int SetSoundLoadMode(int mode);
+// Handle, or -1. The game passes SoundVoices and SoundUnusedArgument.
 int LoadSound(const char* path, int bufferCount, int unused);
 // Reads the file now and decodes it on a worker thread, so that a later
-// LoadSound of the same path in load mode 0 only takes the samples (waiting
-// for the decode when it is still running). 0, or -1 when it cannot be read.
+// LoadSound of the same path in load mode SoundLoadDecoded only takes the
+// samples (waiting for the decode when it is still running). 0, or -1 when it
+// cannot be read.
 int PrepareSound(const char* path);
-// Play types: 0 play and wait for the end, 1 once in the background, 3 loop.
+// playType PlayAndWait, PlayBackground or PlayLoop (2 loops as well);
+// fromTop PlayFromStart or PlayResume.
 int StartSound(int handle, int playType, int fromTop);
 int StopSound(int handle);       // 0, or -1
 int IsSoundPlaying(int handle);  // 1, 0, or -1 for an invalid handle

@@ -1,0 +1,98 @@
+// Figures of the board, part three: the danger rings and the score counter's
+// digits.
+#include <cmath>
+#include <string>
+
+#include "pictures.h"
+
+namespace qmgen {
+
+bool DrawRings(const std::string& path) {
+  Canvas c(288, 96);
+  cairo_t* cr = c.cr();
+  // The warning ring under every harmful thing. It carries its own outline,
+  // a pale rim outside an ink band, so the red reads on red clay, pale stone,
+  // dark water and sand alike; the teeth round its rim turn with the frame
+  // and give it a shape that nothing safe on the board has.
+  auto ellipse = [&](double cx, double cy, double r) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 1, 0.36);
+    cairo_new_path(cr);
+    cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+    cairo_restore(cr);
+  };
+  for (int k = 0; k < 3; ++k) {
+    double cx = 96 * k + 48, cy = 74;
+    ellipse(cx, cy, 33);
+    SetColor(cr, pal::kDanger, 0.22);
+    cairo_fill(cr);
+    // Teeth: outward triangles, drawn under the band.
+    for (int t = 0; t < 12; ++t) {
+      double a = t * M_PI / 6 + k * M_PI / 18;
+      double a0 = a - 0.12, a1 = a + 0.12;
+      cairo_move_to(cr, cx + 35 * cos(a0), cy + 35 * 0.36 * sin(a0));
+      cairo_line_to(cr, cx + 44 * cos(a), cy + 44 * 0.36 * sin(a) - (sin(a) < 0 ? 1 : 0));
+      cairo_line_to(cr, cx + 35 * cos(a1), cy + 35 * 0.36 * sin(a1));
+      cairo_close_path(cr);
+    }
+    SetColor(cr, pal::kCream);
+    cairo_set_line_width(cr, 3.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 1.8);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, pal::kDanger);
+    cairo_fill(cr);
+    // The band: pale rim, ink, then bright red.
+    ellipse(cx, cy, 35);
+    SetColor(cr, pal::kCream);
+    cairo_set_line_width(cr, 9);
+    cairo_stroke(cr);
+    ellipse(cx, cy, 35);
+    SetColor(cr, pal::kInk);
+    cairo_set_line_width(cr, 6.5);
+    cairo_stroke(cr);
+    ellipse(cx, cy, 35);
+    SetColor(cr, Shade(pal::kDanger, 1.1));
+    cairo_set_line_width(cr, 3.5);
+    cairo_stroke(cr);
+  }
+  return SavePng(c, path);
+}
+
+bool DrawStatus(const std::string& path) {
+  Canvas c(250, 156);
+  cairo_t* cr = c.cr();
+  TextStyle st;
+  st.face = style::kFaceEnDisplay;
+  st.size = 44;
+  st.weight = 800;
+  st.fill = pal::kAmberLight;
+  st.outlineWidth = 3;
+  for (int d = 0; d < 10; ++d) {
+    double x = 50 * (d % 5), y = 50 * (d / 5);
+    DrawText(cr, std::to_string(d), x, y, 40, 50, st);
+  }
+  // The label, drawn after the digits: the quill, the thing being counted,
+  // and its name in both languages, since one sheet serves both.
+  UiPanel(cr, 0, 100, 93, 56);
+  Quill(cr, 19, 127, 34, 0.5);
+  TextStyle ja;
+  ja.face = style::kFaceJa;
+  ja.size = 15;
+  ja.weight = 800;
+  ja.fill = pal::kAmberLight;
+  ja.outlineWidth = 1.5;
+  ja.shadow = false;
+  DrawText(cr, "羽ペン", 33, 104, 56, 22, ja);
+  TextStyle en = ja;
+  en.face = style::kFaceEn;
+  en.size = 13;
+  en.fill = pal::kCream;
+  DrawText(cr, "QUILLS", 33, 126, 56, 22, en);
+  return SavePng(c, path);
+}
+
+}  // namespace qmgen
