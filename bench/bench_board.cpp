@@ -106,6 +106,7 @@ void Add(Behaviour behaviour, int x, int y, int direction = 0) {
 // 50 objects in view and 27 particles, just after a step start.
 void BusyStage(StageSnapshot* snap) {
   runState = RunState();
+  stageRun = StageRun();
   LoadStage("data/res/game/open.txt");
   transitionState.kind = TransitionKind::None;
   const Behaviour kinds[10] = {StandEnemy, BlockedStandEnemy, GunnerEnemy, MagnetEnemy, WalkerEnemy,
@@ -165,6 +166,7 @@ void BM_ChooseCompanionDirOpenGround(benchmark::State& state) {
     return;
   }
   runState = RunState();
+  stageRun = StageRun();
   LoadStage("data/res/game/rival.txt");
   for (int x = 4; x <= 8; x += 2)
     for (int y = 0; y < 7; ++y) SetCell(board, x, y, 'o');
@@ -208,6 +210,7 @@ void BM_HeadlessStageFramesNoDraw(benchmark::State& state) {
   }
   boardDrawing = false;  // as under --no-draw
   runState = RunState();
+  stageRun = StageRun();
   if (!LoadStage("data/res/game/open.txt")) {
     state.SkipWithError("the stage did not load");
     return;

@@ -27,6 +27,7 @@
 #include "platform/headless/headless.h"
 #include "shell/events.h"
 #include "shell/frame.h"
+#include "app/app.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;

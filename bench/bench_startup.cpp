@@ -17,6 +17,7 @@
 #include "scenes/scenes.h"
 #include "shell/events.h"
 #include "shell/frame.h"
+#include "app/app.h"
 #include "shell/shell.h"
 #ifndef QM_BENCH_SDL
 #include "platform/headless/headless.h"

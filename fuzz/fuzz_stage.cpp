@@ -99,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("data/res/game/sx2.txt", parts.size() > 2 ? &parts[2] : nullptr);
 
   LoadGameResources();
-  runState.playMode = data[0] & 3;
-  for (int r = 0; r < 4; ++r) runState.routeVisited[r] = (data[0] >> (2 + r)) & 1;
-  for (int i = 0; i < 10; ++i) runState.hubItemTaken[i] = (data[1] >> (i % 8)) & 1;
-  runState.gameRandomState = static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
+  stageRun.playMode = data[0] & 3;
+  for (int r = 0; r < 4; ++r) stageRun.routeVisited[r] = (data[0] >> (2 + r)) & 1;
+  for (int i = 0; i < 10; ++i) stageRun.hubItemTaken[i] = (data[1] >> (i % 8)) & 1;
+  stageRun.gameRandomState = static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
                              static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24;
   SetCurrentScore(0);
   shellState.frameCounter = 0;

@@ -5,11 +5,9 @@
 #include <cstdio>
 
 #include "board/draw.h"
-#include "save/save.h"
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
-#include "stage/run.h"
 
 namespace {
 bool PlayerHere(const BoardObject& o) { return stageState.playerX == o.x && stageState.playerY == o.y; }
@@ -158,7 +156,7 @@ bool LaserColumn(BoardObject& o) {
     o.phase += 1;
     if (o.phase >= 7) o.phase = 0;
     SetCell(board, o.x, o.phase, '.');
-    const int bridges = runState.playMode == 1 ? 2 : 4;
+    const int bridges = stageRun.playMode == 1 ? 2 : 4;
     for (int k = 1; k <= bridges; ++k) SetCell(board, o.x, (o.phase + k) % 7, '_');
   }
   DrawLaserBridges(o);
@@ -174,7 +172,7 @@ bool Item(BoardObject& o) {
     PlayBoardSound(boardSounds.seItem);
     AddScorePoint();
     if (board.theme == Hub) {
-      runState.hubItemTaken[HubItemSlot(o.x, o.y)] = true;
+      stageRun.hubItemTaken[HubItemSlot(o.x, o.y)] = true;
       if (o.x == 13 && o.y == 3) stageState.exitCode = '.';
     }
     char score[16];

@@ -7,13 +7,8 @@
 
 #include "board/behaviours.h"
 #include "media/media.h"
-#include "save/save.h"
 #include "shell/events.h"
-#include "stage/run.h"
 
-Board board;
-RecordList objectList;
-StageState stageState;
 BoardSounds boardSounds;
 bool boardDrawing = true;
 
@@ -31,7 +26,7 @@ void SetCell(Board& b, int x, int y, char c) {
   if (b.cells && InsideBoard(b, x, y)) b.cells[y * b.width + x] = c;
 }
 
-int StepPeriod() { return runState.playMode == 2 ? 10 : 20; }
+int StepPeriod() { return stageRun.playMode == 2 ? 10 : 20; }
 
 int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStage ? kViewColumns - 1 : 10); }
 
@@ -159,7 +154,7 @@ struct ScanResult {
 
 // What one letter becomes; appends its object when it is created.
 void ScanCell(int x, int y, ScanResult* result) {
-  const RunState& run = runState;
+  const StageRun& run = stageRun;
   const int theme = board.theme;
   const bool hub = theme == Hub;
   const bool harder = run.playMode == 1;

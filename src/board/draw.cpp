@@ -3,13 +3,12 @@
 #include "board/draw.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
 #include "media/media.h"
-#include "save/save.h"
 #include "shell/shell.h"
-#include "stage/run.h"
 
 KeyTable panelTable;
 KeyTable enemyTable;
@@ -43,12 +42,14 @@ void Brightness(int b, int alpha) {
 }
 
 int PanelImage(char key, int frame) {
+  assert(frame >= 0 && frame < 3);
   const int index = panelTable.value[static_cast<unsigned char>(key) & 127];
   if (index <= 0 || index >= panelTable.count || !boardImages.panelImages) return -1;
   return boardImages.panelImages[index * 3 + frame];
 }
 
 int EnemyImage(char letter, int column) {
+  assert(column >= 0 && column < 5);
   const int row = enemyTable.value[static_cast<unsigned char>(letter) & 127];
   const int entry = 5 * row + column;
   if (!boardImages.enemyImages || entry < 0 || entry >= boardImages.enemyImageCount) return -1;
@@ -105,7 +106,7 @@ void DrawBeamShot(int x, int y) {
 
 void DrawLaserBridges(const BoardObject& o) {
   if (!boardDrawing) return;
-  const int count = runState.playMode == 1 ? 2 : 4;
+  const int count = stageRun.playMode == 1 ? 2 : 4;
   float t = static_cast<float>(o.phase) + stageState.stepProgress / 100.0f;
   if (t > 7) t -= 7;
   for (int k = 0; k < count; ++k) {
@@ -200,7 +201,7 @@ void DrawFrontLayer() {
       DrawLayer(0, 0, image, 255 - std::abs(255 - static_cast<int>((s.layerFrame % 120) * 4.25f)));
       break;
     case GreenRoute: {
-      const int a = (s.playerX > 40 || runState.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
+      const int a = (s.playerX > 40 || stageRun.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
       const ViewState& v = viewState;
       int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * s.playerDrawX - v.cameraX) - 227);
       int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 227 - v.cameraY));

@@ -8,9 +8,7 @@
 #include "board/board.h"
 #include "board/solver.h"
 #include "board/solver_state.h"
-#include "save/save.h"
 #include "shell/input.h"
-#include "stage/run.h"
 
 namespace {
 struct Outcome {

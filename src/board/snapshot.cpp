@@ -1,27 +1,19 @@
-// Copy, restore and hash of the whole state of a running stage.
+// Copy, restore and hash of the stage record.
 #include <cstring>
 
 #include "board/behaviours.h"
 #include "board/board.h"
 #include "media/memory/memory.h"
-#include "save/save.h"
-#include "stage/run.h"
 
 void SaveStageState(StageSnapshot* out) {
-  out->board = board;
-  out->board.cells = nullptr;
+  out->record = stageRecord;
+  out->record.board.cells = nullptr;
+  out->record.objects = RecordList();
   const size_t cellCount = board.cells ? static_cast<size_t>(board.width) * board.height : 0;
   out->cells.assign(board.cells, board.cells + cellCount);
   out->objects.clear();
   for (RecordNode* node = objectList.head; node; node = node->next)
     out->objects.push_back(*static_cast<const BoardObject*>(node->data));
-  out->stage = stageState;
-  out->view = viewState;
-  out->runRandom = runState.gameRandomState;
-  out->playMode = runState.playMode;
-  memcpy(out->routeVisited, runState.routeVisited, sizeof out->routeVisited);
-  memcpy(out->hubItemTaken, runState.hubItemTaken, sizeof out->hubItemTaken);
-  out->score = GetCurrentScore();
 }
 
 void RestoreStageState(const StageSnapshot& in) {
@@ -31,8 +23,10 @@ void RestoreStageState(const StageSnapshot& in) {
     board.cells = cellCount ? static_cast<char*>(TrackedAlloc(static_cast<uint32_t>(cellCount), nullptr, -1)) : nullptr;
   }
   char* cells = board.cells;
-  board = in.board;
+  const RecordList objects = objectList;
+  stageRecord = in.record;
   board.cells = cells;
+  objectList = objects;
   if (cells) memcpy(cells, in.cells.data(), cellCount);
   // Reuse the list's nodes where the counts allow, so a search restoring the
   // same stage again and again does not allocate.
@@ -48,13 +42,6 @@ void RestoreStageState(const StageSnapshot& in) {
   for (; i < in.objects.size(); ++i) AppendObject(&objectList, in.objects[i]);
   objectList.cursor = nullptr;
   objectList.forward = true;
-  stageState = in.stage;
-  viewState = in.view;
-  runState.gameRandomState = in.runRandom;
-  runState.playMode = in.playMode;
-  memcpy(runState.routeVisited, in.routeVisited, sizeof in.routeVisited);
-  memcpy(runState.hubItemTaken, in.hubItemTaken, sizeof in.hubItemTaken);
-  SetCurrentScore(in.score);
 }
 
 namespace {
@@ -108,10 +95,10 @@ uint64_t HashStageState() {
   hash.Value(s.companionY);
   hash.Value(s.companionDir);
   hash.Value(s.companionActive);
-  hash.Value(runState.gameRandomState);
-  hash.Value(runState.playMode);
-  hash.Bytes(runState.routeVisited, sizeof runState.routeVisited);
-  hash.Bytes(runState.hubItemTaken, sizeof runState.hubItemTaken);
+  hash.Value(stageRun.gameRandomState);
+  hash.Value(stageRun.playMode);
+  hash.Bytes(stageRun.routeVisited, sizeof stageRun.routeVisited);
+  hash.Bytes(stageRun.hubItemTaken, sizeof stageRun.hubItemTaken);
   hash.Value(GetCurrentScore());
   return hash.h;
 }

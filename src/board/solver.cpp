@@ -18,9 +18,7 @@
 
 #include "board/behaviours.h"
 #include "board/solver_state.h"
-#include "save/save.h"
 #include "shell/input.h"
-#include "stage/run.h"
 
 namespace {
 
@@ -39,7 +37,7 @@ struct Search {
   uint32_t startScore = 0;
   std::vector<Node> stack;  // nodes are reused, so snapshots keep their buffers
   size_t depth = 0;         // nodes in use
-  KeyTable<bool> seen;
+  StateTable<bool> seen;
   BestMap best;  // instead of `seen` when items count toward the goal
   SolveResult result;
 

@@ -8,9 +8,7 @@
 
 #include "board/behaviours.h"
 #include "board/solver_state.h"
-#include "save/save.h"
 #include "shell/input.h"
-#include "stage/run.h"
 
 namespace {
 // What can still come of a state: the most items a clear can take from here
@@ -53,7 +51,7 @@ int PlayStep(const SolveGoal& goal, int dir, int period, bool relaxed, int32_t* 
 struct RelaxedWorld {
   SolveGoal goal;
   int period = 20;
-  KeyTable<Outlook> known;  // outlooks of relaxed states
+  StateTable<Outlook> known;  // outlooks of relaxed states
   uint64_t states = 0;
 
   struct Frame {

@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "board/behaviours.h"
-#include "save/save.h"
 #include "shell/input.h"
-#include "stage/run.h"
 
 const int kSolverButtonOfDir[4] = {ButtonLeft, ButtonUp, ButtonRight, ButtonDown};
 const int kSolverOrder[4] = {DirRight, DirUp, DirDown, DirLeft};
@@ -130,7 +128,7 @@ uint64_t StateKey(int from, bool itemsMatter) {
         static_cast<uint8_t>(s.exitCode));
   m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionX)) << 32 | static_cast<uint32_t>(s.companionY));
   m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionDir)) << 8 | s.companionActive);
-  m.Add(static_cast<uint64_t>(runState.gameRandomState) << 32 | static_cast<uint32_t>(runState.playMode));
+  m.Add(static_cast<uint64_t>(stageRun.gameRandomState) << 32 | static_cast<uint32_t>(stageRun.playMode));
   return m.h;
 }
 
@@ -171,7 +169,7 @@ void RecordClear(SolveResult* r, uint32_t items, uint32_t frames, int period) {
   r->frames = frames;
   r->steps = frames / static_cast<uint32_t>(period);
   r->hubTaken = 0;
-  for (int i = 0; i < 10; ++i) r->hubTaken |= static_cast<uint32_t>(runState.hubItemTaken[i]) << i;
+  for (int i = 0; i < 10; ++i) r->hubTaken |= static_cast<uint32_t>(stageRun.hubItemTaken[i]) << i;
   r->presses.clear();
 }
 

@@ -66,7 +66,7 @@ bool ClearsExit(const SolveGoal& goal);
 // Values by state key, open addressing; key 0 marks a free slot (a key of 0
 // is stored as 1).
 template <typename Value>
-struct KeyTable {
+struct StateTable {
   struct Slot {
     uint64_t key = 0;
     Value value{};
@@ -113,7 +113,7 @@ struct BestMap {
   struct Arrival {
     uint32_t items = 0, steps = 0;
   };
-  KeyTable<Arrival> arrivals;
+  StateTable<Arrival> arrivals;
   // True when an arrival with `items` after `steps` may still do better than
   // every earlier arrival at `key`: it has more items or got there sooner.
   // The kept entry is replaced only by an arrival at least as good in both.

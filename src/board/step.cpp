@@ -7,7 +7,6 @@
 #include "board/draw.h"
 #include "media/media.h"
 #include "shell/input.h"
-#include "stage/run.h"
 
 void StepTicker() {
   StageState& s = stageState;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "board/board.h"
 #include "media/image/image.h"
 #include "platform/web/web.h"

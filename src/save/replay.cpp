@@ -14,9 +14,7 @@
 #include "save/save.h"
 #include "shell/input.h"
 #include "shell/shell.h"
-#include "stage/run.h"
-
-ReplayState replayState;
+#include "board/stage_record.h"
 
 namespace {
 
@@ -38,7 +36,7 @@ void StartReplayRecording(const char* path) {
   replayState.overflowed = false;
   SeedRandom(static_cast<uint32_t>(GetCalendarSeconds()));
   replayState.seed = static_cast<uint32_t>(GetRandom(static_cast<int>(SealedMaxSeed)));
-  runState.gameRandomState = replayState.seed;
+  stageRun.gameRandomState = replayState.seed;
 }
 
 bool SaveReplayRecording() {
@@ -82,7 +80,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   inputState.lastButtonMask = 0;
   replayState.viewerOkReleased = false;
   replayState.playing = true;
-  runState.gameRandomState = replayState.seed;
+  stageRun.gameRandomState = replayState.seed;
 }
 
 void EndReplayPlayback() {

@@ -5,36 +5,10 @@
 #include <cstdint>
 
 #include "shell/record_list.h"
-
-struct ReplayEvent {
-  uint32_t frame;
-  uint32_t buttonMask;
-};
-
-struct ReplayState {
-  bool recording = false;
-  bool playing = false;
-  RecordList events;  // ReplayEvent records; during playback the cursor is the read position
-  uint32_t seed = 0;
-  char filePath[64] = {};
-  uint32_t frame = 0;        // frames counted since recording or playback began
-  uint32_t eventCount = 0;   // events recorded so far (the current game's count)
-  bool overflowed = false;   // the game outgrew what a replay holds (or memory): it cannot be kept
-  int labelSheet = -1;       // playback label picture and its language cut
-  int labelImage = -1;
-  bool viewerOkReleased = false;  // playback: the viewer's Ok was up at some frame
-};
-extern ReplayState replayState;
+#include "shell/replay_state.h"
 
 // The replay file's payload: the seed, then each event's frame and mask,
 // little-endian; 4 + 8 * count bytes, the count kept by the score record.
-// What one game can record: 2^20 counted frames (over nine hours of play) and
-// a change of the buttons on every fourth of them. Recording stops there (the
-// game then cannot enter the table), and a file beyond either bound is
-// refused before it is played or anything is allocated for its events.
-constexpr uint32_t ReplayMaxFrames = 1u << 20;
-constexpr uint32_t ReplayMaxEvents = ReplayMaxFrames / 4;
-constexpr uint32_t ReplayMaskBits = 0x3F;  // the six game buttons
 inline uint64_t ReplayPayloadSize(uint32_t count) { return 4 + 8 * static_cast<uint64_t>(count); }
 // Packs `seed` and every ReplayEvent of `events` into `out` (ReplayPayloadSize bytes).
 void PackReplayPayload(uint32_t seed, const RecordList* events, uint8_t* out);

@@ -1,9 +1,11 @@
-// Save data: the sealed file container, the score table and the current
-// game's score, the settings and language files, all under data/sd/.
+// Save data: the sealed file container, the score table and the end of a
+// scored game, the settings and language files, all under data/sd/. The
+// current game's score is the stage record's (board/stage_record.h).
 #pragma once
 
 #include <cstdint>
 
+#include "board/stage_record.h"
 #include "shell/record_list.h"
 
 constexpr uint32_t dataVersion = 1;
@@ -86,7 +88,6 @@ struct ScoreRecordView {
 };
 constexpr int ScoreRecordCount = 5;
 constexpr uint32_t ScoreTablePayloadSize = 140;  // five records of 28 bytes
-constexpr uint32_t ScoreMax = 999999999;
 constexpr const char* ScoreTablePath = "data/sd/sd.zq";
 constexpr const char* SettingsPath = "data/sd/cfg.zq";
 constexpr const char* LanguagePath = "data/sd/lng.zq";
@@ -100,7 +101,8 @@ bool UnpackScoreTable(const uint8_t in[ScoreTablePayloadSize], ScoreRecordView r
 // "data/sd/r<stamp>.zq" into `path` (64 bytes).
 void ReplayPathOf(const char stamp[20], char path[64]);
 
-// The table kept in memory, each score masked (read them through GetScoreRecord).
+// The table kept in memory, each score masked with scoreMask (read them
+// through GetScoreRecord).
 struct ScoreRecord {
   uint32_t maskedScore;
   char replayStamp[20];
@@ -108,13 +110,11 @@ struct ScoreRecord {
 };
 struct ScoreTable {
   ScoreRecord records[ScoreRecordCount];
-  uint32_t scoreMask;  // chosen at LoadScoreTable; every score in memory is XOR-ed with it
 };
 extern ScoreTable scoreTable;
-// The game being played: its masked score and the stamp it began with (its
-// event count is replayState.eventCount).
+// The game being played: the stamp it began with (its score is the stage
+// record's, its event count is replayState.eventCount).
 struct CurrentGame {
-  uint32_t maskedScore;
   char replayStamp[20];
 };
 extern CurrentGame currentGame;
@@ -123,7 +123,11 @@ void LoadScoreTable();   // start-up, after LoadSettings
 void FreeScoreTable();   // Shutdown
 ScoreRecordView GetScoreRecord(int rank);  // rank 0..4, best first
 void BeginScoredGame();  // score 0, stamp, replay recording unless playing back
-uint32_t GetCurrentScore();
-void SetCurrentScore(uint32_t score);  // stage-state restore (solver, tests)
-void AddScorePoint();    // +1, held at 999999999
-void EndScoredGame();    // table, replay file, result screen
+// What the result screen after a game needs: whether it shows, and the
+// table line it lights (-1 for none).
+struct ScoredGameEnd {
+  bool showResult = false;
+  int litLine = -1;
+};
+// The table and the replay file; the caller shows the result screen.
+ScoredGameEnd EndScoredGame();

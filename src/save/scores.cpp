@@ -17,7 +17,7 @@
 #include "save/little_endian.h"
 #include "save/replay.h"
 #include "save/save.h"
-#include "scenes/scenes.h"
+#include "board/stage_record.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 
@@ -70,8 +70,8 @@ void FormatStamp(const LocalDateTime& t, int seconds, char stamp[20]) {
   memcpy(stamp, text, strnlen(text, 19));
 }
 
-uint32_t Unmask(uint32_t masked) { return masked ^ scoreTable.scoreMask; }
-uint32_t Mask(uint32_t score) { return score ^ scoreTable.scoreMask; }
+uint32_t Unmask(uint32_t masked) { return masked ^ scoreMask; }
+uint32_t Mask(uint32_t score) { return score ^ scoreMask; }
 
 ScoreRecord Stored(const ScoreRecordView& view) {
   ScoreRecord record;
@@ -129,7 +129,7 @@ void SaveLanguageChoice(int choice) {
 
 void LoadScoreTable() {
   // Any value serves as the mask; the clock makes it differ from run to run.
-  scoreTable.scoreMask = (GetMilliseconds(0) * 2654435761u) ^ 0x5A3C96E1u;
+  scoreMask = (GetMilliseconds(0) * 2654435761u) ^ 0x5A3C96E1u;
   ScoreRecordView views[ScoreRecordCount] = {};
   if (Exists(ScoreTablePath)) {
     uint8_t payload[ScoreTablePayloadSize];
@@ -147,6 +147,8 @@ void LoadScoreTable() {
 void FreeScoreTable() {
   memset(&scoreTable, 0, sizeof scoreTable);
   memset(&currentGame, 0, sizeof currentGame);
+  scoreMask = 0;
+  SetCurrentScore(0);
 }
 
 ScoreRecordView GetScoreRecord(int rank) {
@@ -181,26 +183,16 @@ void BeginScoredGame() {
   }
 }
 
-uint32_t GetCurrentScore() { return Unmask(currentGame.maskedScore); }
-
-void SetCurrentScore(uint32_t score) { currentGame.maskedScore = Mask(score > ScoreMax ? ScoreMax : score); }
-
-void AddScorePoint() {
-  uint32_t score = GetCurrentScore();
-  if (score < ScoreMax) SetCurrentScore(score + 1);
-}
-
-void EndScoredGame() {
-  if (replayState.playing) return;
+ScoredGameEnd EndScoredGame() {
+  if (replayState.playing) return {};
   if (replayState.recording && shellState.returnToTitleRequested) {
     DiscardReplayRecording();
-    return;
+    return {};
   }
   const uint32_t score = GetCurrentScore();
   if (score < GetScoreRecord(ScoreRecordCount - 1).score) {
     DiscardReplayRecording();
-    ScoreResultScene(-1);
-    return;
+    return {true, -1};
   }
   ScoreRecordView entry = {};
   entry.score = score;
@@ -212,14 +204,12 @@ void EndScoredGame() {
   if (replayState.overflowed) {
     DiscardReplayRecording();
     LogLine("the game outgrew its replay; it is not entered in the score table");
-    ScoreResultScene(-1);
-    return;
+    return {true, -1};
   }
   if (!SaveReplayRecording()) {
     LogLine("%s: cannot write the replay; the game is not entered in the score table",
             replayState.filePath);
-    ScoreResultScene(-1);
-    return;
+    return {true, -1};
   }
   const ScoreTable before = scoreTable;
   const ScoreRecordView dropped = GetScoreRecord(ScoreRecordCount - 1);
@@ -242,8 +232,7 @@ void EndScoredGame() {
     unlink(entryPath);
     LogLine("%s: cannot write the score table; the game is not entered in it",
             ScoreTablePath);
-    ScoreResultScene(-1);
-    return;
+    return {true, -1};
   }
   // The dropped record's replay goes only once the table that no longer names
   // it is on the disk, and never while a record still names it.
@@ -255,5 +244,5 @@ void EndScoredGame() {
     ReplayPathOf(dropped.replayStamp, path);
     if (!named) unlink(path);
   }
-  ScoreResultScene(rank);
+  return {true, rank};
 }

@@ -35,11 +35,6 @@ struct ModeSelect {
   int cursor = 0;
 };
 
-void FreeImageSlot(int* handle) {
-  if (*handle != -1) FreeImage(*handle, ImageFreeQuiet);
-  *handle = -1;
-}
-
 void LoadModeSelect(ModeSelect* s) {
   s->language = shellState.language == 1 ? 0 : 1;
   SetTransparentColor(255, 0, 255);
@@ -116,7 +111,7 @@ bool ChooseMode(ModeSelect* s, int route) {
       PlaySystemSound(systemResources.seBoo);
       continue;
     }
-    runState.playMode = s->cursor;
+    stageRun.playMode = s->cursor;
     runState.modeUsed[s->cursor] = true;
     const char detail[2] = {static_cast<char>('0' + s->cursor), 0};
     EmitEvent(GameEvent::Mode, detail);
@@ -128,7 +123,7 @@ bool ChooseMode(ModeSelect* s, int route) {
 void DrawAnnouncement(const ModeSelect& s, int route, int alpha) {
   FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
   DrawCentredName(s, kFirstRouteCell + route, 180, alpha);
-  DrawCentredName(s, kFirstModeCell + runState.playMode, 260, alpha);
+  DrawCentredName(s, kFirstModeCell + stageRun.playMode, 260, alpha);
 }
 
 // Route and mode on black: 15 frames in, up to 66 held (Ok or Cancel cut it

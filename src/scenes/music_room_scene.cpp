@@ -80,10 +80,7 @@ void FreeMusicRoom(MusicRoom* m) {
   TrackedFree(m->titles);
   m->titles = nullptr;
   m->titleCount = 0;
-  for (int* image : {&m->titleSheet, &m->back}) {
-    if (*image != -1) FreeImage(*image, ImageFreeQuiet);
-    *image = -1;
-  }
+  for (int* image : {&m->titleSheet, &m->back}) FreeImageSlot(image);
   FreeMusicList(&m->list);
 }
 

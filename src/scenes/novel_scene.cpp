@@ -143,11 +143,6 @@ struct NovelPlayer {
   int incoming = -1;  // the background a running change fades in
 };
 
-void FreeImageSlot(int* handle) {
-  if (*handle != -1) FreeImage(*handle, ImageFreeQuiet);
-  *handle = -1;
-}
-
 void FreeNovelPlayer(NovelPlayer* p) {
   FreeNovelScript(&p->script);
   for (int32_t k = 0; k < p->stripsCut; ++k) FreeImageSlot(&p->strips[k]);

@@ -2,6 +2,12 @@
 // frees everything before it returns.
 #pragma once
 
+// What the title menu returns to the dispatch.
+enum TitleChoice : int {
+  TitleStart = 0, TitleScores = 1, TitleSettings = 2, TitleMusicRoom = 3, TitleExit = 4,
+  TitleLeft = 6, TitleIdle = 7,
+};
+
 void SplashScene();
 void LanguageSelectScene();
 void PurposeAndHowToScene();
@@ -16,5 +22,6 @@ void ModeSelectScene(int route);
 bool PauseMenu();
 
 void ScoreResultScene(int litLine);
-void ScoreBrowserScene();
-void DemoReplayScene();
+// Ok on a filled line plays that record's replay through `playGame` (the
+// game run, which the program passes in).
+void ScoreBrowserScene(void (*playGame)());

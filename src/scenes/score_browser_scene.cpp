@@ -6,10 +6,9 @@
 #include "scenes/scenes.h"
 #include "scenes/score_pieces.h"
 #include "shell/frame.h"
-#include "stage/game_run.h"
 #include "shell/events.h"
 
-void ScoreBrowserScene() {
+void ScoreBrowserScene(void (*playGame)()) {
   EmitEvent(GameEvent::Scene, "ScoreBrowserScene");
   ScorePieces pieces;
   LoadScorePieces(&pieces);
@@ -30,7 +29,7 @@ void ScoreBrowserScene() {
         char path[64];
         ReplayPathOf(record.replayStamp, path);
         LoadReplayForPlayback(path, record.replayEventCount, false);
-        GameRun();
+        playGame();
         EndReplayPlayback();
         FadeOutMusic();
         menuState = kept;

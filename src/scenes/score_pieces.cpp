@@ -10,10 +10,6 @@ namespace {
 
 int Piece(const ScorePieces& p, int x, int y, int w, int h) { return CreateSubImage(x, y, w, h, p.sheet); }
 
-void FreePiece(int* handle) {
-  if (*handle != -1) FreeImage(*handle, ImageFreeQuiet);
-  *handle = -1;
-}
 
 }  // namespace
 
@@ -31,14 +27,14 @@ void LoadScorePieces(ScorePieces* p) {
 }
 
 void FreeScorePieces(ScorePieces* p) {
-  FreePiece(&p->heading);
-  FreePiece(&p->helpLine);
-  FreePiece(&p->newEntry);
-  FreePiece(&p->continueLine);
-  FreePiece(&p->cursor);
-  for (int& h : p->place) FreePiece(&h);
-  for (int& h : p->digit) FreePiece(&h);
-  FreePiece(&p->sheet);
+  FreeImageSlot(&p->heading);
+  FreeImageSlot(&p->helpLine);
+  FreeImageSlot(&p->newEntry);
+  FreeImageSlot(&p->continueLine);
+  FreeImageSlot(&p->cursor);
+  for (int& h : p->place) FreeImageSlot(&h);
+  for (int& h : p->digit) FreeImageSlot(&h);
+  FreeImageSlot(&p->sheet);
 }
 
 void FormatScoreLines(ScoreLines* lines) {

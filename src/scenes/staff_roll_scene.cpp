@@ -50,10 +50,7 @@ struct StaffRoll {
 };
 
 void FreeStaffRoll(StaffRoll* s) {
-  for (int* image : {&s->upper, &s->lower, &s->rollSheet, &s->ending}) {
-    if (*image != -1) FreeImage(*image, ImageFreeQuiet);
-    *image = -1;
-  }
+  for (int* image : {&s->upper, &s->lower, &s->rollSheet, &s->ending}) FreeImageSlot(image);
   if (s->music != -1) {
     StopSound(s->music);
     FreeSound(s->music, SoundFreeQuiet);

@@ -7,7 +7,8 @@
 
 // Runs one frame step: overlays, pacing, presenting, messages, music fade,
 // input, camera. True when the calling scene must end now (return to title,
-// replay stopped). May end the program.
+// replay stopped). May end the program. The game's records belong to the
+// thread that runs the frame steps (asserted in debug builds).
 bool FrameStep();
 // The scenes are being left (return to title chosen, replay stopped): what
 // FrameStep reports, for code that would start something new between frames.
@@ -17,6 +18,12 @@ void EaseView();
 void DrawTransition();
 void DrawReplayIndicator();
 void DrawFpsOverlay();
+
+// Opens the pause menu (Escape during a scene); true when the player chose
+// to quit the program. The program registers the scene at start-up; without
+// one, Escape opens no menu.
+using PauseMenuHook = bool (*)();
+void SetPauseMenuHook(PauseMenuHook hook);
 
 // ---- pacing ----
 struct PacingState {
@@ -74,7 +81,9 @@ struct ViewState {
   float cameraSpeed = 0;
   float zoom = 1, zoomTarget = 1, zoomSpeed = 0;
 };
-extern ViewState viewState;
+// The camera the frame step eases toward its targets (the running stage's,
+// set when a stage loads); null eases nothing.
+void SetFrameCamera(ViewState* view);
 
 // Filled rectangle in the given colour and alpha.
 void FillScreenRect(int x1, int y1, int x2, int y2, int alpha, int r, int g, int b);

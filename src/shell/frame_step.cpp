@@ -1,28 +1,47 @@
 // The frame step: overlays over the last picture, the 32 ms frame slot,
 // presenting, messages, the music fade, the buttons and the camera.
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "media/media.h"
-#include "save/replay.h"
-#include "scenes/scenes.h"
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/input.h"
+#include "shell/replay_state.h"
 #include "shell/shell.h"
 
 PacingState pacingState;
 MenuState menuState;
 TransitionState transitionState;
-ViewState viewState;
 InputState inputState;
+ReplayState replayState;
+
+namespace {
+PauseMenuHook pauseMenuHook = nullptr;
+ViewState* frameCamera = nullptr;
+}  // namespace
+
+#ifndef NDEBUG
+namespace {
+// The game's records are plain globals for one thread, the one that runs the
+// frame steps; debug builds check it.
+bool OnGameThread() {
+  static const std::thread::id gameThread = std::this_thread::get_id();
+  return std::this_thread::get_id() == gameThread;
+}
+}  // namespace
+#endif
+
+void SetPauseMenuHook(PauseMenuHook hook) { pauseMenuHook = hook; }
+void SetFrameCamera(ViewState* view) { frameCamera = view; }
 
 void ResetFrameState() {
   pacingState = PacingState();
   menuState = MenuState();
   transitionState = TransitionState();
-  viewState = ViewState();
   const int32_t ok = inputState.padBitOk, cancel = inputState.padBitCancel;
   inputState = InputState();
   inputState.padBitOk = ok;
@@ -32,10 +51,11 @@ void ResetFrameState() {
 bool LeaveRequested() { return shellState.returnToTitleRequested || shellState.replayAbortRequested; }
 
 bool FrameStep() {
+  assert(OnGameThread());
   if (LeaveRequested()) return true;
   if (IsKeyDown(KeyEscape)) {
     if (shellState.language == 0) Shutdown();
-    if (!shellState.pauseMenuOpen && PauseMenu()) Shutdown();
+    if (!shellState.pauseMenuOpen && pauseMenuHook && pauseMenuHook()) Shutdown();
   }
   DrawTransition();
   DrawReplayIndicator();
@@ -186,9 +206,11 @@ void EaseToward(float* current, float target, float step) {
 }  // namespace
 
 void EaseView() {
-  EaseToward(&viewState.cameraX, viewState.cameraTargetX, viewState.cameraSpeed);
-  EaseToward(&viewState.cameraY, viewState.cameraTargetY, viewState.cameraSpeed);
-  EaseToward(&viewState.zoom, viewState.zoomTarget, viewState.zoomSpeed);
+  if (!frameCamera) return;
+  ViewState& view = *frameCamera;
+  EaseToward(&view.cameraX, view.cameraTargetX, view.cameraSpeed);
+  EaseToward(&view.cameraY, view.cameraTargetY, view.cameraSpeed);
+  EaseToward(&view.zoom, view.zoomTarget, view.zoomSpeed);
 }
 
 // ---- overlays ----

@@ -1,5 +1,6 @@
-// The game shell: the process-wide shell state, the system resources shared by
-// every scene, start-up, the scene dispatch and the one way out.
+// The game shell's kit: the process-wide shell state, the system resources
+// shared by every scene and the one way out. Start-up and the scene dispatch
+// are the program's (app/app.h).
 #pragma once
 
 #include <cstdint>
@@ -38,23 +39,23 @@ extern FpsImages fpsImages;
 // sin(i degrees), i = 0..359; built once at start-up.
 extern float sineTable[360];
 
-// What the title menu returns to the dispatch.
-enum TitleChoice : int {
-  TitleStart = 0, TitleScores = 1, TitleSettings = 2, TitleMusicRoom = 3, TitleExit = 4,
-  TitleLeft = 6, TitleIdle = 7,
-};
-
-[[noreturn]] void GameMain();
-// Configures and starts the media layer and loads what every scene shares.
-// Returns only on success.
-void Startup(float windowScale);
-// Stops the music, releases everything in a fixed order, ends the media layer
-// and the process with shellState.exitStatus. Safe from any point after
-// Startup began, whatever was loaded.
+// Stops the music, releases everything in a fixed order (the program's part
+// through the release hook), ends the media layer and the process with
+// shellState.exitStatus. Safe from any point after Startup began, whatever
+// was loaded.
 [[noreturn]] void Shutdown();
 // Shutdown with exit status 1 after one line on standard error, written by
 // LogLine (the program's name in front).
 [[noreturn]] void ShutdownWithError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What the program above the scenes releases on the way out (the replay, the
+// score table, the save folder's lock), between the shell's own pictures and
+// its sounds. Set by Startup; null releases nothing more.
+using ReleaseHook = void (*)();
+void SetReleaseHook(ReleaseHook hook);
+
+// Frees the picture (or sound) in `*handle` unless it is -1, then sets -1.
+void FreeImageSlot(int* handle);
+void FreeSoundSlot(int* handle);
 
 void BuildSineTable();
 void LoadSystemResources();

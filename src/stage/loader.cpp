@@ -101,12 +101,13 @@ bool LoadStage(const char* path) {
   static const char* const kMusic[8] = {
       "data/res/game/bgsn.ogg", "data/res/game/bgsr.ogg", "data/res/game/bgsg.ogg", "data/res/game/bgsb.ogg",
       "data/res/game/bgsy.ogg", nullptr, "data/res/game/bgsl.ogg", "data/res/game/bgsl.ogg"};
-  if (board.theme >= RedRoute && board.theme <= YellowRoute) runState.routeVisited[board.theme - 1] = true;
+  if (board.theme >= RedRoute && board.theme <= YellowRoute) stageRun.routeVisited[board.theme - 1] = true;
   if (kMusic[board.theme]) PlayMusic(kMusic[board.theme]);
   if (board.theme == TrialStage && !ApplyTrialPattern()) return false;
   SetUpBoard(startX, startY);
   LoadStageLayers();
   ViewState& v = viewState;
+  SetFrameCamera(&v);
   // The board sits low enough that a runner in the top row shows whole.
   v.screenOffsetX = 320;
   v.screenOffsetY = 88;

@@ -7,19 +7,15 @@
 #include "board/board.h"
 #include "media/media.h"
 #include "shell/events.h"
+#include "shell/shell.h"
 #include "stage/run.h"
 #include "stage/text_reader.h"
 
 RunState runState;
 
-uint32_t NextGameRandom() {
-  runState.gameRandomState = (runState.gameRandomState * 16806u + 1u) % 2147483647u;
-  return runState.gameRandomState;
-}
-
 void SetPlayMode(int32_t mode) {
-  if (runState.playMode == mode) return;
-  runState.playMode = mode;
+  if (stageRun.playMode == mode) return;
+  stageRun.playMode = mode;
   char detail[12];
   snprintf(detail, sizeof detail, "%d", mode);
   EmitEvent(GameEvent::Mode, detail);
@@ -49,15 +45,6 @@ const SoundFile kBoardSounds[7] = {
     {&boardSounds.seLaser, "data/res/game/selaser.ogg", 9589},
     {&boardSounds.seWarp, "data/res/game/sewarp.ogg", 9375},
 };
-
-void FreeImageSlot(int* handle) {
-  if (*handle > 0) FreeImage(*handle, ImageFreeQuiet);
-  *handle = -1;
-}
-void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, SoundFreeQuiet);
-  *handle = -1;
-}
 
 int* NewImageArray(int count) {
   if (count <= 0) return nullptr;
@@ -179,7 +166,7 @@ void LoadGameResources() {
 
   stageState.playerDead = 0;
   SetPlayMode(0);
-  for (bool& flag : runState.routeVisited) flag = false;
+  for (bool& flag : stageRun.routeVisited) flag = false;
   for (bool& flag : runState.modeUsed) flag = false;
   runState.deathCountdown = 0;
 }

@@ -108,10 +108,10 @@ int ParseRunFlag(int argc, char** argv, int* i, unsigned accepted, RunFlags* fla
 }
 
 void ApplyRunFlags(const RunFlags& flags) {
-  runState.playMode = flags.playMode;
-  memcpy(runState.routeVisited, flags.routeVisited, sizeof runState.routeVisited);
-  memcpy(runState.hubItemTaken, flags.hubItemTaken, sizeof runState.hubItemTaken);
-  runState.gameRandomState = flags.seed;
+  stageRun.playMode = flags.playMode;
+  memcpy(stageRun.routeVisited, flags.routeVisited, sizeof stageRun.routeVisited);
+  memcpy(stageRun.hubItemTaken, flags.hubItemTaken, sizeof stageRun.hubItemTaken);
+  stageRun.gameRandomState = flags.seed;
   runState.trialPatternOverride = flags.pattern;
   SetCurrentScore(flags.score);
   // A fresh start: the runner alive, no countdown.

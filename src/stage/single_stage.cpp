@@ -5,9 +5,19 @@
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
-#include "stage/game_run.h"
 #include "stage/run.h"
 #include "stage/stage.h"
+
+bool DeathCountdownStep() {
+  if (!stageState.playerDead) return false;
+  runState.deathCountdown += 1;
+  if (runState.deathCountdown == 66) StartTransition(TransitionKind::Cover);
+  if (runState.deathCountdown >= 67 && transitionState.kind == TransitionKind::None) {
+    FadeOutMusic();
+    return true;
+  }
+  return false;
+}
 
 SingleStageEnd PlaySingleStage(const char* path) {
   stageState.playerDead = 0;

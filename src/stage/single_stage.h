@@ -10,3 +10,7 @@ enum class SingleStageEnd { Cleared, Died, Unplayable, Left };
 // countdown after a death (also when the runner was lost on its exit's frame). Unplayable when the
 // load fails; Left when FrameStep asks the scene to end.
 SingleStageEnd PlaySingleStage(const char* path);
+// The countdown after the player's death, one frame of it (after the board
+// frame): the closing fade starts 66 frames after the death; true once it has
+// run out and the music fades.
+bool DeathCountdownStep();

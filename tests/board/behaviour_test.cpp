@@ -13,7 +13,7 @@ class BoardTest : public qmtest::StageTest {
 constexpr uint32_t kDown = 1u << ButtonDown, kUp = 1u << ButtonUp;
 
 TEST_F(BoardTest, WalkerAndPlayerSwapCellsWithoutAHit) {
-  runState.playMode = 1;  // walkers everywhere
+  stageRun.playMode = 1;  // walkers everywhere
   std::vector<std::string> rows = qmtest::OpenRows(30, 2, 3);
   rows[3][3] = 'C';
   ASSERT_TRUE(Load(GreenRoute, rows));
@@ -27,7 +27,7 @@ TEST_F(BoardTest, WalkerAndPlayerSwapCellsWithoutAHit) {
 }
 
 TEST_F(BoardTest, WalkerMeetingThePlayerOnOneCellIsAHit) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   std::vector<std::string> rows = qmtest::OpenRows(30, 2, 3);
   rows[3][4] = 'C';
   ASSERT_TRUE(Load(GreenRoute, rows));
@@ -37,8 +37,8 @@ TEST_F(BoardTest, WalkerMeetingThePlayerOnOneCellIsAHit) {
 }
 
 TEST_F(BoardTest, WalkerTurnsOnArrowsAndIgnoresBarriers) {
-  runState.playMode = 1;
-  runState.routeVisited[RouteRed] = true;  // the hub keeps its arrows
+  stageRun.playMode = 1;
+  stageRun.routeVisited[RouteRed] = true;  // the hub keeps its arrows
   std::vector<std::string> rows = qmtest::OpenRows(30, 0, 6);
   rows[1][8] = 'C';
   rows[1][7] = 'v';
@@ -72,7 +72,7 @@ TEST_F(BoardTest, BouncerStandsOnAHoleForOneStepAndWalksBack) {
 }
 
 TEST_F(BoardTest, GunnerBeamHitsAPlayerStayingBelowAtTheNextStepStart) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   std::vector<std::string> rows = qmtest::OpenRows(30, 4, 3);
   rows[1][5] = 'B';
   ASSERT_TRUE(Load(GreenRoute, rows));
@@ -89,7 +89,7 @@ TEST_F(BoardTest, GunnerBeamHitsAPlayerStayingBelowAtTheNextStepStart) {
 }
 
 TEST_F(BoardTest, GunnerDoesNotFireUpwardOrAfterTheDeath) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   std::vector<std::string> rows = qmtest::OpenRows(30, 4, 2);
   rows[3][5] = 'B';
   ASSERT_TRUE(Load(GreenRoute, rows));
@@ -105,7 +105,7 @@ TEST_F(BoardTest, GunnerDoesNotFireUpwardOrAfterTheDeath) {
 }
 
 TEST_F(BoardTest, MagnetPullsOnlyTheNextMove) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   std::vector<std::string> rows = qmtest::OpenRows(30, 4, 3);
   rows[2][6] = 'H';
   ASSERT_TRUE(Load(GreenRoute, rows));
@@ -125,7 +125,7 @@ TEST_F(BoardTest, MagnetPullsOnlyTheNextMove) {
 }
 
 TEST_F(BoardTest, MagnetPullDoesNotEraseAPressMadeAfterIt) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   std::vector<std::string> rows = qmtest::OpenRows(30, 4, 3);
   rows[2][6] = 'H';
   ASSERT_TRUE(Load(GreenRoute, rows));
@@ -188,7 +188,7 @@ TEST_F(BoardTest, HubItemAtThirteenThreeEndsTheStory) {
   ASSERT_TRUE(Load(Hub, rows));
   Step();
   EXPECT_EQ(stageState.exitCode, '.');
-  EXPECT_TRUE(runState.hubItemTaken[9]);
+  EXPECT_TRUE(stageRun.hubItemTaken[9]);
 }
 
 TEST_F(BoardTest, ExitGateSetsItsCode) {
@@ -241,7 +241,7 @@ void BoardTest::CheckTimeline(int period) {
 TEST_F(BoardTest, StepTimelineAtPeriod20) { CheckTimeline(20); }
 
 TEST_F(BoardTest, StepTimelineAtPeriod10) {
-  runState.playMode = 2;
+  stageRun.playMode = 2;
   CheckTimeline(10);
 }
 
@@ -258,7 +258,7 @@ TEST_F(BoardTest, PressRememberedUntilTheStepAfterNextAndLaterPressWins) {
 }
 
 TEST_F(BoardTest, SlideCellKeepsTheDirectionAndArrowsOverridePresses) {
-  runState.routeVisited[RouteBlue] = runState.routeVisited[RouteRed] = true;
+  stageRun.routeVisited[RouteBlue] = stageRun.routeVisited[RouteRed] = true;
   std::vector<std::string> rows = qmtest::OpenRows(30, 2, 3);
   rows[3][3] = '/';
   rows[3][5] = '^';
@@ -341,7 +341,7 @@ TEST(PathSearchTest, BreadthFirstInChoiceOrder) {
 class CompanionTest : public qmtest::StageTest {
  protected:
   void LoadRival() {
-    runState.gameRandomState = 12345;  // holes at (4, 4), (6, 3), (8, 0)
+    stageRun.gameRandomState = 12345;  // holes at (4, 4), (6, 3), (8, 0)
     ASSERT_TRUE(Load(RivalStage, qmtest::OpenRows(20, 1, 6)));
   }
 };
@@ -352,7 +352,7 @@ TEST_F(CompanionTest, RivalStageSetUpAndHolesForAFixedSeed) {
   EXPECT_EQ(stageState.companionX, 10);
   EXPECT_EQ(stageState.companionY, 3);
   EXPECT_EQ(stageState.scrollDivisor, 4096);
-  EXPECT_EQ(runState.gameRandomState, 1834796681u);
+  EXPECT_EQ(stageRun.gameRandomState, 1834796681u);
   for (int x = 0; x < 12; ++x)
     for (int y = 0; y < 7; ++y) {
       const bool hole = (x == 4 && y == 4) || (x == 6 && y == 3) || (x == 8 && y == 0);

@@ -115,9 +115,10 @@ TEST_F(ScanTest, LettersThemesModesAndFlags) {
                  std::to_string(c.playMode) + " flags " + std::to_string(c.flags) + " at (" + std::to_string(c.x) +
                  ", " + std::to_string(c.y) + ")");
     runState = RunState();
-    runState.playMode = c.playMode;
-    for (int r = 0; r < 4; ++r) runState.routeVisited[r] = (c.flags >> r) & 1;
-    if (c.takenSlot >= 0) runState.hubItemTaken[c.takenSlot] = true;
+    stageRun = StageRun();
+    stageRun.playMode = c.playMode;
+    for (int r = 0; r < 4; ++r) stageRun.routeVisited[r] = (c.flags >> r) & 1;
+    if (c.takenSlot >= 0) stageRun.hubItemTaken[c.takenSlot] = true;
     // The start far from the letter; columns 4, 6, 8 of a rival stage get holes.
     std::vector<std::string> rows = qmtest::OpenRows(70, 1, 5);
     rows[static_cast<size_t>(c.y)][static_cast<size_t>(c.x)] = c.letter;
@@ -139,7 +140,7 @@ TEST_F(ScanTest, LettersThemesModesAndFlags) {
     }
     // Route stages mark their route after the scan.
     if (c.theme >= RedRoute && c.theme <= YellowRoute) {
-      EXPECT_TRUE(runState.routeVisited[c.theme - 1]);
+      EXPECT_TRUE(stageRun.routeVisited[c.theme - 1]);
     }
   }
 }

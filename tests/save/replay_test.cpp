@@ -81,7 +81,7 @@ TEST_F(SaveTest, ARecordedGamePlaysBackFromItsFile) {
     for (const auto& entry : fs::directory_iterator("data/sd")) fs::remove(entry.path());
     LoadScoreTable();
     PlayGame(1772600767 + events, 5, events);
-    const uint32_t seed = runState.gameRandomState;
+    const uint32_t seed = stageRun.gameRandomState;
     EXPECT_LE(seed, SealedMaxSeed);
     const ScoreRecordView record = GetScoreRecord(0);
     ASSERT_EQ(record.replayEventCount, events);
@@ -89,12 +89,12 @@ TEST_F(SaveTest, ARecordedGamePlaysBackFromItsFile) {
     ReplayPathOf(record.replayStamp, path);
     EXPECT_EQ(qmtest::ReadFileBytes(path).size(), 80u + 8 * events);
 
-    runState.gameRandomState = 0;
+    stageRun.gameRandomState = 0;
     inputState.lastButtonMask = 5;
     LoadReplayForPlayback(path, record.replayEventCount, false);
     EXPECT_TRUE(replayState.playing);
     EXPECT_EQ(replayState.seed, seed);
-    EXPECT_EQ(runState.gameRandomState, seed);
+    EXPECT_EQ(stageRun.gameRandomState, seed);
     EXPECT_EQ(replayState.frame, 0u);
     EXPECT_EQ(inputState.lastButtonMask, 0u);
     const auto played = Events(&replayState.events);
@@ -119,7 +119,7 @@ TEST_F(SaveTest, RecordingsStartedInTheSameSecondShareTheirSeed) {
   headless::AdvanceMs(1000);
   StartReplayRecording("data/sd/rx.zq");
   EXPECT_NE(replayState.seed, first);
-  EXPECT_EQ(runState.gameRandomState, replayState.seed);
+  EXPECT_EQ(stageRun.gameRandomState, replayState.seed);
   DiscardReplayRecording();
   EXPECT_FALSE(replayState.recording);
 }

@@ -1,5 +1,7 @@
 #include "save/save_fixture.h"
 
+#include "scenes/scenes.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +44,7 @@ void SaveTest::SetUp() {
   shellState.language = 2;
   inputState = InputState{};
   runState = RunState{};
+  stageRun = StageRun{};
   menuState = MenuState{};
   saveWriteStep = nullptr;
   headless::Reset(1000);
@@ -94,7 +97,8 @@ void SaveTest::PlayGame(int64_t calendarSeconds, uint32_t score, uint32_t events
   }
   SetCurrentScore(score);
   standin.frames = 0;
-  EndScoredGame();
+  const ScoredGameEnd end = EndScoredGame();
+  if (end.showResult) ScoreResultScene(end.litLine);
 }
 
 std::vector<std::string> SaveTest::TableStamps() {

@@ -6,6 +6,7 @@
 #include "image/image_files.h"
 #include "media/media.h"
 #include "save/save_fixture.h"
+#include "app/app.h"
 #include "scenes/scenes.h"
 #include "shell/frame.h"
 #include "shell/input.h"
@@ -117,7 +118,7 @@ TEST_F(ScoreScreens, AFullDiskShowsTheGameUnrankedAndKeepsTheOldTable) {
 TEST_F(ScoreScreens, BrowserPlaysALineAndComesBackToIt) {
   InstallTable({{50, "2025_01_01_00_00_01", 2}, {40, "2025_01_01_00_00_02", 1}, {30, "2025_12_31_23_59_58", 3}});
   standin.script = {Down, 0, Down, 0, Ok, 0, Cancel};
-  ScoreBrowserScene();
+  ScoreBrowserScene(GameRun);
   ASSERT_EQ(standin.gameRuns.size(), 1u);
   EXPECT_EQ(standin.gameRuns[0].gameRandomState, 1002u) << "line 2's replay seeds the run";
   EXPECT_EQ(standin.gameRuns[0].menuCursor, 2);
@@ -136,7 +137,7 @@ TEST_F(ScoreScreens, BrowserPlaysALineAndComesBackToIt) {
 TEST_F(ScoreScreens, OkOnAnEmptyLineOnlySoundsAndShowsNoStamp) {
   InstallTable({{50, "2025_01_01_00_00_01", 2}});
   standin.script = {Up, 0, Ok, 0, Cancel};
-  ScoreBrowserScene();
+  ScoreBrowserScene(GameRun);
   EXPECT_TRUE(standin.gameRuns.empty());
   EXPECT_EQ(standin.soundsPlayed, (std::vector<int>{11, 12}));
   EXPECT_EQ(Level(165, 35 * 4 + 150), 255) << "the cursor wrapped to line 4";

@@ -172,7 +172,7 @@ TEST_F(SaveTest, TheScoreStopsAtNineDigitsAndIsMaskedInMemory) {
       if (!memcmp(p + i, &value, 4)) return true;
     return false;
   };
-  EXPECT_FALSE(holds(&currentGame, sizeof currentGame, 123456));
+  EXPECT_FALSE(holds(&stageRecord.maskedScore, sizeof stageRecord.maskedScore, 123456));
   EXPECT_FALSE(holds(&scoreTable, sizeof scoreTable, 654321));
   EXPECT_EQ(GetScoreRecord(0).score, 654321u);
 }

@@ -2,8 +2,8 @@
 // which are not on this branch yet. Remove this file when the real shell is
 // merged. Defines: shellState, systemResources, inputState, runState,
 // menuState, Shutdown, ShutdownWithError, PlaySystemSound, FrameStep,
-// MenuCursorStep, FadeOutMusic, GameRun, plus the test controls in
-// shell_standin.h.
+// MenuCursorStep, FadeOutMusic, GameRun, replayState, FreeImageSlot, plus the
+// test controls in shell_standin.h.
 #include "save/shell_standin.h"
 
 #include <unistd.h>
@@ -15,7 +15,8 @@
 #include "shell/frame.h"
 #include "shell/input.h"
 #include "shell/shell.h"
-#include "stage/game_run.h"
+#include "app/app.h"
+#include "shell/replay_state.h"
 #include "stage/run.h"
 
 ShellState shellState;
@@ -23,6 +24,7 @@ SystemResources systemResources;
 InputState inputState;
 RunState runState;
 MenuState menuState;
+ReplayState replayState;
 Standin standin;
 
 void Shutdown() {
@@ -38,6 +40,11 @@ void ShutdownWithError(const char* format, ...) {
   va_end(args);
   shellState.exitStatus = 1;
   Shutdown();
+}
+
+void FreeImageSlot(int* handle) {
+  if (*handle != -1) FreeImage(*handle, 0);
+  *handle = -1;
 }
 
 void PlaySystemSound(int handle) { standin.soundsPlayed.push_back(handle); }
@@ -80,7 +87,7 @@ int MenuCursorStep() {
 void FadeOutMusic() { ++standin.musicFades; }
 
 void GameRun() {
-  standin.gameRuns.push_back({runState.gameRandomState, menuState.menuCursor});
+  standin.gameRuns.push_back({stageRun.gameRandomState, menuState.menuCursor});
   menuState.menuCursor = 3;  // a scene of the run moving the shared cursor
   if (standin.gameRunHook) standin.gameRunHook();
 }

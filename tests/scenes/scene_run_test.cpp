@@ -30,7 +30,8 @@
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
-#include "stage/game_run.h"
+#include "app/app.h"
+#include "board/stage_record.h"
 #include "stage/run.h"
 #include "support/test_support.h"
 
@@ -206,7 +207,7 @@ TEST_F(SceneRun, ModeSelectRulesAndRefusal) {
   ASSERT_EQ(modes.size(), 1u);
   EXPECT_EQ(modes[0].second, "1");
   EXPECT_EQ(modes[0].first, 13u);  // the press of frame 12 read in frame 13; the one of frame 4 refused
-  EXPECT_EQ(runState.playMode, 1);
+  EXPECT_EQ(stageRun.playMode, 1);
   EXPECT_TRUE(runState.modeUsed[0] && runState.modeUsed[1] && runState.modeUsed[2] && runState.modeUsed[3]);
 }
 

@@ -112,7 +112,7 @@ TEST_F(LoaderTest, TrialPatternFilesMissingOrEmpty) {
   EXPECT_FALSE(LoadCapturing(stage, &err));
   EXPECT_EQ(Lines(err), 1);
   Write("sxnum.txt", "5");  // sx0 only exists
-  runState.gameRandomState = 777;  // k = 2
+  stageRun.gameRandomState = 777;  // k = 2
   EXPECT_FALSE(LoadCapturing(stage, &err));
   EXPECT_EQ(Lines(err), 1);
   EXPECT_NE(err.find("sx"), std::string::npos) << err;
@@ -127,12 +127,12 @@ TEST_F(LoaderTest, TrialPatternTouchesOnlyColumnsEightToTwelve) {
   Write("sx0.txt", "*****************************************");
   Write("sx1.txt", "*****************************************");
   Write("sx2.txt", "*.#Ao\n.*.*.\nooooo\nB*W$*\n..... ***** *.*.* extra");
-  runState.gameRandomState = 777;  // next 13058263: k = (next >> 8) mod 3 = 2
+  stageRun.gameRandomState = 777;  // next 13058263: k = (next >> 8) mod 3 = 2
   std::vector<std::string> rows = qmtest::OpenRows(20, 1, 3);
   for (auto& row : rows) row = "oooooooopppppooooooo";
   rows[3][1] = 's';
   ASSERT_TRUE(Load(TrialStage, rows));
-  EXPECT_EQ(runState.gameRandomState, 13058263u);
+  EXPECT_EQ(stageRun.gameRandomState, 13058263u);
   const char* want[7] = {"*.ppp", ".*.*.", "ppppp", "p*pp*", ".....", "*****", "*.*.*"};
   for (int y = 0; y < 7; ++y) {
     for (int x = 8; x <= 12; ++x) EXPECT_EQ(Cell(x, y), want[y][x - 8]) << x << "," << y;
@@ -143,10 +143,10 @@ TEST_F(LoaderTest, TrialPatternTouchesOnlyColumnsEightToTwelve) {
 
 TEST_F(LoaderTest, ThemeSetsRouteFlagAndMusicGoesOn) {
   ASSERT_TRUE(Load(RedRoute, qmtest::OpenRows(20, 1, 3)));
-  EXPECT_TRUE(runState.routeVisited[RouteRed]);
+  EXPECT_TRUE(stageRun.routeVisited[RouteRed]);
   EXPECT_STREQ(musicState.name, "data/res/game/bgsr.ogg");
   ASSERT_TRUE(Load(ExtraStage, qmtest::OpenRows(20, 1, 3)));
-  EXPECT_EQ(runState.playMode, 1);
+  EXPECT_EQ(stageRun.playMode, 1);
 }
 
 // ---- snapshot ----
@@ -195,7 +195,7 @@ bool SameObjects(const std::vector<BoardObject>& a, const std::vector<BoardObjec
 }
 
 TEST_F(LoaderTest, RestoredStageContinuesExactlyLikeTheUninterruptedOne) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   ASSERT_TRUE(Load(GreenRoute, BusyRows()));
   for (int f = 0; f < 57; ++f) Frame(ScriptMask(f));
   StageSnapshot snap;
@@ -221,8 +221,41 @@ TEST_F(LoaderTest, RestoredStageContinuesExactlyLikeTheUninterruptedOne) {
   }
 }
 
+// What the hash leaves out (the camera, the drawing-only fields) and the
+// score come back with a restore too: a restored stage looks as it did.
+TEST_F(LoaderTest, RestoreBringsBackTheCameraTheDrawingFieldsTheRunAndTheScore) {
+  ASSERT_TRUE(Load(GreenRoute, BusyRows()));
+  for (int f = 0; f < 25; ++f) Frame(ScriptMask(f));
+  SetCurrentScore(7);
+  StageSnapshot snap;
+  SaveStageState(&snap);
+  const ViewState view = viewState;
+  const StageState stage = stageState;
+  const std::vector<BoardObject> objects = AllObjects();
+  const char cell = GetCell(board, 2, 3);
+  viewState.cameraX += 500;
+  viewState.zoom = 2;
+  stageState.layerFrame += 9;
+  stageState.spriteX[3] = -1;
+  stageRun.playMode = 3;
+  stageRun.hubItemTaken[2] = !stageRun.hubItemTaken[2];
+  SetCurrentScore(99);
+  BurstEnemy(3, 3);
+  SetCell(board, 2, 3, '#');
+  RestoreStageState(snap);
+  EXPECT_EQ(viewState.cameraX, view.cameraX);
+  EXPECT_EQ(viewState.zoom, view.zoom);
+  EXPECT_EQ(stageState.layerFrame, stage.layerFrame);
+  EXPECT_EQ(stageState.spriteX[3], stage.spriteX[3]);
+  EXPECT_EQ(stageRun.playMode, 0);
+  EXPECT_FALSE(stageRun.hubItemTaken[2]);
+  EXPECT_EQ(GetCurrentScore(), 7u);
+  EXPECT_TRUE(SameObjects(AllObjects(), objects));
+  EXPECT_EQ(GetCell(board, 2, 3), cell);
+}
+
 TEST_F(LoaderTest, HashIgnoresParticlesAndCameraWhichDecideNothing) {
-  runState.playMode = 1;
+  stageRun.playMode = 1;
   ASSERT_TRUE(Load(GreenRoute, BusyRows()));
   for (int f = 0; f < 25; ++f) Frame(ScriptMask(f));
   StageSnapshot snap;

@@ -46,18 +46,15 @@ class StageTest : public MediaTest {
     ResetFrameState();
     shellState = ShellState();
     runState = RunState();
-    stageState = StageState();
+    ResetStageRecord();
     boardDrawing = false;
-    SetCurrentScore(0);
     // A trial stage needs its patterns; tests that look at them write their own.
     Write("sxnum.txt", "1\n");
     Write("sx0.txt", "ooooo\nooooo\nooooo\nooooo\nooooo\nooooo\nooooo\n");
   }
   void TearDown() override {
     StopMusic();
-    RecordListClear(&objectList);
-    TrackedFree(board.cells);
-    board = Board();
+    ResetStageRecord();
     FreeStageLayers();
     boardDrawing = true;
     MediaTest::TearDown();

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "media/counts.h"
 #include "media/media.h"
 #include "board/board.h"

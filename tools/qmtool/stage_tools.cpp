@@ -10,6 +10,7 @@
 #include "media/media.h"
 #include "platform/headless/headless.h"
 #include "shell/events.h"
+#include "app/app.h"
 #include "shell/shell.h"
 #include "stage/resources.h"
 

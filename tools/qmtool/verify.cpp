@@ -30,7 +30,7 @@
 #include "save/save.h"
 #include "shell/events.h"
 #include "shell/shell.h"
-#include "stage/game_run.h"
+#include "app/app.h"
 
 namespace {
 // Frames a replay may run past its last recorded change before it is stopped.

@@ -1,4 +1,4 @@
 // Program entry: the game on the sdl backend.
-#include "shell/shell.h"
+#include "app/app.h"
 
 int main() { GameMain(); }

@@ -1,11 +1,11 @@
-// Start-up, the title dispatch and the one orderly way out of the program.
+// Start-up, the title dispatch and what the program releases on the way out.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "media/media.h"
 #include "save/replay.h"
 #include "save/save.h"
@@ -14,12 +14,6 @@
 #include "shell/frame.h"
 #include "shell/input.h"
 #include "shell/shell.h"
-#include "stage/game_run.h"
-
-ShellState shellState;
-SystemResources systemResources;
-FpsImages fpsImages;
-float sineTable[360];
 
 namespace {
 // The data set's marker: the save format's version plus a fixed offset.
@@ -62,17 +56,19 @@ double WindowedScale() {
   return scale;
 }
 
-void FreeImageSlot(int* handle) {
-  if (*handle > 0) FreeImage(*handle, ImageFreeQuiet);
-  *handle = -1;
+// The program's part of the way out, between the shell's pictures and its
+// sounds: a recording or playback in progress, the score table, the lock.
+void ReleaseProgram() {
+  ReleaseReplayState();
+  FreeScoreTable();
+  UnlockSaveFolder();
 }
-void FreeSoundSlot(int* handle) {
-  if (*handle != -1) FreeSound(*handle, SoundFreeQuiet);
-  *handle = -1;
-}
+
 }  // namespace
 
 void Startup(float windowScale) {
+  SetReleaseHook(ReleaseProgram);
+  SetPauseMenuHook(PauseMenu);
   // The frame pacing sleeps with millisecond accuracy on its own here: there
   // is no timer resolution to request.
   SetScreenMode(640, 480, 32, 60);
@@ -111,73 +107,6 @@ void Startup(float windowScale) {
   if (ProcessMessage() != 0) Shutdown();
 }
 
-void BuildSineTable() {
-  for (int i = 0; i < 360; ++i) sineTable[i] = static_cast<float>(std::sin(i * M_PI / 180.0));
-}
-
-void LoadFpsDigits() {
-  SetTransparentColor(255, 0, 255);
-  fpsImages.sheet = LoadImage("data/res/fps/fps.png", ImageTextured);
-  for (int d = 0; d < 10; ++d) fpsImages.digits[d] = CreateSubImage(20 * d, 0, 20, 28, fpsImages.sheet);
-  fpsImages.label = CreateSubImage(0, 32, 45, 28, fpsImages.sheet);
-  fpsImages.percent = CreateSubImage(60, 32, 23, 28, fpsImages.sheet);
-}
-
-void FreeFpsDigits() {
-  FreeImageSlot(&fpsImages.sheet);
-  FreeImageSlot(&fpsImages.label);
-  for (int& digit : fpsImages.digits) FreeImageSlot(&digit);
-  FreeImageSlot(&fpsImages.percent);
-}
-
-void LoadSystemResources() {
-  SetTransparentColor(255, 0, 255);
-  systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", ImageTextured);
-  const char* paths[4] = {"data/res/system/seselect.ogg", "data/res/system/seok.ogg",
-                          "data/res/system/secancel.ogg", "data/res/system/seboo.ogg"};
-  int* slots[4] = {&systemResources.seSelect, &systemResources.seOk, &systemResources.seCancel,
-                   &systemResources.seBoo};
-  for (int i = 0; i < 4; ++i) {
-    SetSoundLoadMode(SoundLoadDecoded);
-    *slots[i] = LoadSound(paths[i], SoundVoices, SoundUnusedArgument);
-  }
-  for (int* slot : slots) SetSoundVolume(9375, *slot);
-}
-
-void FreeSystemResources() {
-  FreeImageSlot(&systemResources.systemBackImage);
-  FreeSoundSlot(&systemResources.seSelect);
-  FreeSoundSlot(&systemResources.seOk);
-  FreeSoundSlot(&systemResources.seCancel);
-  FreeSoundSlot(&systemResources.seBoo);
-}
-
-void PlaySystemSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
-
-void Shutdown() {
-  StopMusic();
-  FreeFpsDigits();
-  ReleaseReplayState();
-  FreeScoreTable();
-  FreeSystemResources();
-  UnlockSaveFolder();
-  MediaEnd();
-  EmitEvent(GameEvent::End);
-  const int status = shellState.exitStatus;
-  if (ExitHook hook = GetExitHook()) hook(status);
-  fflush(stdout);
-  exit(status);
-}
-
-void ShutdownWithError(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  LogLineV(format, args);
-  va_end(args);
-  shellState.exitStatus = 1;
-  Shutdown();
-}
-
 void GameMain() {
   Startup(1.0f);
   SplashScene();
@@ -190,7 +119,7 @@ void GameMain() {
         GameRun();
         break;
       case TitleScores:
-        ScoreBrowserScene();
+        ScoreBrowserScene(GameRun);
         break;
       case TitleSettings:
         SettingsScene();

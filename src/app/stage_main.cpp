@@ -21,6 +21,7 @@
 #include <string>
 
 #include "shell/events.h"
+#include "app/app.h"
 #include "shell/shell.h"
 #include "stage/resources.h"
 #include "stage/run.h"
@@ -73,9 +74,9 @@ int main(int argc, char** argv) {
   uint32_t random = flags.seed;
   for (;;) {
     ApplyRunFlags(flags);
-    runState.gameRandomState = random;
+    stageRun.gameRandomState = random;
     const SingleStageEnd end = PlaySingleStage(stage.c_str());
-    random = runState.gameRandomState;
+    random = stageRun.gameRandomState;
     if (end == SingleStageEnd::Unplayable) {
       shellState.exitStatus = 1;
       Shutdown();

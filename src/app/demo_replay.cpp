@@ -1,9 +1,8 @@
 // The title's idle demo: the best record's replay, with the demo label.
+#include "app/app.h"
 #include "save/replay.h"
 #include "save/save.h"
-#include "scenes/scenes.h"
 #include "shell/events.h"
-#include "stage/game_run.h"
 
 void DemoReplayScene() {
   EmitEvent(GameEvent::Scene, "DemoReplayScene");

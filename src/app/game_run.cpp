@@ -1,6 +1,7 @@
 // A game run: resources, scoring and recording, the opening scene, then the
-// chain of stages by exit code until an ending, a death or a leave flag.
-#include "stage/game_run.h"
+// chain of stages by exit code until an ending, a death or a leave flag, then
+// the result screen of a scored game.
+#include "app/app.h"
 
 #include <cstdio>
 
@@ -12,11 +13,12 @@
 #include "shell/shell.h"
 #include "stage/resources.h"
 #include "stage/run.h"
+#include "stage/single_stage.h"
 #include "stage/stage.h"
 
 namespace {
 bool AllRoutesVisited() {
-  for (bool visited : runState.routeVisited)
+  for (bool visited : stageRun.routeVisited)
     if (!visited) return false;
   return true;
 }
@@ -79,17 +81,6 @@ ExitResult HandleExit() {
 }
 }  // namespace
 
-bool DeathCountdownStep() {
-  if (!stageState.playerDead) return false;
-  runState.deathCountdown += 1;
-  if (runState.deathCountdown == 66) StartTransition(TransitionKind::Cover);
-  if (runState.deathCountdown >= 67 && transitionState.kind == TransitionKind::None) {
-    FadeOutMusic();
-    return true;
-  }
-  return false;
-}
-
 namespace {
 // Frames of the running stages until the run ends.
 void PlayStages() {
@@ -111,10 +102,11 @@ void GameRun() {
   EmitEvent(GameEvent::Scene, "GameRun");
   LoadGameResources();
   BeginScoredGame();
-  for (bool& taken : runState.hubItemTaken) taken = false;
+  for (bool& taken : stageRun.hubItemTaken) taken = false;
   PlayMusic("data/res/game/bgnovel.ogg");
   NovelScene("data/res/game/nv0.txt");
   PlayStages();
-  EndScoredGame();
+  const ScoredGameEnd end = EndScoredGame();
+  if (end.showResult) ScoreResultScene(end.litLine);
   FreeGameResources();
 }
