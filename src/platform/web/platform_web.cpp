@@ -84,6 +84,8 @@ EMSCRIPTEN_KEEPALIVE double qm_web_presents() { return static_cast<double>(W().p
 
 // ---- the page's side ----
 
+// The page's JavaScript, kept as written.
+// clang-format off
 EM_JS(void, WebStartup, (), {
   var q = Module.qm = Module.qm || {};
   q.pads = [];
@@ -435,6 +437,7 @@ EM_JS(void, WebFeedAudio, (), {
 });
 
 EM_JS(void, WebAudioSet, (int on), { Module.qm.audioOn = !!on; });
+// clang-format on
 
 namespace plat {
 
