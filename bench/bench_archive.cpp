@@ -84,7 +84,10 @@ Bytes SpriteSheet(int w, int h, std::mt19937& rng) {
           if (!body && !arm) continue;
           bool edge = body && d2 > (radius - 1) * (radius - 1);
           int light = (dx + dy < 0) ? 40 : 0;
-          PutPixel(&img, w, cx + x, cy + y, edge ? Rgb(0, 0, 0) : arm ? Rgb(r / 2, g / 2, b / 2) : Rgb(r + light, g + light, b + light));
+          PutPixel(&img, w, cx + x, cy + y,
+                   edge  ? Rgb(0, 0, 0)
+                   : arm ? Rgb(r / 2, g / 2, b / 2)
+                         : Rgb(r + light, g + light, b + light));
         }
     }
   }
@@ -377,7 +380,7 @@ const char* const ResKindNames[ResKindCount] = {"pictures", "sounds", "own"};
 struct ResCorpus {
   std::vector<Bytes> rendered;  // pictures then sounds, each in path order
   std::vector<ResKind> kinds;
-  std::vector<Bytes> own;       // the data set's other members as they are
+  std::vector<Bytes> own;  // the data set's other members as they are
   size_t renderedBytes = 0;
 };
 
@@ -396,7 +399,10 @@ const ResCorpus& Res() {
       if (!it->is_regular_file()) continue;
       std::string ext = it->path().extension().string();
       for (char& ch : ext) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-      (ext == ".png" || ext == ".jpg" || ext == ".jpeg" ? pictures : ext == ".ogg" ? sounds : own).push_back(it->path());
+      (ext == ".png" || ext == ".jpg" || ext == ".jpeg" ? pictures
+       : ext == ".ogg"                                  ? sounds
+                                                        : own)
+          .push_back(it->path());
     }
     for (auto* list : {&pictures, &sounds, &own}) std::sort(list->begin(), list->end());
     // Each kind gets the share of the budget that it has of the whole data
@@ -584,8 +590,8 @@ struct ArchiveFixture {
     file.insert(file.end(), block.begin(), block.end());
     ar::KeyTable key = ar::MakeKeyTable(ar::GameKey, 8);
     ar::Scramble(file.data(), file.size(), 0, key);
-    std::ofstream(dir + "/data.zq", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                           static_cast<std::streamsize>(file.size()));
+    std::ofstream(dir + "/data.zq", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     fs::current_path(dir);
     SetArchiveExtension("zq");
     SetArchiveKey(ar::GameKey);

@@ -109,8 +109,8 @@ void BusyStage(StageSnapshot* snap) {
   stageRun = StageRun();
   LoadStage("data/res/game/open.txt");
   transitionState.kind = TransitionKind::None;
-  const Behaviour kinds[10] = {StandEnemy, BlockedStandEnemy, GunnerEnemy, MagnetEnemy, WalkerEnemy,
-                               BouncerEnemy, FlyerEnemy, Item, StandEnemy, Item};
+  const Behaviour kinds[10] = {StandEnemy,   BlockedStandEnemy, GunnerEnemy, MagnetEnemy, WalkerEnemy,
+                               BouncerEnemy, FlyerEnemy,        Item,        StandEnemy,  Item};
   int n = 0;
   for (int x = 2; x < 12 && n < 48; ++x)
     for (int y : {0, 1, 5, 6, 2}) {
@@ -154,9 +154,8 @@ void BM_BoardFrameBusy(benchmark::State& state) {
   }
   state.counters["objects"] = objects;
   state.counters["particles"] = particles;
-  state.counters["us_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 20 / 1e6, benchmark::Counter::kIsRate |
-                                                                                 benchmark::Counter::kInvert);
+  state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 20 / 1e6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BoardFrameBusy);
 

@@ -35,13 +35,13 @@ struct Picture {
 
 struct Op {
   enum Kind { Image, Rect } kind;
-  int picture;            // index into the picture list
-  int sx, sy, sw, sh;     // source rectangle (a cell of a sheet)
+  int picture;         // index into the picture list
+  int sx, sy, sw, sh;  // source rectangle (a cell of a sheet)
   float x, y;
   int mode, param;
-  int bright;             // grey brightness 0-255
+  int bright;  // grey brightness 0-255
   int transparent;
-  int rx1, ry1, rx2, ry2; // rectangles
+  int rx1, ry1, rx2, ry2;  // rectangles
 };
 
 struct Scene {
@@ -86,8 +86,7 @@ Scene BuildScene() {
       image(Sheet, 64 * (cell % 8), 96 * (cell / 8), 64, 96, float(-24 + 56 * col), float(-30 + 64 * row), 1, 255,
             150 + 15 * row, 1);
     }
-  for (int i = 0; i < 40; ++i)
-    image(Object, 0, 0, 64, 96, float(rng() % 600), float(rng() % 400), 1, 255, 255, 1);
+  for (int i = 0; i < 40; ++i) image(Object, 0, 0, 64, 96, float(rng() % 600), float(rng() % 400), 1, 255, 255, 1);
   for (int i = 0; i < 20; ++i) image(Ring, 0, 0, 96, 96, float(rng() % 560), float(rng() % 400), 1, 200, 255, 1);
   for (int i = 0; i < 27; ++i)
     image(Particle, 0, 0, 12, 12, float(rng() % 6200) / 10.0f + 0.25f, float(rng() % 4600) / 10.0f + 0.5f, 1,
@@ -116,7 +115,6 @@ std::vector<uint8_t> RawFile(const Picture& p) {
   return b;
 }
 
-
 OurFrame Prepare(const Scene& s) {
   OurFrame f;
   SetTransparentColor(255, 0, 255);
@@ -128,7 +126,8 @@ OurFrame Prepare(const Scene& s) {
     }
   }
   for (const Op& op : s.ops)
-    f.cells.push_back(op.kind == Op::Image ? CreateSubImage(op.sx, op.sy, op.sw, op.sh, f.handles[size_t(op.picture)]) : -1);
+    f.cells.push_back(op.kind == Op::Image ? CreateSubImage(op.sx, op.sy, op.sw, op.sh, f.handles[size_t(op.picture)])
+                                           : -1);
   return f;
 }
 
@@ -176,8 +175,8 @@ void BM_FrameSdl(benchmark::State& state) {
     store.push_back(p.px);
     if (!p.alpha)
       for (uint32_t& v : store.back()) v |= 0xFF000000u;
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(store.back().data(), p.w, p.h, 32, p.w * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surf =
+        SDL_CreateRGBSurfaceWithFormatFrom(store.back().data(), p.w, p.h, 32, p.w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (p.keyed) SDL_SetColorKey(surf, SDL_TRUE, 0xFFFF00FFu);
     pictures.push_back(surf);
   }

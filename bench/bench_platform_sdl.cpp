@@ -32,7 +32,11 @@ void SleepLateness(benchmark::State& state, void (*sleep)(uint32_t)) {
 }
 
 BENCHMARK_CAPTURE(SleepLateness, SleepMs, PlatformSleep)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SleepLateness, SDL_Delay_anchor, SdlDelay)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SleepLateness, SDL_Delay_anchor, SdlDelay)
+    ->Arg(1)
+    ->Arg(16)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The enlargement of the 640 x 480 picture into the window's pixels on a
 // machine without a GPU, beside a plain copy of as many bytes (the floor:

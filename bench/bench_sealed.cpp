@@ -41,8 +41,8 @@ BENCHMARK(BM_SealImage)->Arg(140)->Arg(4 + 8 * 4000)->Unit(benchmark::kMicroseco
 // The folder is QM_BENCH_DIR if set, else the system's temporary folder.
 void BM_ReplaceOnDisk(benchmark::State& state) {
   const char* base = getenv("QM_BENCH_DIR");
-  const fs::path folder = fs::path(base ? base : fs::temp_directory_path().string()) /
-                          ("qm-bench-sealed-" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::path(base ? base : fs::temp_directory_path().string()) / ("qm-bench-sealed-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const std::string path = (folder / "sd.zq").string();
   const auto image = Payload(static_cast<size_t>(state.range(0)) + SealedOverhead);

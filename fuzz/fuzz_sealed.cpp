@@ -46,9 +46,7 @@ void UsePayload(const std::vector<uint8_t>& payload) {
   }
 }
 
-std::string ScratchPath() {
-  return "/tmp/fuzz_sealed_" + std::to_string(getpid()) + ".zq";
-}
+std::string ScratchPath() { return "/tmp/fuzz_sealed_" + std::to_string(getpid()) + ".zq"; }
 
 }  // namespace
 

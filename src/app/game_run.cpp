@@ -47,16 +47,23 @@ ExitResult HandleExit() {
   EndTransition();
   switch (code) {
     case '.': {
-      const char* ending =
-          GetCurrentScore() >= 50 ? "data/res/game/ending_qoo.jpg" : "data/res/game/ending_key.jpg";
+      const char* ending = GetCurrentScore() >= 50 ? "data/res/game/ending_qoo.jpg" : "data/res/game/ending_key.jpg";
       EmitEvent(GameEvent::Ending, ending);
       StaffRollScene(ending);
       return ExitResult::RunEnded;
     }
-    case 'r': ModeSelectScene(RouteRed); break;
-    case 'g': ModeSelectScene(RouteGreen); break;
-    case 'b': ModeSelectScene(RouteBlue); break;
-    case 'y': ModeSelectScene(RouteYellow); break;
+    case 'r':
+      ModeSelectScene(RouteRed);
+      break;
+    case 'g':
+      ModeSelectScene(RouteGreen);
+      break;
+    case 'b':
+      ModeSelectScene(RouteBlue);
+      break;
+    case 'y':
+      ModeSelectScene(RouteYellow);
+      break;
     case 'l':
       if (GetCurrentScore() == 0) {
         code = 'e';

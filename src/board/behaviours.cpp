@@ -254,11 +254,14 @@ const char* BehaviourName(Behaviour behaviour) {
     Behaviour behaviour;
     const char* name;
   } kNames[] = {
-      {StandEnemy, "StandEnemy"},   {BlockedStandEnemy, "BlockedStandEnemy"}, {GunnerEnemy, "GunnerEnemy"},
-      {MagnetEnemy, "MagnetEnemy"}, {WalkerEnemy, "WalkerEnemy"},             {BouncerEnemy, "BouncerEnemy"},
-      {FlyerEnemy, "FlyerEnemy"},   {Beam, "Beam"},                           {LaserColumn, "LaserColumn"},
-      {Item, "Item"},               {ExitGate, "ExitGate"},                   {TriggerSwitch, "TriggerSwitch"},
-      {SpeedPanel, "SpeedPanel"},   {StarSwitch, "StarSwitch"},               {Particle, "Particle"},
+      {StandEnemy, "StandEnemy"},   {BlockedStandEnemy, "BlockedStandEnemy"},
+      {GunnerEnemy, "GunnerEnemy"}, {MagnetEnemy, "MagnetEnemy"},
+      {WalkerEnemy, "WalkerEnemy"}, {BouncerEnemy, "BouncerEnemy"},
+      {FlyerEnemy, "FlyerEnemy"},   {Beam, "Beam"},
+      {LaserColumn, "LaserColumn"}, {Item, "Item"},
+      {ExitGate, "ExitGate"},       {TriggerSwitch, "TriggerSwitch"},
+      {SpeedPanel, "SpeedPanel"},   {StarSwitch, "StarSwitch"},
+      {Particle, "Particle"},
   };
   for (const auto& entry : kNames)
     if (entry.behaviour == behaviour) return entry.name;

@@ -32,9 +32,7 @@ int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStag
 
 void PlayBoardSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
-void AppendObject(RecordList* list, const BoardObject& object) {
-  RecordListAppend(list, &object, sizeof object);
-}
+void AppendObject(RecordList* list, const BoardObject& object) { RecordListAppend(list, &object, sizeof object); }
 
 void RunObjectList(RecordList* list) {
   list->forward = true;
@@ -139,12 +137,18 @@ char ExitCodeAt(int x, int y) {
       break;
   }
   switch (y) {
-    case 0: return 'g';
-    case 2: return 'y';
-    case 3: return x == 13 ? '0' : 'l';
-    case 4: return 'r';
-    case 6: return 'b';
-    default: return '0';  // rows 1 and 5 lead back to the hub
+    case 0:
+      return 'g';
+    case 2:
+      return 'y';
+    case 3:
+      return x == 13 ? '0' : 'l';
+    case 4:
+      return 'r';
+    case 6:
+      return 'b';
+    default:
+      return '0';  // rows 1 and 5 lead back to the hub
   }
 }
 
@@ -171,7 +175,10 @@ void ScanCell(int x, int y, ScanResult* result) {
       cell = 'o';
       if (!(hub && run.hubItemTaken[HubItemSlot(x, y)])) add(Item);
       break;
-    case '(': case ')': case '[': case ']': {
+    case '(':
+    case ')':
+    case '[':
+    case ']': {
       cell = 'o';
       BoardObject o = MakeObject(SpeedPanel, x, y);
       o.divisor = c == '(' ? 3 : c == ')' ? 2 : c == '[' ? 4 : 1;
@@ -188,8 +195,7 @@ void ScanCell(int x, int y, ScanResult* result) {
       break;
     case 'B':
       cell = 'o';
-      if (harder || (hub && red) || (theme == RedRoute && (x == 42 || x == 48 || x == 50 || x == 55)))
-        add(GunnerEnemy);
+      if (harder || (hub && red) || (theme == RedRoute && (x == 42 || x == 48 || x == 50 || x == 55))) add(GunnerEnemy);
       break;
     case 'C':
       cell = 'o';
@@ -205,8 +211,7 @@ void ScanCell(int x, int y, ScanResult* result) {
       break;
     case 'H':
       cell = 'o';
-      if (harder || (hub && yellow) || (theme == YellowRoute && (x <= 44 || (x >= 54 && x <= 59))))
-        add(MagnetEnemy);
+      if (harder || (hub && yellow) || (theme == YellowRoute && (x <= 44 || (x >= 54 && x <= 59)))) add(MagnetEnemy);
       break;
     case 'I':
       cell = 'o';
@@ -263,13 +268,24 @@ void ScanCell(int x, int y, ScanResult* result) {
     case '/':
       if (hub && !blue) cell = 'o';
       break;
-    case '<': case '>': case '^': case 'v':
+    case '<':
+    case '>':
+    case '^':
+    case 'v':
       if ((hub && !red) || (theme == RedRoute && !harder && x >= 66)) cell = 'o';
       break;
-    case 'b': if (!blue) cell = 'B'; break;
-    case 'g': if (!green) cell = 'G'; break;
-    case 'r': if (!red) cell = 'R'; break;
-    case 'y': if (!yellow) cell = 'Y'; break;
+    case 'b':
+      if (!blue) cell = 'B';
+      break;
+    case 'g':
+      if (!green) cell = 'G';
+      break;
+    case 'r':
+      if (!red) cell = 'R';
+      break;
+    case 'y':
+      if (!yellow) cell = 'Y';
+      break;
     case '#':
       if (harder || (hub && (red || green || blue || yellow)))
         cell = '.';

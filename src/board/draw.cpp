@@ -146,12 +146,17 @@ void DrawCompanion() {
 // ---- layers ----
 
 namespace {
-const char* const kBackFiles[8] = {"data/res/game/backn.jpg", "data/res/game/backr.jpg", "data/res/game/backg.jpg",
-                                   "data/res/game/backb.jpg", "data/res/game/backy.jpg", "data/res/game/backl.jpg",
+const char* const kBackFiles[8] = {"data/res/game/backn.jpg",  "data/res/game/backr.jpg", "data/res/game/backg.jpg",
+                                   "data/res/game/backb.jpg",  "data/res/game/backy.jpg", "data/res/game/backl.jpg",
                                    "data/res/game/backl2.jpg", "data/res/game/backx.jpg"};
-const char* const kFrontFiles[8] = {nullptr, "data/res/game/frontr.png", "data/res/game/frontg.png",
-                                    "data/res/game/frontb.png", "data/res/game/fronty.png", nullptr,
-                                    "data/res/game/frontl2.png", nullptr};
+const char* const kFrontFiles[8] = {nullptr,
+                                    "data/res/game/frontr.png",
+                                    "data/res/game/frontg.png",
+                                    "data/res/game/frontb.png",
+                                    "data/res/game/fronty.png",
+                                    nullptr,
+                                    "data/res/game/frontl2.png",
+                                    nullptr};
 
 void DrawLayer(float x, float y, int image, int alpha) {
   Brightness(255, alpha);

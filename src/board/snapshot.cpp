@@ -32,8 +32,7 @@ void RestoreStageState(const StageSnapshot& in) {
   // same stage again and again does not allocate.
   RecordNode* node = objectList.head;
   size_t i = 0;
-  for (; node && i < in.objects.size(); node = node->next, ++i)
-    memcpy(node->data, &in.objects[i], sizeof(BoardObject));
+  for (; node && i < in.objects.size(); node = node->next, ++i) memcpy(node->data, &in.objects[i], sizeof(BoardObject));
   if (node) {
     objectList.cursor = node;
     objectList.forward = true;

@@ -25,9 +25,9 @@ struct SolveResult {
   int32_t furthestColumn = 0;
   uint32_t furthestFrame = 0;
   const char* furthestCause = "none";
-  uint64_t statesExplored = 0;  // step starts simulated
-  uint32_t hubTaken = 0;        // on a clear: the hub item slots taken by then, bit per slot
-  bool gaveUp = false;          // the budget ran out before the answer: neither a clear nor none
+  uint64_t statesExplored = 0;    // step starts simulated
+  uint32_t hubTaken = 0;          // on a clear: the hub item slots taken by then, bit per slot
+  bool gaveUp = false;            // the budget ran out before the answer: neither a clear nor none
   bool shortestUnproven = false;  // SolveShortest: a search within fewer steps gave up
 };
 

@@ -181,8 +181,8 @@ struct Child {
   StageSnapshot ready;
   int32_t press = -1;
   TrailCell left;
-  uint32_t items = 0;       // taken in the stage by then
-  int32_t boundItems = 0;   // the most items any clear on from there can end with
+  uint32_t items = 0;        // taken in the stage by then
+  int32_t boundItems = 0;    // the most items any clear on from there can end with
   uint32_t boundFrames = 0;  // and the fewest frames it can take
 };
 
@@ -257,8 +257,7 @@ struct ItemSearch {
       const uint32_t items = GetCurrentScore() - startScore;
       if (ended >= 0) {
         const uint32_t frames = FramesAt(depth - 1, static_cast<uint32_t>(ended));
-        if (ClearsExit(goal) && Beats(static_cast<int32_t>(items), frames))
-          Record(items, frames, child.press);
+        if (ClearsExit(goal) && Beats(static_cast<int32_t>(items), frames)) Record(items, frames, child.press);
         continue;
       }
       if (!seen.Improves(StateKey(RelevantFromColumn(), true), items, static_cast<uint32_t>(depth))) continue;

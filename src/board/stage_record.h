@@ -17,8 +17,14 @@
 #include "shell/record_list.h"
 
 enum StageTheme : int32_t {
-  Hub = 0, RedRoute = 1, GreenRoute = 2, BlueRoute = 3, YellowRoute = 4,
-  TrialStage = 5, RivalStage = 6, ExtraStage = 7,
+  Hub = 0,
+  RedRoute = 1,
+  GreenRoute = 2,
+  BlueRoute = 3,
+  YellowRoute = 4,
+  TrialStage = 5,
+  RivalStage = 6,
+  ExtraStage = 7,
 };
 
 // The view is columns viewLeft .. viewLeft + 11, and a runner outside it is
@@ -33,7 +39,7 @@ constexpr int kDirDx[4] = {-1, 0, 1, 0};
 constexpr int kDirDy[4] = {0, -1, 0, 1};
 
 struct Board {
-  char outsideCell = 0;  // read outside the grid; 0 = clamp to the nearest edge cell
+  char outsideCell = 0;   // read outside the grid; 0 = clamp to the nearest edge cell
   char* cells = nullptr;  // width * height, row-major (tracked memory)
   int32_t width = 0;
   int32_t height = 0;
@@ -84,8 +90,8 @@ enum Route : int { RouteRed = 0, RouteGreen = 1, RouteBlue = 2, RouteYellow = 3 
 // The run fields a stage reads and changes: the mode, the routes already
 // visited, the hub items taken and the stage generator.
 struct StageRun {
-  int32_t playMode = 0;          // 0 normal, 1 harder layouts, 2 double speed, 3 extra enemies
-  bool routeVisited[4] = {};     // red, green, blue, yellow
+  int32_t playMode = 0;       // 0 normal, 1 harder layouts, 2 double speed, 3 extra enemies
+  bool routeVisited[4] = {};  // red, green, blue, yellow
   bool hubItemTaken[10] = {};
   uint32_t gameRandomState = 0;  // the stage generator, seeded from the replay seed
 };
@@ -94,7 +100,7 @@ struct StageRecord {
   Board board;
   RecordList objects;  // BoardObject records
   StageState stage;
-  ViewState view;      // eased by the frame step while a stage runs
+  ViewState view;  // eased by the frame step while a stage runs
   StageRun run;
   // The current game's score XOR-ed with scoreMask (read it through
   // GetCurrentScore); 0 when no table was loaded.

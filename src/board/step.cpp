@@ -60,15 +60,28 @@ void PlayerStep() {
     s.playerY += kDirDy[s.playerDir & 3];
     const char c = GetCell(board, s.playerX, s.playerY);
     switch (c) {
-      case '.': case 'x': case 'B': case 'G': case 'R': case 'Y':
+      case '.':
+      case 'x':
+      case 'B':
+      case 'G':
+      case 'R':
+      case 'Y':
         KillPlayer();
         break;
       case '/':
         break;
-      case '<': s.playerDir = s.wantedDir = DirLeft; break;
-      case '>': s.playerDir = s.wantedDir = DirRight; break;
-      case '^': s.playerDir = s.wantedDir = DirUp; break;
-      case 'v': s.playerDir = s.wantedDir = DirDown; break;
+      case '<':
+        s.playerDir = s.wantedDir = DirLeft;
+        break;
+      case '>':
+        s.playerDir = s.wantedDir = DirRight;
+        break;
+      case '^':
+        s.playerDir = s.wantedDir = DirUp;
+        break;
+      case 'v':
+        s.playerDir = s.wantedDir = DirDown;
+        break;
       default:
         s.playerDir = s.wantedDir;
         break;

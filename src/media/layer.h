@@ -64,15 +64,15 @@ extern RuntimeFlags flags;
 void WaitWhileInactive();
 
 // ---- log (memory/log.cpp) ----
-void LogOpen();                      // at MediaInit, when the log is on
-void LogWrite(const char* text);     // as is, line feeds become CR LF
+void LogOpen();                                                                 // at MediaInit, when the log is on
+void LogWrite(const char* text);                                                // as is, line feeds become CR LF
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));  // adds a line break
-void LogIndent(int delta);           // +1 / -1 around the steps of initialisation
-void MemoryReport();                 // the allocation report (MediaEnd, failed allocation)
-std::string MemoryReportText();      // the same report as text (LF line ends), for tests
-bool CheckAllHeaders();              // false (and a log line) when a block header was written over
-uint32_t TrackedBlockCount();        // blocks from TrackedAlloc not yet freed
-extern bool logDatedName;            // name the log "LogY_M_D_H_M_S.txt" instead of "Log.txt"
+void LogIndent(int delta);       // +1 / -1 around the steps of initialisation
+void MemoryReport();             // the allocation report (MediaEnd, failed allocation)
+std::string MemoryReportText();  // the same report as text (LF line ends), for tests
+bool CheckAllHeaders();          // false (and a log line) when a block header was written over
+uint32_t TrackedBlockCount();    // blocks from TrackedAlloc not yet freed
+extern bool logDatedName;        // name the log "LogY_M_D_H_M_S.txt" instead of "Log.txt"
 
 // ---- hooks each area provides to MediaInit / MediaEnd / ProcessMessage ----
 void FileStartup();   // archive tables, installs the FileAccessTable for settings.useArchives
@@ -81,14 +81,14 @@ bool InputStartup();  // false = input unavailable (MediaInit fails)
 void InputShutdown();
 bool SoundStartup();  // false = no sound: every sound operation then returns -1
 void SoundShutdown();
-void SoundService();  // ProcessMessage: refill streams
-void SoundDeviceLost();  // the output device went away: reopen and carry on
-int SoundCount();        // sounds loaded and not yet freed (0 while the area is down)
-int OpenDataFileCount();  // data files open through DataFileOpen and not yet closed
-int OpenArchiveCount();   // archive files the data-file area holds open
+void SoundService();                       // ProcessMessage: refill streams
+void SoundDeviceLost();                    // the output device went away: reopen and carry on
+int SoundCount();                          // sounds loaded and not yet freed (0 while the area is down)
+int OpenDataFileCount();                   // data files open through DataFileOpen and not yet closed
+int OpenArchiveCount();                    // archive files the data-file area holds open
 bool ImageStartup(int width, int height);  // back and front buffers, cleared to black
 void ImageShutdown();                      // frees every image and both buffers
-void ImageWarmUp();   // MediaInit step 12; leaves the target at DrawTargetFront
+void ImageWarmUp();                        // MediaInit step 12; leaves the target at DrawTargetFront
 int ImageSelectTarget(int target);         // the worker of SelectDrawTarget
 // The picture PresentFrame shows: the back buffer, or the front buffer when it
 // is the draw target. Pixels 0x00RRGGBB.

@@ -111,8 +111,21 @@ bool PadRead(int index, PadState* state);
 
 // Controller button numbers in the order the bits of PadState::buttons use.
 enum PadButton {
-  PadA, PadB, PadX, PadY, PadBack, PadGuide, PadStart, PadLeftStick, PadRightStick,
-  PadLeftShoulder, PadRightShoulder, PadDpadUp, PadDpadDown, PadDpadLeft, PadDpadRight,
+  PadA,
+  PadB,
+  PadX,
+  PadY,
+  PadBack,
+  PadGuide,
+  PadStart,
+  PadLeftStick,
+  PadRightStick,
+  PadLeftShoulder,
+  PadRightShoulder,
+  PadDpadUp,
+  PadDpadDown,
+  PadDpadLeft,
+  PadDpadRight,
   PadButtonCount = 21
 };
 

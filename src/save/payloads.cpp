@@ -61,12 +61,18 @@ void PackReplayPayload(uint32_t seed, const RecordList* events, uint8_t* out) {
 
 const char* ReplayCheckName(ReplayCheck check) {
   switch (check) {
-    case ReplayCheck::Passed: return "passed";
-    case ReplayCheck::Size: return "size";
-    case ReplayCheck::EventOrder: return "event order";
-    case ReplayCheck::EventMask: return "event mask";
-    case ReplayCheck::EventFrame: return "event frame";
-    case ReplayCheck::Memory: return "memory";
+    case ReplayCheck::Passed:
+      return "passed";
+    case ReplayCheck::Size:
+      return "size";
+    case ReplayCheck::EventOrder:
+      return "event order";
+    case ReplayCheck::EventMask:
+      return "event mask";
+    case ReplayCheck::EventFrame:
+      return "event frame";
+    case ReplayCheck::Memory:
+      return "memory";
   }
   return "?";
 }

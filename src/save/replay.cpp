@@ -73,8 +73,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   FreeLabel();
   SetTransparentColor(255, 0, 255);
   replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", ImageTextured);
-  replayState.labelImage =
-      CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
+  replayState.labelImage = CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
 
   replayState.frame = 0;
   inputState.lastButtonMask = 0;

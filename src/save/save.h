@@ -119,10 +119,10 @@ struct CurrentGame {
 };
 extern CurrentGame currentGame;
 
-void LoadScoreTable();   // start-up, after LoadSettings
-void FreeScoreTable();   // Shutdown
+void LoadScoreTable();                     // start-up, after LoadSettings
+void FreeScoreTable();                     // Shutdown
 ScoreRecordView GetScoreRecord(int rank);  // rank 0..4, best first
-void BeginScoredGame();  // score 0, stamp, replay recording unless playing back
+void BeginScoredGame();                    // score 0, stamp, replay recording unless playing back
 // What the result screen after a game needs: whether it shows, and the
 // table line it lights (-1 for none).
 struct ScoredGameEnd {

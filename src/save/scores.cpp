@@ -64,8 +64,8 @@ void FormatStamp(const LocalDateTime& t, int seconds, char stamp[20]) {
   struct tm later = {};
   gmtime_r(&when, &later);
   char text[64];
-  snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d", later.tm_year + 1900, later.tm_mon + 1,
-           later.tm_mday, later.tm_hour, later.tm_min, later.tm_sec);
+  snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d", later.tm_year + 1900, later.tm_mon + 1, later.tm_mday,
+           later.tm_hour, later.tm_min, later.tm_sec);
   memset(stamp, 0, 20);
   memcpy(stamp, text, strnlen(text, 19));
 }
@@ -207,8 +207,7 @@ ScoredGameEnd EndScoredGame() {
     return {true, -1};
   }
   if (!SaveReplayRecording()) {
-    LogLine("%s: cannot write the replay; the game is not entered in the score table",
-            replayState.filePath);
+    LogLine("%s: cannot write the replay; the game is not entered in the score table", replayState.filePath);
     return {true, -1};
   }
   const ScoreTable before = scoreTable;
@@ -230,8 +229,7 @@ ScoredGameEnd EndScoredGame() {
   if (!WriteScoreTable()) {
     scoreTable = before;
     unlink(entryPath);
-    LogLine("%s: cannot write the score table; the game is not entered in it",
-            ScoreTablePath);
+    LogLine("%s: cannot write the score table; the game is not entered in it", ScoreTablePath);
     return {true, -1};
   }
   // The dropped record's replay goes only once the table that no longer names

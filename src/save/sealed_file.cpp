@@ -106,12 +106,18 @@ bool WriteThroughNamedFile(const std::string& temporary, const uint8_t* bytes, u
 
 const char* SealedCheckName(SealedCheck check) {
   switch (check) {
-    case SealedCheck::Passed: return "passed";
-    case SealedCheck::Open: return "open";
-    case SealedCheck::Size: return "size";
-    case SealedCheck::Sum: return "sum";
-    case SealedCheck::CheckBlock: return "check block";
-    case SealedCheck::Version: return "version";
+    case SealedCheck::Passed:
+      return "passed";
+    case SealedCheck::Open:
+      return "open";
+    case SealedCheck::Size:
+      return "size";
+    case SealedCheck::Sum:
+      return "sum";
+    case SealedCheck::CheckBlock:
+      return "check block";
+    case SealedCheck::Version:
+      return "version";
   }
   return "?";
 }

@@ -41,8 +41,8 @@ void LoadModeSelect(ModeSelect* s) {
   s->nameSheet =
       LoadImage(s->language == 0 ? "data/res/game/modeselj.png" : "data/res/game/modesele.png", ImageTextured);
   for (int c = 0; c < kNameCells; ++c)
-    s->names[c] = CreateSubImage(0, kNameCellY[c], kNameCellSize[s->language][c][0],
-                                 kNameCellSize[s->language][c][1], s->nameSheet);
+    s->names[c] = CreateSubImage(0, kNameCellY[c], kNameCellSize[s->language][c][0], kNameCellSize[s->language][c][1],
+                                 s->nameSheet);
   s->itemSheet = LoadImage("data/res/game/mode.png", ImageTextured);
   for (int m = 0; m < 4; ++m)
     for (int u = 0; u < 2; ++u) s->items[m][u] = CreateSubImage(180 * u, 36 * m, 180, 36, s->itemSheet);

@@ -37,14 +37,12 @@ bool ReadMusicList(const char* path, MusicList* list) {
     const int length = ReadToken(file, token, kSceneTokenLimit + 1);
     if (length == 0) break;
     if (length > kSceneTokenLimit) {
-      LogLine("%s: entry %d longer than %d bytes, skipped", path, entries + 1,
-              kSceneTokenLimit);
+      LogLine("%s: entry %d longer than %d bytes, skipped", path, entries + 1, kSceneTokenLimit);
       continue;
     }
     memcpy(list->paths[list->count++], token, static_cast<size_t>(length) + 1);
   }
-  if (entries < wanted)
-    LogLine("%s: lists %d pieces but counts %d, kept %d", path, entries, wanted, list->count);
+  if (entries < wanted) LogLine("%s: lists %d pieces but counts %d, kept %d", path, entries, wanted, list->count);
   DataFileClose(file);
   return true;
 }
@@ -100,8 +98,7 @@ void CutTitles(MusicRoom* m) {
     m->titles[m->titleCount++] = title;
   }
   if (m->titleCount < n) {
-    LogLine("%s: %d pieces but %s holds %d titles, kept %d", kListPath, n, kTitlesPath,
-            m->titleCount, m->titleCount);
+    LogLine("%s: %d pieces but %s holds %d titles, kept %d", kListPath, n, kTitlesPath, m->titleCount, m->titleCount);
     TruncateMusicList(&m->list, m->titleCount);
   }
 }

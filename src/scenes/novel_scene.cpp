@@ -74,8 +74,7 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
   }
   if (stripCount < 0 || stripCount > kMaxNovelStrips) {
     const int32_t kept = stripCount < 0 ? 0 : kMaxNovelStrips;
-    LogLine("%s:1: strip count %d outside 0..%d, kept %d", path, stripCount, kMaxNovelStrips,
-            kept);
+    LogLine("%s:1: strip count %d outside 0..%d, kept %d", path, stripCount, kMaxNovelStrips, kept);
     stripCount = kept;
   }
   script->stripCount = stripCount;
@@ -84,8 +83,8 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
   for (int32_t k = 0; k < commandCount; ++k) {
     const char letter = DataFileEof(file) == 0 ? ReadCellChar(file) : 0;
     if (IsSeparator(letter)) {
-      LogLine("%s:%d: the script ends after %d of its %d commands", path,
-              LineAt(file, &lines, DataFileTell(file) - 1), k, commandCount);
+      LogLine("%s:%d: the script ends after %d of its %d commands", path, LineAt(file, &lines, DataFileTell(file) - 1),
+              k, commandCount);
       break;
     }
     NovelCommand command{};
@@ -103,8 +102,7 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
       continue;
     }
     if (length > kSceneTokenLimit) {
-      LogLine("%s:%d: command '%c': token longer than %d bytes, skipped", path, command.line,
-              letter, kSceneTokenLimit);
+      LogLine("%s:%d: command '%c': token longer than %d bytes, skipped", path, command.line, letter, kSceneTokenLimit);
       continue;
     }
     if (letter == 'b') {
@@ -112,8 +110,8 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
     } else {
       command.strip = ParseNumber(token);
       if (command.strip < 0 || command.strip >= stripCount) {
-        LogLine("%s:%d: strip %d outside the text picture's 0..%d, skipped", path,
-                command.line, command.strip, stripCount - 1);
+        LogLine("%s:%d: strip %d outside the text picture's 0..%d, skipped", path, command.line, command.strip,
+                stripCount - 1);
         continue;
       }
     }
@@ -248,8 +246,8 @@ void NovelScene(const char* scriptPath) {
     } else if (command.strip < p.stripsCut) {
       goOn = PlayTextLine(&p, p.strips[command.strip]);
     } else {
-      LogLine("%s:%d: strip %d outside %s (%d strips), skipped", scriptPath, command.line,
-              command.strip, textPath, p.stripsCut);
+      LogLine("%s:%d: strip %d outside %s (%d strips), skipped", scriptPath, command.line, command.strip, textPath,
+              p.stripsCut);
     }
     if (!goOn) break;
   }

@@ -80,4 +80,3 @@ bool PauseMenu() {
   if (item == PauseReturnToTitle) shellState.returnToTitleRequested = true;
   return item == PauseQuit;
 }
-

@@ -16,10 +16,10 @@ constexpr int kSceneTokenLimit = 31;
 constexpr int kMaxNovelStrips = 1024;
 
 struct NovelCommand {
-  char letter;   // 'b' background change, 'm' text strip
-  char path[32]; // 'b': the picture, or a token beginning with '0' for black
-  int32_t strip; // 'm': the strip number, 0 .. stripCount - 1
-  int32_t line;  // the script line the command stands on (messages)
+  char letter;    // 'b' background change, 'm' text strip
+  char path[32];  // 'b': the picture, or a token beginning with '0' for black
+  int32_t strip;  // 'm': the strip number, 0 .. stripCount - 1
+  int32_t line;   // the script line the command stands on (messages)
 };
 
 struct NovelScript {
@@ -41,9 +41,9 @@ constexpr int32_t kMaxRollFrames = 112500;
 constexpr int32_t kMaxRollLength = 100000;
 
 struct RollTiming {
-  int32_t holdFrames = 90;     // the ending picture alone before the roll
-  int32_t scrollFrames = 1800; // at least 1
-  int32_t rollLength = 99;     // the roll travels (5 * rollLength + 125) * 4 pixels
+  int32_t holdFrames = 90;      // the ending picture alone before the roll
+  int32_t scrollFrames = 1800;  // at least 1
+  int32_t rollLength = 99;      // the roll travels (5 * rollLength + 125) * 4 pixels
 };
 
 // Reads the three numbers; a negative hold, a scroll of zero or fewer frames

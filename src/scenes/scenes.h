@@ -4,8 +4,13 @@
 
 // What the title menu returns to the dispatch.
 enum TitleChoice : int {
-  TitleStart = 0, TitleScores = 1, TitleSettings = 2, TitleMusicRoom = 3, TitleExit = 4,
-  TitleLeft = 6, TitleIdle = 7,
+  TitleStart = 0,
+  TitleScores = 1,
+  TitleSettings = 2,
+  TitleMusicRoom = 3,
+  TitleExit = 4,
+  TitleLeft = 6,
+  TitleIdle = 7,
 };
 
 void SplashScene();

@@ -10,7 +10,6 @@ namespace {
 
 int Piece(const ScorePieces& p, int x, int y, int w, int h) { return CreateSubImage(x, y, w, h, p.sheet); }
 
-
 }  // namespace
 
 void LoadScorePieces(ScorePieces* p) {
@@ -38,7 +37,8 @@ void FreeScorePieces(ScorePieces* p) {
 }
 
 void FormatScoreLines(ScoreLines* lines) {
-  for (int k = 0; k < ScoreRecordCount; ++k) snprintf(lines->text[k], sizeof lines->text[k], "%9u", GetScoreRecord(k).score);
+  for (int k = 0; k < ScoreRecordCount; ++k)
+    snprintf(lines->text[k], sizeof lines->text[k], "%9u", GetScoreRecord(k).score);
 }
 
 void DrawSystemBack() {

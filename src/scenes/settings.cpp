@@ -90,9 +90,8 @@ void SettingsScene() {
   SettingsAssets assets;
   SetTransparentColor(255, 0, 255);
   assets.back = LoadImage("data/res/config/back.jpg", ImageTextured);
-  assets.sheet =
-      LoadImage(shellState.language == 1 ? "data/res/config/configj.png" : "data/res/config/confige.png",
-                ImageTextured);
+  assets.sheet = LoadImage(shellState.language == 1 ? "data/res/config/configj.png" : "data/res/config/confige.png",
+                           ImageTextured);
   assets.heading = CreateSubImage(0, 0, 232, 45, assets.sheet);
   for (int k = 0; k < 4; ++k) assets.rows[k] = CreateSubImage(0, 50 + 25 * k, 491, 23, assets.sheet);
 

@@ -8,27 +8,18 @@
 namespace {
 struct SplashPhase {
   int frames;
-  int r, g, b;      // background
-  int piece;        // 0..3, or -1 for none
-  int brightness;   // of the piece; 0 draws a black silhouette
-  bool fadeOut;     // the piece's alpha falls from 255 over the phase
+  int r, g, b;     // background
+  int piece;       // 0..3, or -1 for none
+  int brightness;  // of the piece; 0 draws a black silhouette
+  bool fadeOut;    // the piece's alpha falls from 255 over the phase
 };
 
 const SplashPhase kSplashPhases[] = {
-    {2, 0, 0, 0, -1, 0, false},
-    {5, 0, 0, 0, 0, 255, false},
-    {6, 255, 255, 255, 0, 0, false},
-    {5, 255, 255, 255, -1, 0, false},
-    {6, 255, 255, 255, 1, 0, false},
-    {6, 255, 100, 100, 1, 255, false},
-    {6, 255, 100, 100, -1, 0, false},
-    {5, 255, 100, 100, 2, 255, false},
-    {6, 255, 255, 255, 2, 0, false},
-    {6, 255, 255, 255, -1, 0, false},
-    {5, 255, 255, 255, 3, 0, false},
-    {16, 0, 0, 0, 3, 255, false},
-    {33, 0, 0, 0, 3, 255, true},
-    {8, 0, 0, 0, -1, 0, false},
+    {2, 0, 0, 0, -1, 0, false},       {5, 0, 0, 0, 0, 255, false},       {6, 255, 255, 255, 0, 0, false},
+    {5, 255, 255, 255, -1, 0, false}, {6, 255, 255, 255, 1, 0, false},   {6, 255, 100, 100, 1, 255, false},
+    {6, 255, 100, 100, -1, 0, false}, {5, 255, 100, 100, 2, 255, false}, {6, 255, 255, 255, 2, 0, false},
+    {6, 255, 255, 255, -1, 0, false}, {5, 255, 255, 255, 3, 0, false},   {16, 0, 0, 0, 3, 255, false},
+    {33, 0, 0, 0, 3, 255, true},      {8, 0, 0, 0, -1, 0, false},
 };
 
 struct SplashAssets {

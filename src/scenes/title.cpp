@@ -126,8 +126,7 @@ int RunTitle(const TitleAssets& a) {
     if (RunPrompt(a, &idled) == Outcome::Leave) return TitleLeft;
     if (idled) return TitleIdle;
     int result = TitleLeft;
-    if (RunBox(a, 0, 9) == Outcome::Leave || RunMenu(a, &result) == Outcome::Leave ||
-        RunBox(a, 9, 0) == Outcome::Leave)
+    if (RunBox(a, 0, 9) == Outcome::Leave || RunMenu(a, &result) == Outcome::Leave || RunBox(a, 9, 0) == Outcome::Leave)
       return TitleLeft;
     if (result == TitleLeft) continue;  // back to the prompt with a fresh idle count
     FadeOutMusic();

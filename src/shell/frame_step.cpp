@@ -131,8 +131,7 @@ void ApplyButtonMask(uint32_t mask) {
   const uint32_t upDown = (1u << ButtonUp) | (1u << ButtonDown);
   const uint32_t leftRight = (1u << ButtonLeft) | (1u << ButtonRight);
   if ((mask & upDown) == upDown) inputState.buttonCounter[ButtonUp] = inputState.buttonCounter[ButtonDown] = 0;
-  if ((mask & leftRight) == leftRight)
-    inputState.buttonCounter[ButtonLeft] = inputState.buttonCounter[ButtonRight] = 0;
+  if ((mask & leftRight) == leftRight) inputState.buttonCounter[ButtonLeft] = inputState.buttonCounter[ButtonRight] = 0;
 }
 
 void SampleInput() {
@@ -164,8 +163,7 @@ void SampleInput() {
       replayState.overflowed = true;
     } else if (mask != inputState.lastButtonMask) {
       const ReplayEvent event{replayState.frame, mask};
-      if (replayState.eventCount >= ReplayMaxEvents ||
-          !RecordListAppend(&replayState.events, &event, sizeof event)) {
+      if (replayState.eventCount >= ReplayMaxEvents || !RecordListAppend(&replayState.events, &event, sizeof event)) {
         replayState.overflowed = true;
       } else {
         replayState.eventCount += 1;

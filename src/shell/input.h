@@ -8,8 +8,8 @@ constexpr int ButtonCount = 6;
 
 struct InputState {
   uint8_t buttonCounter[ButtonCount] = {};  // 0 up, 1 pressed this frame, 2 held
-  uint32_t lastButtonMask = 0;  // last mask recorded, or the mask in force while playing back
-  int32_t padBitOk = 4;         // pad state bit of the pad button used as Ok
+  uint32_t lastButtonMask = 0;              // last mask recorded, or the mask in force while playing back
+  int32_t padBitOk = 4;                     // pad state bit of the pad button used as Ok
   int32_t padBitCancel = 5;
 };
 extern InputState inputState;

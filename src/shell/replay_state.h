@@ -18,10 +18,10 @@ struct ReplayState {
   RecordList events;  // ReplayEvent records; during playback the cursor is the read position
   uint32_t seed = 0;
   char filePath[64] = {};
-  uint32_t frame = 0;        // frames counted since recording or playback began
-  uint32_t eventCount = 0;   // events recorded so far (the current game's count)
-  bool overflowed = false;   // the game outgrew what a replay holds (or memory): it cannot be kept
-  int labelSheet = -1;       // playback label picture and its language cut
+  uint32_t frame = 0;       // frames counted since recording or playback began
+  uint32_t eventCount = 0;  // events recorded so far (the current game's count)
+  bool overflowed = false;  // the game outgrew what a replay holds (or memory): it cannot be kept
+  int labelSheet = -1;      // playback label picture and its language cut
   int labelImage = -1;
   bool viewerOkReleased = false;  // playback: the viewer's Ok was up at some frame
 };

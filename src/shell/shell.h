@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct ShellState {
-  int32_t language = 0;  // 0 not chosen yet, 1 first language (Japanese), 2 second (English)
+  int32_t language = 0;                 // 0 not chosen yet, 1 first language (Japanese), 2 second (English)
   bool returnToTitleRequested = false;  // pause menu's return to title: every FrameStep ends the scene
   bool replayAbortRequested = false;    // the viewer stopped a replay: likewise
   bool pauseMenuOpen = false;

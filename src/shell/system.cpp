@@ -54,10 +54,9 @@ void FreeFpsDigits() {
 void LoadSystemResources() {
   SetTransparentColor(255, 0, 255);
   systemResources.systemBackImage = LoadImage("data/res/system/back.jpg", ImageTextured);
-  const char* paths[4] = {"data/res/system/seselect.ogg", "data/res/system/seok.ogg",
-                          "data/res/system/secancel.ogg", "data/res/system/seboo.ogg"};
-  int* slots[4] = {&systemResources.seSelect, &systemResources.seOk, &systemResources.seCancel,
-                   &systemResources.seBoo};
+  const char* paths[4] = {"data/res/system/seselect.ogg", "data/res/system/seok.ogg", "data/res/system/secancel.ogg",
+                          "data/res/system/seboo.ogg"};
+  int* slots[4] = {&systemResources.seSelect, &systemResources.seOk, &systemResources.seCancel, &systemResources.seBoo};
   for (int i = 0; i < 4; ++i) {
     SetSoundLoadMode(SoundLoadDecoded);
     *slots[i] = LoadSound(paths[i], SoundVoices, SoundUnusedArgument);
@@ -96,4 +95,3 @@ void ShutdownWithError(const char* format, ...) {
   shellState.exitStatus = 1;
   Shutdown();
 }
-

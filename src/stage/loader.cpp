@@ -98,9 +98,9 @@ bool LoadStage(const char* path) {
   if (board.theme == ExtraStage) SetPlayMode(1);
   int startX = 0, startY = 0;
   StageScan(&startX, &startY);
-  static const char* const kMusic[8] = {
-      "data/res/game/bgsn.ogg", "data/res/game/bgsr.ogg", "data/res/game/bgsg.ogg", "data/res/game/bgsb.ogg",
-      "data/res/game/bgsy.ogg", nullptr, "data/res/game/bgsl.ogg", "data/res/game/bgsl.ogg"};
+  static const char* const kMusic[8] = {"data/res/game/bgsn.ogg", "data/res/game/bgsr.ogg", "data/res/game/bgsg.ogg",
+                                        "data/res/game/bgsb.ogg", "data/res/game/bgsy.ogg", nullptr,
+                                        "data/res/game/bgsl.ogg", "data/res/game/bgsl.ogg"};
   if (board.theme >= RedRoute && board.theme <= YellowRoute) stageRun.routeVisited[board.theme - 1] = true;
   if (kMusic[board.theme]) PlayMusic(kMusic[board.theme]);
   if (board.theme == TrialStage && !ApplyTrialPattern()) return false;

@@ -56,10 +56,13 @@ int ParseRunFlag(int argc, char** argv, int* i, unsigned accepted, RunFlags* fla
     const char* want;
   };
   static const Flag kFlags[] = {
-      {"--mode", FlagMode, "0..3"},          {"--visited", FlagVisited, "route letters from rgby"},
+      {"--mode", FlagMode, "0..3"},
+      {"--visited", FlagVisited, "route letters from rgby"},
       {"--taken", FlagTaken, "slots 0..9 separated by commas"},
-      {"--score", FlagScore, "0..999999999"}, {"--seed", FlagSeed, "0..4294967295"},
-      {"--pattern", FlagPattern, "a pattern number"}, {"--game", FlagGame, "a folder"},
+      {"--score", FlagScore, "0..999999999"},
+      {"--seed", FlagSeed, "0..4294967295"},
+      {"--pattern", FlagPattern, "a pattern number"},
+      {"--game", FlagGame, "a folder"},
   };
   const Flag* flag = nullptr;
   for (const Flag& f : kFlags)

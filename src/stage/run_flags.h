@@ -19,7 +19,13 @@ struct RunFlags {
 
 // Which options a tool accepts.
 enum RunFlagSet : unsigned {
-  FlagMode = 1, FlagVisited = 2, FlagTaken = 4, FlagScore = 8, FlagSeed = 16, FlagPattern = 32, FlagGame = 64,
+  FlagMode = 1,
+  FlagVisited = 2,
+  FlagTaken = 4,
+  FlagScore = 8,
+  FlagSeed = 16,
+  FlagPattern = 32,
+  FlagGame = 64,
   AllRunFlags = 127,
 };
 

@@ -208,7 +208,7 @@ TEST_F(BoardTest, LaserColumnMovesItsBridgeDownAndWraps) {
   for (int y : {0, 1, 2, 3}) EXPECT_EQ(Cell(9, y), '_') << y;
   EXPECT_EQ(Cell(9, 5), '.');  // the letter's cell
   EXPECT_EQ(Cell(9, 4), 'o');  // untouched yet
-  Step();  // phase 0
+  Step();                      // phase 0
   EXPECT_EQ(Cell(9, 0), '.');
   for (int y : {1, 2, 3, 4}) EXPECT_EQ(Cell(9, y), '_') << y;
 }

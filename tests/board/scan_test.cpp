@@ -11,19 +11,19 @@ struct ScanCase {
   char letter;
   int theme;
   int playMode;
-  int flags;       // routeVisited before the load
-  int x, y;        // where the letter stands
-  char cell;       // what the cell becomes
+  int flags;              // routeVisited before the load
+  int x, y;               // where the letter stands
+  char cell;              // what the cell becomes
   const char* behaviour;  // the object made, or nullptr
-  int field;       // divisor, direction, phase, which or code (-1: not checked)
-  int takenSlot = -1;  // a hubItemTaken slot set before the load
+  int field;              // divisor, direction, phase, which or code (-1: not checked)
+  int takenSlot = -1;     // a hubItemTaken slot set before the load
 };
 
 const ScanCase kCases[] = {
     {'$', Hub, 0, None, 20, 1, 'o', "Item", -1},
-    {'$', Hub, 0, None, 12, 3, 'o', nullptr, -1, 1},     // slot 1 taken earlier
-    {'$', Hub, 0, None, 5, 5, 'o', nullptr, -1, 0},      // not a slot: shares slot 0
-    {'$', RedRoute, 0, None, 12, 3, 'o', "Item", -1, 1}, // slots count in the hub only
+    {'$', Hub, 0, None, 12, 3, 'o', nullptr, -1, 1},      // slot 1 taken earlier
+    {'$', Hub, 0, None, 5, 5, 'o', nullptr, -1, 0},       // not a slot: shares slot 0
+    {'$', RedRoute, 0, None, 12, 3, 'o', "Item", -1, 1},  // slots count in the hub only
     {'(', Hub, 0, None, 20, 1, 'o', "SpeedPanel", 3},
     {')', Hub, 0, None, 20, 1, 'o', "SpeedPanel", 2},
     {'[', Hub, 0, None, 20, 1, 'o', "SpeedPanel", 4},

@@ -35,7 +35,7 @@ constexpr uint32_t kMarkerValue = 0x514D0001u;
 
 bool DataSetBuilt() { return fs::exists(kRun + "/data/res/zirid.als"); }
 
-#define REQUIRE_DATA_SET() \
+#define REQUIRE_DATA_SET()                                                                                             \
   if (!DataSetBuilt()) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
 
 std::string Slurp(const std::string& path) {
@@ -150,8 +150,8 @@ std::vector<std::string> NamedByDataFiles() {
 std::set<std::string> BuiltTree() {
   std::set<std::string> files;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(kRun + "/data/res", ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(kRun + "/data/res", ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file()) files.insert("data/" + fs::relative(it->path(), kRun + "/data").generic_string());
   return files;
 }
@@ -468,13 +468,25 @@ TEST(DataSetText, EveryExitLeadsToAStage) {
         switch (theme) {
           case 0: {
             const char byRow[7] = {'g', 0, 'y', x == 13 ? '0' : 'l', 'r', 0, 'b'};
-            if (byRow[y]) codes.insert(byRow[y]);
-            else ADD_FAILURE() << "hub exit in row " << y << " has no code";
+            if (byRow[y])
+              codes.insert(byRow[y]);
+            else
+              ADD_FAILURE() << "hub exit in row " << y << " has no code";
             break;
           }
-          case 1: case 2: case 3: case 4: codes.insert('x'); break;
-          case 5: case 6: codes.insert('0'); break;
-          default: codes.insert('l'); break;
+          case 1:
+          case 2:
+          case 3:
+          case 4:
+            codes.insert('x');
+            break;
+          case 5:
+          case 6:
+            codes.insert('0');
+            break;
+          default:
+            codes.insert('l');
+            break;
         }
       }
     EXPECT_FALSE(codes.empty()) << "a stage without an exit";
@@ -592,7 +604,8 @@ TEST(DataSetText, NovelScriptsShowEveryStripOfTheTextPictures) {
       if (c == 'm') shown.insert(r.Number());
     }
   }
-  for (long strip = 0; strip < lines; ++strip) EXPECT_EQ(shown.count(strip), 1u) << "strip " << strip << " is never shown";
+  for (long strip = 0; strip < lines; ++strip)
+    EXPECT_EQ(shown.count(strip), 1u) << "strip " << strip << " is never shown";
 }
 
 // The length of an Ogg Vorbis file in seconds: the last page's granule

@@ -62,7 +62,8 @@ TEST_F(DataFileTest, InvalidHandlesAreRefusedWithoutSideEffects) {
   ASSERT_NE(live, 0u);
   DataFileHandle closed = DataFileOpen("a.txt", 0);
   ASSERT_EQ(DataFileClose(closed), 0);
-  for (DataFileHandle bad : {0u, 1u, 0xF0000000u + 511u, 0xF0000000u + 512u, 0xFFFFFFFFu, closed == live ? 0u : closed}) {
+  for (DataFileHandle bad :
+       {0u, 1u, 0xF0000000u + 511u, 0xF0000000u + 512u, 0xFFFFFFFFu, closed == live ? 0u : closed}) {
     char buffer[4];
     EXPECT_EQ(DataFileClose(bad), -1) << bad;
     EXPECT_EQ(DataFileRead(buffer, sizeof buffer, bad), 0u) << bad;
@@ -123,8 +124,11 @@ TEST(DataFileLookup, ArchiveLookUpOrder) {
        {},
        "data/res/x.txt",
        "outer"},
-      {"deeper archive when the outer is absent", {{"game/data/res.zq", {{"x.txt", "inner"}}}}, {},
-       "data/res/x.txt", "inner"},
+      {"deeper archive when the outer is absent",
+       {{"game/data/res.zq", {{"x.txt", "inner"}}}},
+       {},
+       "data/res/x.txt",
+       "inner"},
       {"archive named after the current folder captures",
        {{"game.zq", {{"data/res/x.txt", "captured"}}}, {"game/data.zq", {{"res/x.txt", "member"}}}},
        {{"game/data/res/x.txt", "plain"}},
@@ -136,18 +140,33 @@ TEST(DataFileLookup, ArchiveLookUpOrder) {
        ".\\data\\sd\\..\\res/./x.txt",
        "member"},
       // 0x83 0x41 is one Shift-JIS character: its second byte is not a letter to fold.
-      {"Shift-JIS pairs match exactly", {{"game/data.zq", {{"res/\x83\x41.txt", "sjis"}}}}, {},
-       "data/res/\x83\x41.TXT", "sjis"},
-      {"Shift-JIS pairs are not case-folded", {{"game/data.zq", {{"res/\x83\x41.txt", "sjis"}}}}, {},
-       "data/res/\x83\x61.txt", "<closed>"},
+      {"Shift-JIS pairs match exactly",
+       {{"game/data.zq", {{"res/\x83\x41.txt", "sjis"}}}},
+       {},
+       "data/res/\x83\x41.TXT",
+       "sjis"},
+      {"Shift-JIS pairs are not case-folded",
+       {{"game/data.zq", {{"res/\x83\x41.txt", "sjis"}}}},
+       {},
+       "data/res/\x83\x61.txt",
+       "<closed>"},
       // 0x95 0x5C: a second byte of "\\" does not split the name.
-      {"Shift-JIS pair ending in a backslash", {{"game/data.zq", {{"res/\x95\x5C.txt", "sjis"}}}}, {},
-       "data/res/\x95\x5C.txt", "sjis"},
+      {"Shift-JIS pair ending in a backslash",
+       {{"game/data.zq", {{"res/\x95\x5C.txt", "sjis"}}}},
+       {},
+       "data/res/\x95\x5C.txt",
+       "sjis"},
       // UTF-8 folder names: a last byte in the Shift-JIS lead range must not swallow the separator.
-      {"UTF-8 folder name", {{"game/data.zq", {{"res/\xE3\x81\x82/x.txt", "utf8"}}}}, {},
-       "data/res/\xE3\x81\x82/x.txt", "utf8"},
-      {"archive of another extension is ignored", {{"game/data.kwa", {{"res/x.txt", "member"}}}},
-       {{"game/data/res/x.txt", "plain"}}, "data/res/x.txt", "plain"},
+      {"UTF-8 folder name",
+       {{"game/data.zq", {{"res/\xE3\x81\x82/x.txt", "utf8"}}}},
+       {},
+       "data/res/\xE3\x81\x82/x.txt",
+       "utf8"},
+      {"archive of another extension is ignored",
+       {{"game/data.kwa", {{"res/x.txt", "member"}}}},
+       {{"game/data/res/x.txt", "plain"}},
+       "data/res/x.txt",
+       "plain"},
   };
   for (const Case& c : cases) {
     qmtest::ScratchDir root;

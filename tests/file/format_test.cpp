@@ -67,8 +67,11 @@ TEST(Lz, DecodesHandWrittenStreams) {
     std::string expected;
   } cases[] = {
       {"literals", E, {'a', 'b', 'c'}, "abc"},
-      {"escaped escape", E, {'a', E, E, 'b'}, "a\xF0"
-                                               "b"},
+      {"escaped escape",
+       E,
+       {'a', E, E, 'b'},
+       "a\xF0"
+       "b"},
       // code 0: length 4, one distance byte; distance 1 repeats one byte
       {"distance 1 overlaps", E, {'x', E, 0x00, 0x00}, "xxxxx"},
       // code (3 << 3) | 0 = 24: length 7, distance 2 repeats two bytes
@@ -104,8 +107,18 @@ TEST(Lz, RefusesDamagedStreams) {
     Bytes stream;
   } cases[] = {
       {"short head", Bytes(8, 0)},
-      {"total beyond data", [] { Bytes s = Stream(1, E, {'a'}); s[4] = 50; return s; }()},
-      {"total below head", [] { Bytes s = Stream(1, E, {'a'}); s[4] = 3; return s; }()},
+      {"total beyond data",
+       [] {
+         Bytes s = Stream(1, E, {'a'});
+         s[4] = 50;
+         return s;
+       }()},
+      {"total below head",
+       [] {
+         Bytes s = Stream(1, E, {'a'});
+         s[4] = 3;
+         return s;
+       }()},
       {"cut after escape", Stream(2, E, {'a', E})},
       {"cut in distance", Stream(6, E, {'a', 'b', E, 0x01, 0x00})},
       {"cut in length byte", Stream(40, E, {'a', E, 0x04})},
@@ -128,10 +141,18 @@ Bytes Pattern(size_t n, uint32_t seed, int kind) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) {
     switch (kind) {
-      case 0: b[i] = static_cast<uint8_t>(rng()); break;                     // incompressible
-      case 1: b[i] = static_cast<uint8_t>(i);  break;                          // every byte value, period 256
-      case 2: b[i] = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 'a' + i % 3); break;  // short repeats
-      default: b[i] = i < n / 2 ? static_cast<uint8_t>(rng()) : b[i - n / 2]; break;     // a far repeat
+      case 0:
+        b[i] = static_cast<uint8_t>(rng());
+        break;  // incompressible
+      case 1:
+        b[i] = static_cast<uint8_t>(i);
+        break;  // every byte value, period 256
+      case 2:
+        b[i] = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 'a' + i % 3);
+        break;  // short repeats
+      default:
+        b[i] = i < n / 2 ? static_cast<uint8_t>(rng()) : b[i - n / 2];
+        break;  // a far repeat
     }
   }
   return b;
@@ -178,9 +199,8 @@ TEST(Lz, FindsMatchesAfterAndInsideNoise) {
     size_t repeatFrom;  // a 20000-byte stretch of the noise copied to offset 150000...
     size_t textAt;      // ...or, when nonzero, 20000 bytes of text written here instead
   } cases[] = {
-      {"repeat at an even offset", 50000, 0},   {"repeat at offset +1", 50001, 0},
-      {"repeat at offset +3", 50003, 0},        {"repeat at offset +5", 50005, 0},
-      {"repeat at offset +7", 50007, 0},        {"text after noise", 0, 150000},
+      {"repeat at an even offset", 50000, 0}, {"repeat at offset +1", 50001, 0}, {"repeat at offset +3", 50003, 0},
+      {"repeat at offset +5", 50005, 0},      {"repeat at offset +7", 50007, 0}, {"text after noise", 0, 150000},
   };
   for (const Case& c : cases) {
     Bytes input = Pattern(200000, 6, 0);
@@ -288,9 +308,9 @@ Bytes FolderChain(size_t nameLength, uint32_t depth) {
   ar::Header h;
   h.fileTableOffset = static_cast<uint32_t>(block.size());
   for (uint32_t level = 0; level <= depth; ++level) {
-    put32(0);                                                       // the shared name
+    put32(0);  // the shared name
     put32(level < depth ? ar::DirectoryAttribute : ar::FileAttribute);
-    for (int i = 0; i < 6; ++i) put32(0);                           // times
+    for (int i = 0; i < 6; ++i) put32(0);  // times
     put32(level < depth ? (level + 1) * uint32_t(ar::DirRecordSize) : 0);
     put32(level < depth ? 0 : 1);
     put32(ar::StoredMark);
@@ -324,7 +344,7 @@ TEST(Reader, MemberPathsAreBounded) {
   } cases[] = {
       {"shallow, short names", 30, 3, true},
       {"deep, path just under the limit", 30, 131, true},  // 132 parts of 31 bytes, less the last slash: 4091
-      {"deep, path just over the limit", 31, 128, false},   // 129 parts of 32 bytes: 4127
+      {"deep, path just over the limit", 31, 128, false},  // 129 parts of 32 bytes: 4127
       {"one name over the limit", 5000, 0, false},
       {"long shared name, 128 levels", 60000, 128, false},
       {"long shared name, 256 levels", 60000, 256, false},
@@ -365,12 +385,42 @@ TEST(Reader, MemberDataOutOfRangeFailsOnlyThatMember) {
     const char* name;
     ar::Entry entry;
   } cases[] = {
-      {"stored past end", [&] { ar::Entry e = b; e.size = 1u << 30; return e; }()},
-      {"stored offset past end", [&] { ar::Entry e = b; e.offset = 0xFFFFFFF0; return e; }()},
-      {"compressed size past end", [&] { ar::Entry e = a; e.storedSize = 1u << 30; return e; }()},
-      {"compressed size below head", [&] { ar::Entry e = a; e.storedSize = 4; return e; }()},
-      {"decoded size disagrees", [&] { ar::Entry e = a; e.size += 1; return e; }()},
-      {"decoded above 256 MiB", [&] { ar::Entry e = a; e.size = (256u << 20) + 1; return e; }()},
+      {"stored past end",
+       [&] {
+         ar::Entry e = b;
+         e.size = 1u << 30;
+         return e;
+       }()},
+      {"stored offset past end",
+       [&] {
+         ar::Entry e = b;
+         e.offset = 0xFFFFFFF0;
+         return e;
+       }()},
+      {"compressed size past end",
+       [&] {
+         ar::Entry e = a;
+         e.storedSize = 1u << 30;
+         return e;
+       }()},
+      {"compressed size below head",
+       [&] {
+         ar::Entry e = a;
+         e.storedSize = 4;
+         return e;
+       }()},
+      {"decoded size disagrees",
+       [&] {
+         ar::Entry e = a;
+         e.size += 1;
+         return e;
+       }()},
+      {"decoded above 256 MiB",
+       [&] {
+         ar::Entry e = a;
+         e.size = (256u << 20) + 1;
+         return e;
+       }()},
   };
   for (const Case& c : cases) {
     Bytes out;

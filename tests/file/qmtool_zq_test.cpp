@@ -71,7 +71,9 @@ TEST_F(ZqTool, PackListCatExtractRoundTrip) {
     std::filesystem::remove_all(dir / "out");
     ASSERT_EQ(Tool("extract data.zq out" + key, dir).status, 0);
     for (const char* f : {"res/game/ss.txt", "res/Title.PNG", "res/empty.txt", "zirid.als"})
-      EXPECT_EQ(qmtest::ReadFileBytes(dir / ("out/" + std::string(f))), qmtest::ReadFileBytes(dir / ("src/data/" + std::string(f)))) << f;
+      EXPECT_EQ(qmtest::ReadFileBytes(dir / ("out/" + std::string(f))),
+                qmtest::ReadFileBytes(dir / ("src/data/" + std::string(f))))
+          << f;
   }
 }
 
@@ -93,8 +95,8 @@ TEST_F(ZqTool, LayerReadsPackedArchive) {
   ASSERT_EQ(Tool("pack src/data data.zq", dir).status, 0);
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");
-  for (const auto& [path, expected] : {std::pair<std::string, std::string>{"data/res/game/ss.txt", BigText()},
-                                       {"data/zirid.als", "ZRD1"}}) {
+  for (const auto& [path, expected] :
+       {std::pair<std::string, std::string>{"data/res/game/ss.txt", BigText()}, {"data/zirid.als", "ZRD1"}}) {
     DataFileHandle h = DataFileOpen(path.c_str(), 0);
     ASSERT_NE(h, 0u) << path;
     std::string got(expected.size() + 10, '\0');

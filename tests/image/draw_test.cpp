@@ -108,7 +108,7 @@ TEST_F(DrawTest, SubImagesClipAtRightAndBottomAndShareStorage) {
     int x, y, w, h;
     int ew, eh;  // -1: refused
   } cases[] = {
-      {2, 1, 3, 2, 3, 2},  {6, 1, 5, 2, 2, 2},  {1, 3, 2, 9, 2, 1},  {7, 3, 9, 9, 1, 1},
+      {2, 1, 3, 2, 3, 2},   {6, 1, 5, 2, 2, 2},   {1, 3, 2, 9, 2, 1},    {7, 3, 9, 9, 1, 1},
       {8, 0, 1, 1, -1, -1}, {0, 4, 1, 1, -1, -1}, {-1, 0, 2, 2, -1, -1}, {0, -1, 2, 2, -1, -1},
   };
   for (const Case& c : cases) {
@@ -257,8 +257,10 @@ TEST_F(DrawTest, StretchNearestAndBilinear) {
   DrawImageStretched(0, 0, 4, 4, img, 0);
   DrawImageStretched(13, 0, 9, 2, img, 0);  // mirrored left-right
   const std::vector<uint32_t>& f = Show();
-  uint32_t expected[4][4] = {{0, 0, 0xFFFFFF, 0xFFFFFF}, {0, 0, 0xFFFFFF, 0xFFFFFF},
-                             {0xFF, 0xFF, 0xFF0000, 0xFF0000}, {0xFF, 0xFF, 0xFF0000, 0xFF0000}};
+  uint32_t expected[4][4] = {{0, 0, 0xFFFFFF, 0xFFFFFF},
+                             {0, 0, 0xFFFFFF, 0xFFFFFF},
+                             {0xFF, 0xFF, 0xFF0000, 0xFF0000},
+                             {0xFF, 0xFF, 0xFF0000, 0xFF0000}};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(f[size_t(y * 640 + x)], expected[y][x]) << x << "," << y;
   EXPECT_EQ(f[9], 0xFFFFFFu);
@@ -282,7 +284,7 @@ TEST_F(DrawTest, StretchNearestAndBilinear) {
 TEST_F(DrawTest, BackBufferKeepsItsPictureAndFrontShowsWhenSelected) {
   Clear(0x0000AA);
   EXPECT_EQ(At(0, 0), 0x0000AAu);
-  EXPECT_EQ(At(0, 0), 0x0000AAu);  // presenting again keeps the picture
+  EXPECT_EQ(At(0, 0), 0x0000AAu);          // presenting again keeps the picture
   DrawRectangle(0, 0, 1, 1, 0x00CC00, 1);  // overlay over the previous frame
   EXPECT_EQ(At(0, 0), 0x00CC00u);
   EXPECT_EQ(At(1, 0), 0x0000AAu);
@@ -300,7 +302,7 @@ TEST_F(DrawTest, DrawSurfacesAsTargets) {
   Clear(0x000080);
   ASSERT_EQ(SelectDrawTarget(surface), 0);
   EXPECT_EQ(DrawImage(0, 0, surface, 0), -1);  // not onto itself
-  DrawRectangle(0, 0, 8, 8, 0xFF00FF, 1);        // the key colour: transparent when drawn
+  DrawRectangle(0, 0, 8, 8, 0xFF00FF, 1);      // the key colour: transparent when drawn
   DrawImage(2, 3, spot, 0);
   DrawImage(9, 9, spot, 0);  // outside the surface's clip
   ASSERT_EQ(SelectDrawTarget(DrawTargetBack), 0);
@@ -356,7 +358,8 @@ TEST_F(DrawTest, SceneMatchesExpectedFrame) {
   SetBlendMode(1, 150);
   DrawRectangle(0, 100, 640, 110, PackColor(0, 0, 0), 1);
   for (int y = 100; y < 110; ++y)
-    for (int x = 0; x < 640; ++x) expected[size_t(y * 640 + x)] = (0x20 * 105 / 255) << 16 | (0x30 * 105 / 255) << 8 | (0x40 * 105 / 255);
+    for (int x = 0; x < 640; ++x)
+      expected[size_t(y * 640 + x)] = (0x20 * 105 / 255) << 16 | (0x30 * 105 / 255) << 8 | (0x40 * 105 / 255);
   EXPECT_EQ(Show(), expected);
 }
 

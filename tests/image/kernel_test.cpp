@@ -66,7 +66,7 @@ TEST(Kernels, VectorPathsEqualScalar) {
       scalar.copyRgb(src.data(), pitch, a.data(), pitch, w, 2);
       vec.copyRgb(src.data(), pitch, b.data(), pitch, w, 2);
       ASSERT_EQ(a, b) << "copyRgb, path " << int(path) << " trial " << trial;
-      EXPECT_EQ(a[size_t(w)], dst[size_t(w)]);  // nothing between the rows
+      EXPECT_EQ(a[size_t(w)], dst[size_t(w)]);                  // nothing between the rows
       EXPECT_EQ(a[size_t(2 * w + 1)], dst[size_t(2 * w + 1)]);  // nor past the last
     }
   }

@@ -66,13 +66,16 @@ TEST(SdlLayout, NearestFitTakesWholeScalesWhileTheyFillEnough) {
     int x, y, w, h, factor;  // factor 0: not a whole number
   };
   const Case cases[] = {
-      {640, 480, 0, 0, 640, 480, 1},        {1280, 1024, 0, 32, 1280, 960, 2},  // 2x, bars above and below
-      {1920, 1080, 320, 60, 1280, 960, 2},  // 2x keeps 89 % of the fitted 1440
+      {640, 480, 0, 0, 640, 480, 1},
+      {1280, 1024, 0, 32, 1280, 960, 2},     // 2x, bars above and below
+      {1920, 1080, 320, 60, 1280, 960, 2},   // 2x keeps 89 % of the fitted 1440
       {1600, 1200, 160, 120, 1280, 960, 2},  // 2x keeps 80 %: still whole
-      {1366, 768, 171, 0, 1024, 768, 0},    // 1x would keep 62 %: fitted, 1.6x
-      {1000, 700, 33, 0, 933, 700, 0},      {800, 480, 80, 0, 640, 480, 1},
-      {480, 800, 0, 220, 480, 360, 0},      // smaller than the picture
-      {0, 0, 0, 0, 0, 0, 1},                {1, 1, 0, 0, 0, 0, 1},
+      {1366, 768, 171, 0, 1024, 768, 0},     // 1x would keep 62 %: fitted, 1.6x
+      {1000, 700, 33, 0, 933, 700, 0},
+      {800, 480, 80, 0, 640, 480, 1},
+      {480, 800, 0, 220, 480, 360, 0},  // smaller than the picture
+      {0, 0, 0, 0, 0, 0, 1},
+      {1, 1, 0, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     sdlb::PictureFit got = sdlb::FitPictureNearest(c.outW, c.outH, 640, 480);
@@ -95,8 +98,8 @@ TEST(SdlScale, NearestScalingPicksTheSourcePixelOfEachDestinationPixel) {
     int srcW, srcH, dstW, dstH;
   };
   const Case cases[] = {
-      {640, 480, 1280, 960}, {13, 7, 26, 14},  {13, 7, 39, 21}, {13, 7, 52, 28}, {13, 7, 65, 35},
-      {5, 3, 5, 3},          {640, 480, 1024, 768}, {13, 7, 20, 11}, {13, 7, 6, 4},  {1, 1, 9, 9},
+      {640, 480, 1280, 960}, {13, 7, 26, 14},       {13, 7, 39, 21}, {13, 7, 52, 28}, {13, 7, 65, 35},
+      {5, 3, 5, 3},          {640, 480, 1024, 768}, {13, 7, 20, 11}, {13, 7, 6, 4},   {1, 1, 9, 9},
   };
   sdlb::NearestScaler scaler;
   for (const Case& c : cases) {
@@ -127,10 +130,10 @@ TEST(SdlLayout, WindowSizeFollowsTheScaleAndFitsTheDesktop) {
     int w, h;
   };
   const Case cases[] = {
-      {1.0, 1920, 1080, 640, 480},   {1.5, 1920, 1080, 960, 720},    {2.0, 1920, 1040, 1280, 960},
-      {2.0, 1024, 768, 1024, 768},   {3.0, 1920, 1040, 1386, 1040},  {0.0, 1920, 1080, 640, 480},
-      {-2.0, 1920, 1080, 640, 480},  {NAN, 1920, 1080, 640, 480},    {INFINITY, 1920, 1080, 640, 480},
-      {1e300, 1920, 1080, 1440, 1080}, {0.001, 1920, 1080, 1, 1},    {2.0, 0, 0, 1280, 960},
+      {1.0, 1920, 1080, 640, 480},     {1.5, 1920, 1080, 960, 720},   {2.0, 1920, 1040, 1280, 960},
+      {2.0, 1024, 768, 1024, 768},     {3.0, 1920, 1040, 1386, 1040}, {0.0, 1920, 1080, 640, 480},
+      {-2.0, 1920, 1080, 640, 480},    {NAN, 1920, 1080, 640, 480},   {INFINITY, 1920, 1080, 640, 480},
+      {1e300, 1920, 1080, 1440, 1080}, {0.001, 1920, 1080, 1, 1},     {2.0, 0, 0, 1280, 960},
   };
   for (const Case& c : cases) {
     sdlb::Size got = sdlb::WindowSizeFor(640, 480, c.scale, c.boundsW, c.boundsH);
@@ -200,8 +203,8 @@ TEST_F(SdlBackend, ClockIsMonotonicAcrossRestarts) {
 TEST_F(SdlBackend, ReportsTheEventsTheLayerActsOn) {
   OpenWindow();
   std::atomic<int> frames{0};
-  ASSERT_TRUE(plat::AudioOpen([](void* user, int16_t*, int n) { *static_cast<std::atomic<int>*>(user) += n; },
-                              &frames));
+  ASSERT_TRUE(
+      plat::AudioOpen([](void* user, int16_t*, int n) { *static_cast<std::atomic<int>*>(user) += n; }, &frames));
   Uint32 window = sdlb::WindowId();
   Uint32 device = sdlb::AudioDeviceId();
   ASSERT_NE(window, 0u);
@@ -352,52 +355,55 @@ void OnBothWays(Body body) {
 
 TEST_F(SdlBackend, PresentLetterboxesThePictureBetweenBlackBars) {
   OnBothWays([&](bool surface) {
-  OpenWindow();
-  SDL_Window* window = Window();
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(sdlb::WindowOnSurface(), surface);
-  std::vector<uint32_t> picture = TestPicture(700);  // rows longer than the picture
-  struct Case {
-    int w, h;
-    int destX, destY;  // where the picture's top-left pixel lands
-  };
-  // At 1600 x 1200 the surface way keeps the whole scale 2x.
-  const Case cases[] = {{640, 480, 0, 0}, {800, 480, 80, 0}, {640, 600, 0, 60}, {1280, 960, 0, 0},
-                        {1600, 1200, surface ? 160 : 0, surface ? 120 : 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    SDL_SetWindowSize(window, c.w, c.h);
+    OpenWindow();
+    SDL_Window* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(sdlb::WindowOnSurface(), surface);
+    std::vector<uint32_t> picture = TestPicture(700);  // rows longer than the picture
+    struct Case {
+      int w, h;
+      int destX, destY;  // where the picture's top-left pixel lands
+    };
+    // At 1600 x 1200 the surface way keeps the whole scale 2x.
+    const Case cases[] = {{640, 480, 0, 0},
+                          {800, 480, 80, 0},
+                          {640, 600, 0, 60},
+                          {1280, 960, 0, 0},
+                          {1600, 1200, surface ? 160 : 0, surface ? 120 : 0}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+      SDL_SetWindowSize(window, c.w, c.h);
+      Drain();
+      ASSERT_TRUE(plat::Present(picture.data(), 640, 480, 700, false));
+      EXPECT_EQ(ScreenPixel(window, c.destX, c.destY), Corner);
+      EXPECT_EQ(ScreenPixel(window, c.w / 2, c.h / 2), Fill);
+      EXPECT_EQ(ScreenPixel(window, c.w - 1 - c.destX, c.h - 1 - c.destY), Fill);
+      if (c.destX > 0) {  // the bars left and right
+        EXPECT_EQ(ScreenPixel(window, c.destX - 1, c.h / 2), 0u);
+        EXPECT_EQ(ScreenPixel(window, c.w - c.destX, c.h / 2), 0u);
+      }
+      if (c.destY > 0) {  // above and below
+        EXPECT_EQ(ScreenPixel(window, c.w / 2, c.destY - 1), 0u);
+        EXPECT_EQ(ScreenPixel(window, c.w / 2, c.h - c.destY), 0u);
+      }
+    }
+
+    // A smaller picture of another shape: where the bigger one was, bars again
+    // (the surface way clears its bars only when the picture's place changes).
+    SDL_SetWindowSize(window, 800, 480);
     Drain();
     ASSERT_TRUE(plat::Present(picture.data(), 640, 480, 700, false));
-    EXPECT_EQ(ScreenPixel(window, c.destX, c.destY), Corner);
-    EXPECT_EQ(ScreenPixel(window, c.w / 2, c.h / 2), Fill);
-    EXPECT_EQ(ScreenPixel(window, c.w - 1 - c.destX, c.h - 1 - c.destY), Fill);
-    if (c.destX > 0) {  // the bars left and right
-      EXPECT_EQ(ScreenPixel(window, c.destX - 1, c.h / 2), 0u);
-      EXPECT_EQ(ScreenPixel(window, c.w - c.destX, c.h / 2), 0u);
+    std::vector<uint32_t> wide(320 * 200, Fill);
+    ASSERT_TRUE(plat::Present(wide.data(), 320, 200, 320, false));
+    EXPECT_EQ(ScreenPixel(window, 400, 240), Fill);
+    if (surface) {  // 2x: 640 x 400 from (80, 40)
+      EXPECT_EQ(ScreenPixel(window, 400, 20), 0u);
+      EXPECT_EQ(ScreenPixel(window, 400, 460), 0u);
+    } else {  // fitted: 768 x 480 from (16, 0)
+      EXPECT_EQ(ScreenPixel(window, 400, 20), Fill);
+      EXPECT_EQ(ScreenPixel(window, 8, 240), 0u);
     }
-    if (c.destY > 0) {  // above and below
-      EXPECT_EQ(ScreenPixel(window, c.w / 2, c.destY - 1), 0u);
-      EXPECT_EQ(ScreenPixel(window, c.w / 2, c.h - c.destY), 0u);
-    }
-  }
-
-  // A smaller picture of another shape: where the bigger one was, bars again
-  // (the surface way clears its bars only when the picture's place changes).
-  SDL_SetWindowSize(window, 800, 480);
-  Drain();
-  ASSERT_TRUE(plat::Present(picture.data(), 640, 480, 700, false));
-  std::vector<uint32_t> wide(320 * 200, Fill);
-  ASSERT_TRUE(plat::Present(wide.data(), 320, 200, 320, false));
-  EXPECT_EQ(ScreenPixel(window, 400, 240), Fill);
-  if (surface) {  // 2x: 640 x 400 from (80, 40)
-    EXPECT_EQ(ScreenPixel(window, 400, 20), 0u);
-    EXPECT_EQ(ScreenPixel(window, 400, 460), 0u);
-  } else {  // fitted: 768 x 480 from (16, 0)
-    EXPECT_EQ(ScreenPixel(window, 400, 20), Fill);
-    EXPECT_EQ(ScreenPixel(window, 8, 240), 0u);
-  }
-  plat::WindowClose();
+    plat::WindowClose();
   });
 }
 
@@ -409,8 +415,9 @@ TEST_F(SdlBackend, PresentRefusesBadPicturesAndAMissingWindow) {
     const uint32_t* pixels;
     int w, h, pitch;
   };
-  const Case bad[] = {{nullptr, 640, 480, 640}, {picture.data(), 0, 480, 640},     {picture.data(), 640, 0, 640},
-                      {picture.data(), -1, 480, 640}, {picture.data(), 640, 480, 639}, {picture.data(), 640, -480, 640},
+  const Case bad[] = {{nullptr, 640, 480, 640},           {picture.data(), 0, 480, 640},
+                      {picture.data(), 640, 0, 640},      {picture.data(), -1, 480, 640},
+                      {picture.data(), 640, 480, 639},    {picture.data(), 640, -480, 640},
                       {picture.data(), 100000, 1, 100000}};
   for (const Case& c : bad) EXPECT_FALSE(plat::Present(c.pixels, c.w, c.h, c.pitch, true));
   EXPECT_TRUE(plat::Present(picture.data(), 640, 480, 640, true));
@@ -480,7 +487,7 @@ TEST_F(SdlBackend, IconsOfAnySizeAreTakenOrRefusedSafely) {
   const struct {
     const uint32_t* argb;
     int w, h;
-  } cases[] = {{icon.data(), 64, 64}, {nullptr, 64, 64}, {icon.data(), 0, 16}, {icon.data(), -5, 16},
+  } cases[] = {{icon.data(), 64, 64},           {nullptr, 64, 64},  {icon.data(), 0, 16}, {icon.data(), -5, 16},
                {icon.data(), 1 << 20, 1 << 20}, {icon.data(), 1, 1}};
   for (const auto& c : cases) plat::WindowSetIcon(c.argb, c.w, c.h);
   Drain();
@@ -490,8 +497,8 @@ TEST_F(SdlBackend, IconsOfAnySizeAreTakenOrRefusedSafely) {
 // ---- pads: virtual controllers plugged in and out ----
 
 int PlugPad() {
-  return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                   SDL_CONTROLLER_BUTTON_MAX, 0);
+  return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX,
+                                   0);
 }
 
 // The virtual device at `deviceIndex`, as opened by the backend.
@@ -607,7 +614,7 @@ TEST_F(SdlBackend, AudioPullsTheCallbackAndReopensWithIt) {
   EXPECT_EQ(sdlb::AudioDeviceId(), 0u);
   long closed = pulled.frames;
   plat::SleepMs(100);
-  EXPECT_EQ(pulled.frames, closed);  // a closed device pulls nothing
+  EXPECT_EQ(pulled.frames, closed);   // a closed device pulls nothing
   EXPECT_FALSE(plat::AudioReopen());  // closed on purpose: nothing to reopen
   EXPECT_FALSE(pulled.oddCall);
 }

@@ -99,8 +99,8 @@ std::vector<std::vector<std::string>> GamesIn(const std::string& trace) {
       continue;
     }
     if (start < 0) continue;
-    const bool inRun = kind != "end" && (kind != "scene" || detail == " NovelScene" ||
-                                         detail == " ModeSelectScene" || detail == " StaffRollScene");
+    const bool inRun = kind != "end" && (kind != "scene" || detail == " NovelScene" || detail == " ModeSelectScene" ||
+                                         detail == " StaffRollScene");
     if (!inRun) {
       start = -1;
       continue;

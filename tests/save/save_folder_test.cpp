@@ -38,7 +38,10 @@ TEST_F(SaveTest, EveryGameGetsAStampOfItsOwn) {
   } cases[] = {
       {"a free second", GameSeconds, {{50, "2026_03_04_05_06_06", 1}}, {}, "2026_03_04_05_06_07"},
       {"a record's second", GameSeconds, {{50, "2026_03_04_05_06_07", 1}}, {}, "2026_03_04_05_06_08"},
-      {"two records in a row", GameSeconds, {{50, "2026_03_04_05_06_07", 1}, {40, "2026_03_04_05_06_08", 2}}, {},
+      {"two records in a row",
+       GameSeconds,
+       {{50, "2026_03_04_05_06_07", 1}, {40, "2026_03_04_05_06_08", 2}},
+       {},
        "2026_03_04_05_06_09"},
       {"a stray replay file", GameSeconds, {}, {"r2026_03_04_05_06_07.zq"}, "2026_03_04_05_06_08"},
       {"what a broken write left", GameSeconds, {}, {"r2026_03_04_05_06_07.zq.tmp"}, "2026_03_04_05_06_08"},
@@ -70,8 +73,11 @@ TEST_F(SaveTest, EveryGameGetsAStampOfItsOwn) {
 // when one of the two records drops out, the other keeps the file.
 TEST_F(SaveTest, ADroppedRecordsReplayStaysWhileAnotherRecordNamesIt) {
   const char* shared = "2025_01_01_00_00_04";
-  InstallTable({{50, "2025_01_01_00_00_01", 1}, {40, "2025_01_01_00_00_02", 2}, {30, "2025_01_01_00_00_03", 0},
-                {20, shared, 3}, {10, shared, 3}});
+  InstallTable({{50, "2025_01_01_00_00_01", 1},
+                {40, "2025_01_01_00_00_02", 2},
+                {30, "2025_01_01_00_00_03", 0},
+                {20, shared, 3},
+                {10, shared, 3}});
   PlayGame(GameSeconds, 35, 3);
   EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 40, 35, 30, 20}));
   EXPECT_TRUE(fs::exists(ReplayFile(shared)));
@@ -118,7 +124,7 @@ TEST_F(SaveTest, TheStartCleansWhatInterruptedWritesLeft) {
   };
   for (const Case& c : cases)
     if (!fs::exists(std::string("data/sd/") + c.name)) dir.Write(std::string("data/sd/") + c.name, "left");
-  fs::create_directory("data/sd/r2025_01_01_00_00_07.zq");  // a folder under a replay's name
+  fs::create_directory("data/sd/r2025_01_01_00_00_07.zq");         // a folder under a replay's name
   fs::create_symlink("sd.zq", "data/sd/r2025_01_01_00_00_08.zq");  // a link likewise
 
   EXPECT_EQ(CleanSaveFolder(), 0) << "nothing without the lock";

@@ -29,11 +29,11 @@ class ScoreScreens : public SaveTest {
       for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i) sheet[j * 500 + i] = 0xFFFFFFFFu;
     };
-    fill(0, 40, 375, 40);    // heading, second language
-    fill(0, 170, 498, 26);   // help line
-    fill(0, 270, 379, 63);   // new-entry label
-    fill(0, 80, 292, 25);    // place labels and cursor
-    fill(0, 110, 197, 23);   // digits
+    fill(0, 40, 375, 40);   // heading, second language
+    fill(0, 170, 498, 26);  // help line
+    fill(0, 270, 379, 63);  // new-entry label
+    fill(0, 80, 292, 25);   // place labels and cursor
+    fill(0, 110, 197, 23);  // digits
     dir.Write("data/res/score/score.png", imgtest::Png(500, 340, sheet, false));
     dir.Write("data/res/back.png", imgtest::Png(640, 480, imgtest::Pixels(640 * 480, 0xFF000000u), false));
     systemResources.systemBackImage = LoadImage("data/res/back.png", 0);
@@ -81,8 +81,8 @@ TEST_F(ScoreScreens, AFullDiskShowsTheGameUnrankedAndKeepsTheOldTable) {
   struct Case {
     const char* name;
     long freeBytes;
-    int lit;            // -1: unranked
-    const char* said;   // on standard error, "" for nothing
+    int lit;           // -1: unranked
+    const char* said;  // on standard error, "" for nothing
   } cases[] = {
       {"no page free", 0, -1, "cannot write the replay"},
       {"a page for the replay, none for the table", 4096, -1, "cannot write the score table"},
@@ -91,8 +91,11 @@ TEST_F(ScoreScreens, AFullDiskShowsTheGameUnrankedAndKeepsTheOldTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator("data/sd")) fs::remove(entry.path());
-    InstallTable({{50, "2025_01_01_00_00_01", 1}, {40, "2025_01_01_00_00_02", 2}, {30, "2025_01_01_00_00_03", 0},
-                  {20, "2025_01_01_00_00_04", 3}, {10, "2025_01_01_00_00_05", 1}});
+    InstallTable({{50, "2025_01_01_00_00_01", 1},
+                  {40, "2025_01_01_00_00_02", 2},
+                  {30, "2025_01_01_00_00_03", 0},
+                  {20, "2025_01_01_00_00_04", 3},
+                  {10, "2025_01_01_00_00_05", 1}});
     disk.FillLeaving("filler", c.freeBytes);
     const auto before = Snapshot();
     standin.script = {0, Ok};

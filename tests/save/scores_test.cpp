@@ -36,13 +36,22 @@ TEST_F(SaveTest, RankingAndTheReplayFilesOfTheTable) {
     std::vector<std::string> stamps;  // the table afterwards, best first ("" empty)
     const char* dropped;              // the record that fell out, its replay removed
   } cases[] = {
-      {"equal to the fifth: enters above it", {{50, A, 1}, {40, B, 2}, {30, C, 0}, {20, D, 3}, {10, E, 1}}, 10,
-       {A, B, C, D, GameStamp}, E},
-      {"equal to three: above all three", {{50, A, 1}, {30, B, 2}, {30, C, 0}, {30, D, 3}, {10, E, 1}}, 30,
-       {A, GameStamp, B, C, D}, E},
+      {"equal to the fifth: enters above it",
+       {{50, A, 1}, {40, B, 2}, {30, C, 0}, {20, D, 3}, {10, E, 1}},
+       10,
+       {A, B, C, D, GameStamp},
+       E},
+      {"equal to three: above all three",
+       {{50, A, 1}, {30, B, 2}, {30, C, 0}, {30, D, 3}, {10, E, 1}},
+       30,
+       {A, GameStamp, B, C, D},
+       E},
       {"new best", {{50, A, 1}, {40, B, 2}, {30, C, 0}, {20, D, 3}, {10, E, 1}}, 60, {GameStamp, A, B, C, D}, E},
-      {"the cap equals the best", {{999999999, A, 1}, {40, B, 2}, {30, C, 0}, {20, D, 3}, {10, E, 1}}, 999999999,
-       {GameStamp, A, B, C, D}, E},
+      {"the cap equals the best",
+       {{999999999, A, 1}, {40, B, 2}, {30, C, 0}, {20, D, 3}, {10, E, 1}},
+       999999999,
+       {GameStamp, A, B, C, D},
+       E},
       {"0 into an empty table", {}, 0, {GameStamp, "", "", "", ""}, nullptr},
       {"into a table of two", {{50, A, 1}, {40, B, 2}}, 45, {A, GameStamp, B, "", ""}, nullptr},
       {"0 below a table of two", {{50, A, 1}, {40, B, 2}}, 0, {A, B, GameStamp, "", ""}, nullptr},
@@ -76,8 +85,11 @@ TEST_F(SaveTest, RankingAndTheReplayFilesOfTheTable) {
 }
 
 TEST_F(SaveTest, AGameBelowTheFifthOrLeftForTheTitleChangesNothing) {
-  InstallTable({{50, "2025_01_01_00_00_01", 1}, {40, "2025_01_01_00_00_02", 2}, {30, "2025_01_01_00_00_03", 0},
-                {20, "2025_01_01_00_00_04", 3}, {10, "2025_01_01_00_00_05", 1}});
+  InstallTable({{50, "2025_01_01_00_00_01", 1},
+                {40, "2025_01_01_00_00_02", 2},
+                {30, "2025_01_01_00_00_03", 0},
+                {20, "2025_01_01_00_00_04", 3},
+                {10, "2025_01_01_00_00_05", 1}});
   const auto before = Snapshot();
   const auto stamps = TableStamps();
   PlayGame(GameSeconds, 9, 4);
@@ -120,8 +132,10 @@ long LimitedWrite(int fd, const void* bytes, unsigned long size) {
 }
 
 TEST_F(SaveTest, AFullDiskKeepsTheTableAndItsReplaysTogether) {
-  const std::vector<Row> full = {{50, "2025_01_01_00_00_01", 1}, {40, "2025_01_01_00_00_02", 2},
-                                 {30, "2025_01_01_00_00_03", 0}, {20, "2025_01_01_00_00_04", 3},
+  const std::vector<Row> full = {{50, "2025_01_01_00_00_01", 1},
+                                 {40, "2025_01_01_00_00_02", 2},
+                                 {30, "2025_01_01_00_00_03", 0},
+                                 {20, "2025_01_01_00_00_04", 3},
                                  {10, "2025_01_01_00_00_05", 1}};
   const uint32_t replayFileSize = 80 + 8 * 3;
   // Either way the game stays out of the table, in memory as on the disk,
@@ -156,7 +170,10 @@ TEST_F(SaveTest, TheScoreStopsAtNineDigitsAndIsMaskedInMemory) {
   LoadScoreTable();
   struct Case {
     uint32_t start, points, expected;
-  } cases[] = {{0, 5, 5}, {999999990, 9, 999999999}, {999999990, 20, 999999999}, {999999999, 1, 999999999},
+  } cases[] = {{0, 5, 5},
+               {999999990, 9, 999999999},
+               {999999990, 20, 999999999},
+               {999999999, 1, 999999999},
                {0xFFFFFFFFu, 0, 999999999}};
   for (const Case& c : cases) {
     SetCurrentScore(c.start);

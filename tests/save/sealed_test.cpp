@@ -98,17 +98,25 @@ TEST(SealedLayout, EachCheckRefusesItsOwnFault) {
   } cases[] = {
       {"intact", image, 8, SealedCheck::Passed},
       {"one byte short", Bytes(image.begin(), image.end() - 1), 8, SealedCheck::Size},
-      {"one byte long", [&] { Bytes b = image; b.push_back(0); return b; }(), 8, SealedCheck::Size},
+      {"one byte long",
+       [&] {
+         Bytes b = image;
+         b.push_back(0);
+         return b;
+       }(),
+       8, SealedCheck::Size},
       {"payload size differs", image, 4, SealedCheck::Size},
       {"payload byte changed", rescrambled([](Bytes* p) { (*p)[0] ^= 1; }), 8, SealedCheck::Sum},
       {"check block changed, sum mended", rescrambled([](Bytes* p) {
          (*p)[8 + 5] ^= 1;
          FixSum(p);
-       }), 8, SealedCheck::CheckBlock},
+       }),
+       8, SealedCheck::CheckBlock},
       {"version 2, sum mended", rescrambled([](Bytes* p) {
          PutLe32(p->data() + 8 + 64, 2);
          FixSum(p);
-       }), 8, SealedCheck::Version},
+       }),
+       8, SealedCheck::Version},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,16 +267,29 @@ TEST(SealedFatal, AFileThatFailsACheckEndsWithOneLineAndStatusOne) {
     const char* check;
   } cases[] = {
       {"truncated", [&] { dir.Write(ScoreTablePath, Bytes(good.begin(), good.begin() + 100)); }, "size"},
-      {"flipped bit", [&] { Bytes b = good; b[3] ^= 0x10; dir.Write(ScoreTablePath, b); }, "sum"},
-      {"version 2", [&] {
+      {"flipped bit",
+       [&] {
+         Bytes b = good;
+         b[3] ^= 0x10;
+         dir.Write(ScoreTablePath, b);
+       },
+       "sum"},
+      {"version 2",
+       [&] {
          Bytes b = good;
          XorKeyStream(&b);
          PutLe32(b.data() + ScoreTablePayloadSize + 64, 2);
          FixSum(&b);
          XorKeyStream(&b);
          dir.Write(ScoreTablePath, b);
-       }, "version"},
-      {"unreadable", [&] { fs::remove(ScoreTablePath); fs::create_directory(ScoreTablePath); }, "open"},
+       },
+       "version"},
+      {"unreadable",
+       [&] {
+         fs::remove(ScoreTablePath);
+         fs::create_directory(ScoreTablePath);
+       },
+       "open"},
       // Neither hangs the start nor counts as a missing table (which the
       // next ranked game would write over).
       {"a FIFO", [&] { ASSERT_EQ(mkfifo(ScoreTablePath, 0644), 0); }, "open"},

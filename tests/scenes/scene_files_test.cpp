@@ -45,7 +45,7 @@ int Lines(const std::string& text) {
 }
 
 TEST_F(SceneFiles, NovelScripts) {
-  const std::string longPath = "data/res/novel/" + std::string(17, 'x');  // 32 bytes
+  const std::string longPath = "data/res/novel/" + std::string(17, 'x');     // 32 bytes
   const std::string longestPath = "data/res/novel/" + std::string(16, 'x');  // 31 bytes
   struct Case {
     const char* name;

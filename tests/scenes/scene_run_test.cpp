@@ -44,7 +44,7 @@ const std::string kGoldenFile = std::string(QM_SOURCE_DIR) + "/tests/scenes/gold
 
 bool DataSetBuilt() { return fs::exists(kRun + "/data.zq"); }
 
-#define REQUIRE_DATA_SET() \
+#define REQUIRE_DATA_SET()                                                                                             \
   if (!DataSetBuilt()) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
 
 struct ExitCalled {};
@@ -168,9 +168,24 @@ TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
     uint32_t leave;
   } cases[] = {
       // Played to its end: sixteen commands, every change and line cut short.
-      {"novel nv0", [] { NovelScene("data/res/game/nv0.txt"); },
-       {{3, kKeyZ}, {14, kKeyZ}, {26, kKeyX}, {38, kKeyZ}, {50, kKeyZ}, {62, kKeyZ}, {74, kKeyZ}, {86, kKeyZ},
-        {98, kKeyZ}, {110, kKeyZ}, {122, kKeyZ}, {134, kKeyX}, {146, kKeyZ}, {158, kKeyZ}, {170, kKeyZ}, {182, kKeyZ}},
+      {"novel nv0",
+       [] { NovelScene("data/res/game/nv0.txt"); },
+       {{3, kKeyZ},
+        {14, kKeyZ},
+        {26, kKeyX},
+        {38, kKeyZ},
+        {50, kKeyZ},
+        {62, kKeyZ},
+        {74, kKeyZ},
+        {86, kKeyZ},
+        {98, kKeyZ},
+        {110, kKeyZ},
+        {122, kKeyZ},
+        {134, kKeyX},
+        {146, kKeyZ},
+        {158, kKeyZ},
+        {170, kKeyZ},
+        {182, kKeyZ}},
        400},
       {"novel left early", [] { NovelScene("data/res/game/nv1.txt"); }, {}, 20},
       {"staff roll left early", [] { StaffRollScene("data/res/game/ending_key.jpg"); }, {}, 200},
@@ -324,8 +339,8 @@ TEST(SceneRoute, HubExitModeRefusedModeChosenAnnouncedRouteLoaded) {
   // Then in the mode select: Ok on mode 0 (refused with no items), Down, Ok on mode 1.
   const std::string keys = KeysToTheFirstStage() + "709 Z\n710 none\n719 Down\n720 none\n729 Z\n730 none\n";
   dir.Write("keys.txt", keys);
-  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 928 --trace --no-draw",
-                              dir.path());
+  const ToolRun run = RunTool(
+      "run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 928 --trace --no-draw", dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string& t = run.out;
   EXPECT_EQ(FrameOf(t, "stage data/res/game/ss.txt"), 461) << "retune the keys to the front end\n" << t;
@@ -354,8 +369,8 @@ TEST(SceneRoute, ARunnerLostOnAnExitEndsTheRun) {
   for (int row = 0; row < 7; ++row) hub += row == 3 ? ".soooooooooooooooooooow\n" : std::string(23, '.') + "\n";
   GameWithFirstStage(dir, hub);
   dir.Write("keys.txt", KeysToTheFirstStage());
-  const ToolRun run = RunTool("run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 1100 --trace --no-draw",
-                              dir.path());
+  const ToolRun run = RunTool(
+      "run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 1100 --trace --no-draw", dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string& t = run.out;
   const long stage = FrameOf(t, "stage data/res/game/ss.txt"), death = FrameOf(t, "death");

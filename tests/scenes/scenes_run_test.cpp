@@ -32,7 +32,7 @@ const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
 const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/scenes/keys/";
 const std::string kGolden = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden.txt";
 
-#define REQUIRE_DATA_SET() \
+#define REQUIRE_DATA_SET()                                                                                             \
   if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
 
 struct TraceLine {
@@ -60,8 +60,8 @@ class GameFolder {
   GameRun Run(const std::string& keys, unsigned frames, const std::string& extra = "") const {
     const std::string err = dir / "stderr.txt";
     const std::string command = "XDG_RUNTIME_DIR=" + dir.path() + "/lock " + QMTOOL_PATH + " run " + dir.path() +
-                                "/game --keys " + (keys[0] == '/' ? keys : kKeys + keys) + " --frames " + std::to_string(frames) +
-                                " --trace " + extra + " 2>" + err;
+                                "/game --keys " + (keys[0] == '/' ? keys : kKeys + keys) + " --frames " +
+                                std::to_string(frames) + " --trace " + extra + " 2>" + err;
     GameRun r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -89,8 +89,7 @@ class GameFolder {
 std::vector<std::string> Steps(const GameRun& r) {
   std::vector<std::string> steps;
   for (const TraceLine& t : r.trace)
-    if (t.text.rfind("scene ", 0) == 0 || t.text.rfind("stage ", 0) == 0 || t.text == "end")
-      steps.push_back(t.text);
+    if (t.text.rfind("scene ", 0) == 0 || t.text.rfind("stage ", 0) == 0 || t.text == "end") steps.push_back(t.text);
   return steps;
 }
 

@@ -91,8 +91,8 @@ class Folder {
       if (kind == "stats") {
         Stats s;
         std::string name;
-        words >> name >> s.blocks >> name >> s.images >> name >> s.sounds >> name >> s.files >> name >> s.fds >>
-            name >> s.archives >> name >> s.music;
+        words >> name >> s.blocks >> name >> s.images >> name >> s.sounds >> name >> s.files >> name >> s.fds >> name >>
+            s.archives >> name >> s.music;
         // A scene's counts follow its line; the frame limit's come last, alone.
         if (r.events.empty()) continue;
         Event& last = r.events.back();
@@ -208,14 +208,14 @@ struct Shot {
   unsigned frame;
 };
 const Shot kShots[] = {
-    {"result_new_best", 1946},     // game 2's result screen: its line lit, the new-entry label
-    {"browser_line0", 2066},       // the browser just opened, cursor on line 0
-    {"browser_line1", 2086},       // cursor moved to line 1, before Ok
+    {"result_new_best", 1946},  // game 2's result screen: its line lit, the new-entry label
+    {"browser_line0", 2066},    // the browser just opened, cursor on line 0
+    {"browser_line1", 2086},    // cursor moved to line 1, before Ok
     // Back from the stopped playback: the stage that its last frame loaded
     // started an opening transition, whose bands run over the browser until
     // frame 2192.
     {"browser_after_stop", 2195},
-    {"demo_label", 3870},          // the demo's first stage; frame 30 of the label's blink: fully shown
+    {"demo_label", 3870},  // the demo's first stage; frame 30 of the label's blink: fully shown
 };
 
 // The journey of game_dies_browser_demo.txt, played once (with drawing, so
@@ -348,8 +348,8 @@ int ExpectTopLevelStartsAsBeforeTheSplash(const Played& r) {
     ++compared;
     const Event& e = r.events[i];
     EXPECT_TRUE(e.hasStats) << e.frame << " " << e.text;
-    EXPECT_EQ(e.stats.Owned(), base.Owned()) << e.frame << " " << e.text << ": " << e.stats << "; before the splash: "
-                                             << base;
+    EXPECT_EQ(e.stats.Owned(), base.Owned())
+        << e.frame << " " << e.text << ": " << e.stats << "; before the splash: " << base;
   }
   return compared;
 }
@@ -394,7 +394,8 @@ void GoldenPictures() {
     actual[s.name] = Hash(Pixels(journey->shots + s.name + ".png"));
     if (!bless) {
       const auto g = golden.find(s.name);
-      EXPECT_TRUE(g != golden.end() && g->second == actual[s.name]) << "the picture is " << journey->shots << s.name << ".png";
+      EXPECT_TRUE(g != golden.end() && g->second == actual[s.name])
+          << "the picture is " << journey->shots << s.name << ".png";
     }
   }
   if (bless) {

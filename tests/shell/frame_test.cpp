@@ -254,8 +254,7 @@ std::string Wave(int frames) {
   std::string data;
   for (int i = 0; i < frames; ++i) data += le(static_cast<uint32_t>((i % 50) * 300), 2);
   return "RIFF" + le(36 + static_cast<uint32_t>(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-         le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(static_cast<uint32_t>(data.size()), 4) +
-         data;
+         le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(static_cast<uint32_t>(data.size()), 4) + data;
 }
 
 class MusicTest : public FrameTest {

@@ -148,9 +148,8 @@ void ExpectReplayClears(const std::string& solution, const std::string& stage, c
     const size_t at = runFlags.find(solverOnly);
     if (at != std::string::npos) runFlags.erase(at, strlen(solverOnly));
   }
-  const ToolRun run = Tool("run --stage " + stage + " --game " + game + " " + runFlags + " --keys " + keys +
-                               " --trace --no-draw",
-                           dir);
+  const ToolRun run =
+      Tool("run --stage " + stage + " --game " + game + " " + runFlags + " --keys " + keys + " --trace --no-draw", dir);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string exitLine = std::to_string(frames) + " exit " + code + "\n";
   EXPECT_NE(run.out.find(exitLine), std::string::npos) << "want " << exitLine << "got\n" << run.out;
@@ -250,8 +249,7 @@ TEST_F(StageSolve, PressMarginIsOneStep) {
     const std::string stage = dir / "stage.txt";
     const ToolRun solve = Tool("stage-solve " + stage + " --game " + game + " " + c.flags + " --margin", dir);
     ASSERT_EQ(solve.status, 0) << solve.err;
-    EXPECT_NE(solve.out.find("\n# tightest press margin: " + std::to_string(c.frames) + " frames\n"),
-              std::string::npos)
+    EXPECT_NE(solve.out.find("\n# tightest press margin: " + std::to_string(c.frames) + " frames\n"), std::string::npos)
         << solve.out;
     ExpectReplayClears(solve.out, stage, c.flags, game, dir);
   }
@@ -266,8 +264,8 @@ TEST_F(StageSolve, KeyLineIsDownOnTheFrameTheTraceNumbers) {
   for (const char* frame : {"20", "21"}) {
     SCOPED_TRACE(frame);
     dir.Write("keys.txt", std::string(frame) + " Up\n" + std::to_string(atoi(frame) + 1) + " none\n");
-    const ToolRun run = Tool("run --stage " + (dir / "stage.txt") + " --game " + game + " --keys " + (dir / "keys.txt") +
-                                 " --trace --no-draw --frames 80",
+    const ToolRun run = Tool("run --stage " + (dir / "stage.txt") + " --game " + game + " --keys " +
+                                 (dir / "keys.txt") + " --trace --no-draw --frames 80",
                              dir);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("40 item 1\n") != std::string::npos, std::string(frame) == "20") << run.out;

@@ -80,8 +80,7 @@ inline std::vector<int16_t> Sine(int frames, int channels, int rate, double hz, 
   std::vector<int16_t> s(static_cast<size_t>(frames) * channels);
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      s[static_cast<size_t>(i) * channels + c] =
-          static_cast<int16_t>(amplitude * std::sin(2 * M_PI * hz * i / rate));
+      s[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(amplitude * std::sin(2 * M_PI * hz * i / rate));
   return s;
 }
 

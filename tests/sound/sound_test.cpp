@@ -228,9 +228,8 @@ TEST_P(StreamTest, PlaysEverySampleOnceThenLoopsOrEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, StreamTest,
-                         testing::Values(StreamCase{700, true, 3}, StreamCase{700, false, 3},
-                                         StreamCase{8000, true, 3}, StreamCase{8000, false, 2},
-                                         StreamCase{40, true, 2}));
+                         testing::Values(StreamCase{700, true, 3}, StreamCase{700, false, 3}, StreamCase{8000, true, 3},
+                                         StreamCase{8000, false, 2}, StreamCase{40, true, 2}));
 
 // Peak magnitude of the left channel over [fromMs, toMs).
 int Peak(const std::vector<int16_t>& mix, int fromMs, int toMs) {
@@ -321,8 +320,8 @@ TEST_F(SoundTest, WaveEncodingsAndFormatsDecodeToTheOutputFormat) {
       {"8-bit mono", soundtest::Wave(1, 1, Rate, 8, 1, std::vector<uint8_t>(Frames(400), 128 + 40)), 10240, 400, 0},
       {"24-bit stereo", soundtest::Wave(1, 2, Rate, 24, 6, Repeat({0x00, 0x10, 0x27, 0x00, 0x10, 0x27}, Frames(400))),
        10000, 400, 0},
-      {"32-bit stereo",
-       soundtest::Wave(1, 2, Rate, 32, 8, Repeat({0, 0, 0x10, 0x27, 0, 0, 0x10, 0x27}, Frames(400))), 10000, 400, 0},
+      {"32-bit stereo", soundtest::Wave(1, 2, Rate, 32, 8, Repeat({0, 0, 0x10, 0x27, 0, 0, 0x10, 0x27}, Frames(400))),
+       10000, 400, 0},
       {"16-bit mono 22050 Hz", PcmWave(std::vector<int16_t>(11025, 3000), 1, 22050), 3000, 500, 10},
       {"mu-law mono", soundtest::Wave(7, 1, 8000, 8, 1, std::vector<uint8_t>(4000, 0x80)), 32124, 500, 100},
       {"IMA-ADPCM mono", ImaAdpcmWave(1234, 100, 6500), 1234, 1000, 10},
@@ -430,8 +429,14 @@ TEST_F(SoundTest, InvalidAndStaleHandlesAreRefused) {
   EXPECT_EQ(h & 0x78000000, 0x10000000);
   int stale = Load(wave, 0);
   ASSERT_EQ(FreeSound(stale, 0), 0);
-  const int bad[] = {-1, 0, h + 1, h ^ (1 << 16), (h & 0xFFFF) | 0x08000000, h | static_cast<int>(0x80000000u),
-                     stale, 0x10000000 + 4096};
+  const int bad[] = {-1,
+                     0,
+                     h + 1,
+                     h ^ (1 << 16),
+                     (h & 0xFFFF) | 0x08000000,
+                     h | static_cast<int>(0x80000000u),
+                     stale,
+                     0x10000000 + 4096};
   for (int b : bad) {
     SCOPED_TRACE(b);
     EXPECT_EQ(StartSound(b, 1, 1), -1);

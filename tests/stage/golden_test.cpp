@@ -7,8 +7,8 @@
 //
 // Re-bless (after a deliberate change to what a stage frame looks like):
 //   mkdir -p /tmp/bless/data/sd && cp build/run/data.zq /tmp/bless/
-//   build/release/tools/qmtool/qmtool run /tmp/bless --stage build/run/data/res/game/ss.txt --frames 151 --shot 150:$PWD/tests/golden/stage_frame150.png
-//   QM_BLESS=1 build/release/tests/test_stage --gtest_filter=Golden.*
+//   build/release/tools/qmtool/qmtool run /tmp/bless --stage build/run/data/res/game/ss.txt --frames 151 --shot
+//   150:$PWD/tests/golden/stage_frame150.png QM_BLESS=1 build/release/tests/test_stage --gtest_filter=Golden.*
 // (QM_BLESS=1 rewrites the hash file from the kept PNG.)
 #include <gtest/gtest.h>
 #include <png.h>
@@ -104,8 +104,9 @@ TEST(Golden, GunnerShotIsDrawnDownItsColumnToTheFootOfTheBoard) {
             "0 14 7\noooooooooooooo\noooooooooooooo\noooooooBoooooo\nosoooooooooooo\n"
             "oooooooooooooo\noooooooooooooo\noooooooooooooo\n");
   const std::string env = "XDG_RUNTIME_DIR=" + dir.path() + " ";
-  const std::string args = dir.path() + " --stage " + (dir / "t.txt") + " --visited r --frames 135 --shot 100:" +
-                           (dir / "before.png") + " --shot 134:" + (dir / "shot.png");
+  const std::string args = dir.path() + " --stage " + (dir / "t.txt") +
+                           " --visited r --frames 135 --shot 100:" + (dir / "before.png") +
+                           " --shot 134:" + (dir / "shot.png");
   ASSERT_EQ(system((env + std::string(QMTOOL_PATH) + " run " + args + " >/dev/null 2>&1").c_str()), 0) << args;
   // Red pixels on the lowest row's face (screen y 360) within the camera's
   // reach of column 7 (screen x 150 to 320 at these frames).

@@ -62,7 +62,7 @@ TEST_F(LoaderTest, BadHeaders) {
     const char* header;
     const char* what;
   } kBad[] = {
-      {"0 0 7", "width"},   {"0 4097 7", "width"}, {"0 -3 7", "width"},  {"0 x 7", "width"},
+      {"0 0 7", "width"},   {"0 4097 7", "width"}, {"0 -3 7", "width"},   {"0 x 7", "width"},
       {"0 40 6", "height"}, {"0 40 8", "height"},  {"0 40 -7", "height"}, {"", "width"},
   };
   for (const auto& bad : kBad) {
@@ -111,7 +111,7 @@ TEST_F(LoaderTest, TrialPatternFilesMissingOrEmpty) {
   Write("sxnum.txt", "-4");
   EXPECT_FALSE(LoadCapturing(stage, &err));
   EXPECT_EQ(Lines(err), 1);
-  Write("sxnum.txt", "5");  // sx0 only exists
+  Write("sxnum.txt", "5");         // sx0 only exists
   stageRun.gameRandomState = 777;  // k = 2
   EXPECT_FALSE(LoadCapturing(stage, &err));
   EXPECT_EQ(Lines(err), 1);
@@ -154,23 +154,25 @@ TEST_F(LoaderTest, ThemeSetsRouteFlagAndMusicGoesOn) {
 // A busy stage with a scripted course: enemies, items, a laser, panels.
 std::vector<std::string> BusyRows() {
   return {
-      "oooooooo$ooooCoooooo$ooooooooooooooooooo",
-      "ooooDoooooooooooooIooooooooo$ooooooooooo",
-      "oooooooBoooooooooooooooooooLoooooooooooo",
-      "os$oooooooooooo$ooooooooFooooooooooooooo",
-      "oooooooooHooooooooooo(ooooooooooooo$oooo",
-      "ooooooooooooooooo$oooooooooooooooooooooo",
+      "oooooooo$ooooCoooooo$ooooooooooooooooooo", "ooooDoooooooooooooIooooooooo$ooooooooooo",
+      "oooooooBoooooooooooooooooooLoooooooooooo", "os$oooooooooooo$ooooooooFooooooooooooooo",
+      "oooooooooHooooooooooo(ooooooooooooo$oooo", "ooooooooooooooooo$oooooooooooooooooooooo",
       "ooooooooooooooooooooooooooooooooooooooow",
   };
 }
 
 uint32_t ScriptMask(int frame) {
   switch (frame % 97) {
-    case 5: return 1u << ButtonDown;
-    case 30: return 1u << ButtonRight;
-    case 61: return 1u << ButtonUp;
-    case 80: return 1u << ButtonRight;
-    default: return 0;
+    case 5:
+      return 1u << ButtonDown;
+    case 30:
+      return 1u << ButtonRight;
+    case 61:
+      return 1u << ButtonUp;
+    case 80:
+      return 1u << ButtonRight;
+    default:
+      return 0;
   }
 }
 

@@ -63,7 +63,8 @@ std::vector<Stage> ShippedStages() {
   for (const auto& entry : fs::directory_iterator(kGameData)) {
     const std::string name = entry.path().filename().string();
     // Stage files: "s" plus one code character; sxnum and the sxK patterns are not stages.
-    if (name.size() == 6 && name[0] == 's' && entry.path().extension() == ".txt") stages.push_back(ReadStage(entry.path()));
+    if (name.size() == 6 && name[0] == 's' && entry.path().extension() == ".txt")
+      stages.push_back(ReadStage(entry.path()));
   }
   return stages;
 }
@@ -78,9 +79,19 @@ std::set<char> CodesOf(const Stage& s) {
       if (c == '$' && s.theme == 0 && x == 13 && y == 3) codes.insert('.');
       if (c != 'w') continue;
       switch (s.theme) {
-        case 7: codes.insert('l'); break;
-        case 1: case 2: case 3: case 4: codes.insert('x'); break;
-        case 5: case 6: codes.insert('0'); break;
+        case 7:
+          codes.insert('l');
+          break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+          codes.insert('x');
+          break;
+        case 5:
+        case 6:
+          codes.insert('0');
+          break;
         default: {
           static const char kByRow[7] = {'g', '0', 'y', 'l', 'r', '0', 'b'};
           codes.insert(y == 3 && x == 13 ? '0' : kByRow[y]);

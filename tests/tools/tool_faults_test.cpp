@@ -76,10 +76,14 @@ class ToolFaults : public ::testing::Test {
   // Expands GAME, STAGE, FIFO, FOLDER, SEALED, ARCHIVE, DIR in `args`.
   std::string Expand(const std::string& args) const {
     std::string out = args;
-    for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>{
-             {"GAME", dir / "game"}, {"STAGE", dir / "stage.txt"}, {"FIFO", dir / "fifo"},
-             {"FOLDER", dir / "folder"}, {"SEALED", dir / "sealed.zq"}, {"ARCHIVE", dir / "small.zq"},
-             {"THREE", dir / "three.bin"}, {"DIR", dir.path()}})
+    for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>{{"GAME", dir / "game"},
+                                                                                     {"STAGE", dir / "stage.txt"},
+                                                                                     {"FIFO", dir / "fifo"},
+                                                                                     {"FOLDER", dir / "folder"},
+                                                                                     {"SEALED", dir / "sealed.zq"},
+                                                                                     {"ARCHIVE", dir / "small.zq"},
+                                                                                     {"THREE", dir / "three.bin"},
+                                                                                     {"DIR", dir.path()}})
       out = Replace(out, name, path);
     return out;
   }
@@ -212,10 +216,8 @@ TEST_F(ToolFaults, AFullDiskLeavesNoPartOfAnOutput) {
     const char* command;
     long freeBytes;  // what the disk has left (a shot of a black frame is small)
   } cases[] = {
-      {"run GAME --frames 3 --shot 2:DIR/disk/shot.png", 0},
-      {"icon 1024 DIR/disk/icon.png", 8192},
-      {"zq pack DIR/tree DIR/disk/packed.zq --store", 8192},
-      {"seal write DIR/disk/sealed.zq <DIR/big.zq", 8192},
+      {"run GAME --frames 3 --shot 2:DIR/disk/shot.png", 0}, {"icon 1024 DIR/disk/icon.png", 8192},
+      {"zq pack DIR/tree DIR/disk/packed.zq --store", 8192}, {"seal write DIR/disk/sealed.zq <DIR/big.zq", 8192},
       {"zq extract DIR/big.zq DIR/disk/extracted", 8192},
   };
   for (const Case& c : cases) {

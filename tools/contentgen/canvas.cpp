@@ -80,8 +80,7 @@ bool SavePng(const Canvas& canvas, const std::string& path) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 6);
   png_write_info(png, info);
-  for (int y = 0; y < canvas.height(); ++y)
-    png_write_row(png, &rgba[static_cast<size_t>(y) * canvas.width() * 4]);
+  for (int y = 0; y < canvas.height(); ++y) png_write_row(png, &rgba[static_cast<size_t>(y) * canvas.width() * 4]);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   bool ok = fclose(f) == 0;
@@ -223,7 +222,7 @@ PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, const TextStyle& s
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
   }
-  pango_layout_set_alignment(layout, st.align == Align::Left     ? PANGO_ALIGN_LEFT
+  pango_layout_set_alignment(layout, st.align == Align::Left    ? PANGO_ALIGN_LEFT
                                      : st.align == Align::Right ? PANGO_ALIGN_RIGHT
                                                                 : PANGO_ALIGN_CENTER);
   pango_layout_set_text(layout, text.c_str(), -1);
@@ -260,8 +259,10 @@ void ReferenceInk(cairo_t* cr, const TextStyle& st, PangoRectangle* ink, int* ba
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -299,22 +300,28 @@ bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w
   double ty = st.centreInk ? std::round((innerTop + innerBottom) / 2 - (ink.y + ink.height / 2.0))
                            : std::round((innerTop + innerBottom) / 2 - (spanTop + spanBottom) / 2);
   double tx;
-  if (st.align == Align::Left) tx = x + padL - std::min(0, logical.x);
-  else if (st.align == Align::Right) tx = x + w - padR - logical.width;
-  else tx = x + (w - logical.width) / 2;
+  if (st.align == Align::Left)
+    tx = x + padL - std::min(0, logical.x);
+  else if (st.align == Align::Right)
+    tx = x + w - padR - logical.width;
+  else
+    tx = x + (w - logical.width) / 2;
   tx = std::round(tx);
   // Keep the ink off the box's sides whatever the face's side bearings are,
   // as long as it fits at all.
   double inkLeft = tx + ink.x, inkRight = tx + ink.x + ink.width;
-  if (inkLeft < x + padL && inkRight + (x + padL - inkLeft) <= x + w - padR) tx += x + padL - inkLeft;
-  else if (inkRight > x + w - padR && inkLeft - (inkRight - (x + w - padR)) >= x + padL) tx -= inkRight - (x + w - padR);
+  if (inkLeft < x + padL && inkRight + (x + padL - inkLeft) <= x + w - padR)
+    tx += x + padL - inkLeft;
+  else if (inkRight > x + w - padR && inkLeft - (inkRight - (x + w - padR)) >= x + padL)
+    tx -= inkRight - (x + w - padR);
   inkLeft = tx + ink.x;
   inkRight = tx + ink.x + ink.width;
   // In a cell lower than the reference line, ink that fits is moved inside
   // (caps-only text in a short cell, for example).
   if (ty + ink.y < innerTop && ty + ink.y + ink.height + (innerTop - ty - ink.y) <= innerBottom + 0.5)
     ty += std::ceil(innerTop - ty - ink.y);
-  else if (ty + ink.y + ink.height > innerBottom && ty + ink.y - (ty + ink.y + ink.height - innerBottom) >= innerTop - 0.5)
+  else if (ty + ink.y + ink.height > innerBottom &&
+           ty + ink.y - (ty + ink.y + ink.height - innerBottom) >= innerTop - 0.5)
     ty -= std::ceil(ty + ink.y + ink.height - innerBottom);
   const double inkTop = ty + ink.y, inkBottom = ty + ink.y + ink.height;
   // Text is never shrunk to fit: a strip that does not fit its cell is a
@@ -323,8 +330,10 @@ bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w
   const double overH = std::max({0.0, innerTop - inkTop, inkBottom - innerBottom});
   if (overW > 0 || overH > 0) {
     ++gTextOverflows;
-    fprintf(stderr, "qmgen: text does not fit its %gx%g cell at (%g, %g), %g px too wide and %g px too tall at size %g: \"%s\"\n",
-            w, h, x, y, std::ceil(overW), std::ceil(overH), st.size, Escaped(text).c_str());
+    fprintf(
+        stderr,
+        "qmgen: text does not fit its %gx%g cell at (%g, %g), %g px too wide and %g px too tall at size %g: \"%s\"\n",
+        w, h, x, y, std::ceil(overW), std::ceil(overH), st.size, Escaped(text).c_str());
   }
 
   cairo_save(cr);

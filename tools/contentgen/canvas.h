@@ -42,12 +42,12 @@ enum class Align { Left, Center, Right };
 
 struct TextStyle {
   const char* face = style::kFaceEn;
-  double size = 20;       // pixels
-  int weight = 700;       // pango weight
+  double size = 20;  // pixels
+  int weight = 700;  // pango weight
   Rgb fill = pal::kCream;
   Rgb outline = pal::kInk;
   double outlineWidth = style::kUiOutline;  // 0: no outline
-  bool shadow = true;     // soft drop shadow toward the lower right
+  bool shadow = true;                       // soft drop shadow toward the lower right
   Align align = Align::Center;
   bool italic = false;
   double letterSpacing = 0;  // pixels
@@ -61,8 +61,7 @@ struct TextStyle {
 // and shadow) does not fit the box, a message names the text and its
 // overflow, the overflow is counted (see TakeTextOverflows) and false is
 // returned.
-bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h,
-              TextStyle st);
+bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, TextStyle st);
 // The number of overflowing texts drawn by this thread since the last call.
 int TakeTextOverflows();
 // The size of `text` at the style's font size, ink extents in pixels.

@@ -42,8 +42,7 @@ cairo_surface_t* LoadJpegSurface(const std::string& path) {
     JSAMPROW rp = row.data();
     jpeg_read_scanlines(&cinfo, &rp, 1);
     uint32_t* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x)
-      out[x] = 0xff000000u | (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
+    for (int x = 0; x < w; ++x) out[x] = 0xff000000u | (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -142,7 +141,8 @@ bool ContactSheets(const std::string& res, const std::string& outDir) {
       st.shadow = false;
       st.align = Align::Left;
       char label[256];
-      snprintf(label, sizeof label, "%s %dx%d", fs::relative(files[i], res).c_str(), static_cast<int>(w), static_cast<int>(h));
+      snprintf(label, sizeof label, "%s %dx%d", fs::relative(files[i], res).c_str(), static_cast<int>(w),
+               static_cast<int>(h));
       DrawText(cr, label, x, y + dh + 1, std::max(dw, 160.0), 18, st);
       x += std::max(dw, 160.0) + 14;
       rowH = std::max(rowH, dh);
@@ -196,8 +196,8 @@ bool BoardMock(const std::string& res, const std::string& outPath, int theme) {
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
   DrawCell(cr, back, 0, 0, 640, 480, 0, 0, 640, 480);
-  const char* rows[7] = {"oooo.oopoooBbo", "oo<o.oRrwooo^o", "ooopxx%o#ooo*o", "o_ooo.ooosoooo", "oo>vooooGgo/oo",
-                         "ooooYyoooooooo", "ooo.EJUANpoooo"};
+  const char* rows[7] = {"oooo.oopoooBbo", "oo<o.oRrwooo^o", "ooopxx%o#ooo*o", "o_ooo.ooosoooo",
+                         "oo>vooooGgo/oo", "ooooYyoooooooo", "ooo.EJUANpoooo"};
   auto panelDraw = [&](int p, int f, double wx, double wy, double b) {
     DrawCell(cr, panel, 192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, 320 + wx - 320, 60 + wy, 64, 96, b);
   };
@@ -267,7 +267,8 @@ bool ScreenMocks(const std::string& res, const std::string& out, char L) {
   cairo_surface_t* nv = LoadPicture(res + "/novel/novel" + l + ".png");
   cairo_surface_t* fps = LoadPicture(res + "/fps/fps.png");
   cairo_surface_t* replay = LoadPicture(res + "/replay/replay.png");
-  cairo_surface_t* all[] = {sys, title, menu, pause, lang, cfgBack, cfg, score, modesel, mode, lisBack, lis, nvBack, nv, fps, replay};
+  cairo_surface_t* all[] = {sys,     title, menu,    pause, lang,   cfgBack, cfg, score,
+                            modesel, mode,  lisBack, lis,   nvBack, nv,      fps, replay};
   for (cairo_surface_t* s : all)
     if (!s) return false;
   Canvas c(1280, 1920);
@@ -286,7 +287,8 @@ bool ScreenMocks(const std::string& res, const std::string& out, char L) {
   DrawCell(cr, menu, 0, 480, 22, 25, 215, 43 * 1 + 142, 22, 25);
   DrawCell(cr, menu, 0, 40 * li, 480, 40, 80, 400, 480, 40);
   DrawCell(cr, fps, 0, 32, 45, 28, 520, 6, 45, 28, 1.0, 200 / 255.0);
-  for (int k = 0; k < 3; ++k) DrawCell(cr, fps, 20 * (k == 0 ? 0 : 9), 0, 20, 28, 563 + 15 * k, 6, 20, 28, 1.0, 200 / 255.0);
+  for (int k = 0; k < 3; ++k)
+    DrawCell(cr, fps, 20 * (k == 0 ? 0 : 9), 0, 20, 28, 563 + 15 * k, 6, 20, 28, 1.0, 200 / 255.0);
   DrawCell(cr, fps, 60, 32, 23, 28, 608, 7, 23, 28, 1.0, 200 / 255.0);
   cairo_reset_clip(cr);
   // Pause menu.

@@ -78,8 +78,10 @@ const std::string& GeneratorFingerprint() {
   static const std::string fp = [] {
     std::string exe;
     Hasher h;
-    if (ReadFile("/proc/self/exe", &exe)) h.Add(exe);
-    else h.Add(std::string("unknown-generator"));
+    if (ReadFile("/proc/self/exe", &exe))
+      h.Add(exe);
+    else
+      h.Add(std::string("unknown-generator"));
     return h.Hex();
   }();
   return fp;
@@ -89,14 +91,19 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* opt) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--state" && i + 1 < argc) opt->stateDir = argv[++i];
-    else if (a.rfind("-j", 0) == 0 && a.size() > 2) opt->threads = std::max(1, atoi(a.c_str() + 2));
-    else if (a == "--force") opt->force = true;
-    else if (a == "--verbose" || a == "-v") opt->verbose = true;
+    if (a == "--state" && i + 1 < argc)
+      opt->stateDir = argv[++i];
+    else if (a.rfind("-j", 0) == 0 && a.size() > 2)
+      opt->threads = std::max(1, atoi(a.c_str() + 2));
+    else if (a == "--force")
+      opt->force = true;
+    else if (a == "--verbose" || a == "-v")
+      opt->verbose = true;
     else if (!a.empty() && a[0] == '-') {
       fprintf(stderr, "qmgen %s: unknown option '%s'\n", argv[0], a.c_str());
       return false;
-    } else positional.push_back(a);
+    } else
+      positional.push_back(a);
   }
   if (positional.size() != 2) {
     fprintf(stderr, "usage: qmgen %s CONTENT_DIR RES_DIR [--state DIR] [-jN] [--force] [--verbose]\n", argv[0]);
@@ -132,7 +139,8 @@ int RunJobs(const RunOptions& opt, std::vector<Job> jobs) {
         std::string bytes;
         if (!ReadFile(opt.contentDir + "/" + src, &bytes)) {
           std::lock_guard<std::mutex> lock(logMutex);
-          fprintf(stderr, "qmgen: %s: cannot read source %s/%s\n", job.name.c_str(), opt.contentDir.c_str(), src.c_str());
+          fprintf(stderr, "qmgen: %s: cannot read source %s/%s\n", job.name.c_str(), opt.contentDir.c_str(),
+                  src.c_str());
           sourcesOk = false;
           break;
         }

@@ -18,8 +18,10 @@ void Spikes(cairo_t* cr, double cx, double cy, double r, int n, double len, doub
     double a = rot + i * M_PI / n;
     double rr = (i % 2 == 0) ? r + len : r * 0.92;
     double x = cx + rr * cos(a), y = cy + rr * sin(a);
-    if (i == 0) cairo_move_to(cr, x, y);
-    else cairo_line_to(cr, x, y);
+    if (i == 0)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
   }
   cairo_close_path(cr);
 }
@@ -477,8 +479,10 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
       cairo_new_path(cr);
       for (int i = 0; i < 10; ++i) {
         double a = -M_PI / 2 + i * M_PI / 5, r = (i % 2 == 0) ? 10 : 4.2;
-        if (i == 0) cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
-        else cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
+        if (i == 0)
+          cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
+        else
+          cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
       }
       cairo_close_path(cr);
       InkFill(cr, pal::kAmberLight, 1.3);
@@ -493,10 +497,9 @@ struct EnemyKind {
 };
 
 const EnemyKind kEnemyKinds[] = {
-    {'s', PaintThornball}, {'w', PaintSnapper}, {'@', PaintWisp},      {'d', PaintGolem},
-    {'b', PaintTurret},    {'h', PaintMagnet},  {'c', PaintBeetle},    {'i', PaintSlime},
-    {'f', PaintBat},       {'$', PaintItem},    {'L', PaintBeam},      {'l', PaintLightBridge},
-    {'e', PaintParticle},
+    {'s', PaintThornball}, {'w', PaintSnapper},     {'@', PaintWisp},     {'d', PaintGolem}, {'b', PaintTurret},
+    {'h', PaintMagnet},    {'c', PaintBeetle},      {'i', PaintSlime},    {'f', PaintBat},   {'$', PaintItem},
+    {'L', PaintBeam},      {'l', PaintLightBridge}, {'e', PaintParticle},
 };
 
 // Enemy image list: records (char, frame, col, row).
@@ -576,13 +579,15 @@ bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int fram
 
 void AddSpriteJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   std::string content = ctx.contentDir;
-  jobs->push_back(MakeJob("pic-runner", {"game/zirid.png"}, {},
-                          [](const std::string& out) { return DrawRunnerSheet(out + "/game/zirid.png", kPlayerOutfit, true); }));
+  jobs->push_back(MakeJob("pic-runner", {"game/zirid.png"}, {}, [](const std::string& out) {
+    return DrawRunnerSheet(out + "/game/zirid.png", kPlayerOutfit, true);
+  }));
   jobs->push_back(MakeJob("pic-companion", {"game/kay.png"}, {}, [](const std::string& out) {
     return DrawRunnerSheet(out + "/game/kay.png", kCompanionOutfit, false);
   }));
-  jobs->push_back(MakeJob("pic-enemy", {"game/enemy.png"}, {"data/game/grpenemy.txt"},
-                          [content](const std::string& out) { return DrawEnemySheet(content, out + "/game/enemy.png"); }));
+  jobs->push_back(
+      MakeJob("pic-enemy", {"game/enemy.png"}, {"data/game/grpenemy.txt"},
+              [content](const std::string& out) { return DrawEnemySheet(content, out + "/game/enemy.png"); }));
   jobs->push_back(MakeJob("pic-rings", {"game/circle.png"}, {},
                           [](const std::string& out) { return DrawRings(out + "/game/circle.png"); }));
   jobs->push_back(MakeJob("pic-status", {"game/status.png"}, {},

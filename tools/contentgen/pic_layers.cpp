@@ -136,7 +136,8 @@ void Grain(Canvas& c, uint32_t seed, double amount) {
       int r = std::clamp(static_cast<int>((p >> 16) & 255) + d, 0, 255);
       int g = std::clamp(static_cast<int>((p >> 8) & 255) + d, 0, 255);
       int b = std::clamp(static_cast<int>(p & 255) + d, 0, 255);
-      row[x] = 0xff000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+      row[x] =
+          0xff000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
     }
   }
   cairo_surface_mark_dirty(c.surface());
@@ -891,26 +892,16 @@ void MenuBackSystem(Canvas& c) { PaintMenuBack(c, pal::kAmber, 201); }
 void MenuBackConfig(Canvas& c) { PaintMenuBack(c, pal::kWaterLight, 211); }
 
 const LayerPicture kLayers[] = {
-    {"game/backn.jpg", 640, 480, true, BackHub},
-    {"game/backr.jpg", 640, 480, true, BackRed},
-    {"game/backg.jpg", 640, 480, true, BackGreen},
-    {"game/backb.jpg", 640, 480, true, BackBlue},
-    {"game/backy.jpg", 640, 480, true, BackYellow},
-    {"game/backl.jpg", 640, 480, true, BackTrial},
-    {"game/backl2.jpg", 1024, 480, true, BackRival},
-    {"game/backx.jpg", 640, 480, true, BackExtra},
-    {"game/frontr.png", 640, 480, false, FrontRed},
-    {"game/frontg.png", 454, 454, false, FrontGreen},
-    {"game/frontb.png", 45, 45, false, FrontBlue},
-    {"game/fronty.png", 1024, 480, false, FrontYellow},
-    {"game/frontl2.png", 1024, 480, false, FrontRival},
-    {"game/ending_qoo.jpg", 640, 480, true, EndingBest},
-    {"game/ending_key.jpg", 640, 480, true, EndingOther},
-    {"system/back.jpg", 640, 480, true, MenuBackSystem},
-    {"config/back.jpg", 640, 480, true, MenuBackConfig},
-    {"title/title.jpg", 640, 480, true, Title},
-    {"novel/nvdusk.jpg", 640, 480, true, NovelDusk},
-    {"novel/nvhut.jpg", 640, 480, true, NovelHut},
+    {"game/backn.jpg", 640, 480, true, BackHub},          {"game/backr.jpg", 640, 480, true, BackRed},
+    {"game/backg.jpg", 640, 480, true, BackGreen},        {"game/backb.jpg", 640, 480, true, BackBlue},
+    {"game/backy.jpg", 640, 480, true, BackYellow},       {"game/backl.jpg", 640, 480, true, BackTrial},
+    {"game/backl2.jpg", 1024, 480, true, BackRival},      {"game/backx.jpg", 640, 480, true, BackExtra},
+    {"game/frontr.png", 640, 480, false, FrontRed},       {"game/frontg.png", 454, 454, false, FrontGreen},
+    {"game/frontb.png", 45, 45, false, FrontBlue},        {"game/fronty.png", 1024, 480, false, FrontYellow},
+    {"game/frontl2.png", 1024, 480, false, FrontRival},   {"game/ending_qoo.jpg", 640, 480, true, EndingBest},
+    {"game/ending_key.jpg", 640, 480, true, EndingOther}, {"system/back.jpg", 640, 480, true, MenuBackSystem},
+    {"config/back.jpg", 640, 480, true, MenuBackConfig},  {"title/title.jpg", 640, 480, true, Title},
+    {"novel/nvdusk.jpg", 640, 480, true, NovelDusk},      {"novel/nvhut.jpg", 640, 480, true, NovelHut},
     {"novel/nvnight.jpg", 640, 480, true, NovelNight},
 };
 

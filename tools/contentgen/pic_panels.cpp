@@ -103,8 +103,10 @@ void Star(cairo_t* cr, double cx, double cy, double r1, double r2, int points) {
   cairo_new_path(cr);
   for (int i = 0; i < points * 2; ++i) {
     double a = -M_PI / 2 + i * M_PI / points, r = (i % 2 == 0) ? r1 : r2;
-    if (i == 0) cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
-    else cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
+    if (i == 0)
+      cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
+    else
+      cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
   }
   cairo_close_path(cr);
 }
@@ -270,10 +272,17 @@ void Floor(cairo_t* cr, char key, int frame) {
 
 Rgb BarrierColor(char c) {
   switch (c) {
-    case 'B': case 'b': return pal::kRouteBlue;
-    case 'G': case 'g': return pal::kRouteGreen;
-    case 'R': case 'r': return pal::kRouteRed;
-    default: return pal::kRouteYellow;
+    case 'B':
+    case 'b':
+      return pal::kRouteBlue;
+    case 'G':
+    case 'g':
+      return pal::kRouteGreen;
+    case 'R':
+    case 'r':
+      return pal::kRouteRed;
+    default:
+      return pal::kRouteYellow;
   }
 }
 
@@ -469,11 +478,16 @@ void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
 
 Rgb RouteTileColor(char key) {
   switch (key) {
-    case 'E': return pal::kRouteRed;
-    case 'J': return pal::kRouteGreen;
-    case 'U': return pal::kRouteBlue;
-    case 'A': return pal::kRouteYellow;
-    default: return Hex(0x8a5fc0);  // the night race: violet
+    case 'E':
+      return pal::kRouteRed;
+    case 'J':
+      return pal::kRouteGreen;
+    case 'U':
+      return pal::kRouteBlue;
+    case 'A':
+      return pal::kRouteYellow;
+    default:
+      return Hex(0x8a5fc0);  // the night race: violet
   }
 }
 
@@ -609,8 +623,10 @@ void Crack(cairo_t* cr, double x0, double y0, double x1, double y1, uint32_t see
     double o = pass == 0 ? 0.9 : 0;
     cairo_move_to(cr, px[0] + o, py[0] + o);
     for (int k = 1; k < 6; ++k) cairo_line_to(cr, px[k] + o, py[k] + o);
-    if (pass == 0) SetColor(cr, pal::kCream, 0.45);
-    else SetColor(cr, pal::kInk, 0.9);
+    if (pass == 0)
+      SetColor(cr, pal::kCream, 0.45);
+    else
+      SetColor(cr, pal::kInk, 0.9);
     cairo_set_line_width(cr, pass == 0 ? width * 0.8 : width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_stroke(cr);
@@ -678,19 +694,55 @@ void Crumble(cairo_t* cr, int n) {
 
 void DrawPanel(cairo_t* cr, char key, int frame) {
   switch (key) {
-    case '_': Bridge(cr, frame); break;
-    case '/': Slide(cr, frame); break;
-    case '<': Arrow(cr, 0, frame); break;
-    case '^': Arrow(cr, 1, frame); break;
-    case '>': Arrow(cr, 2, frame); break;
-    case 'v': Arrow(cr, 3, frame); break;
-    case 'B': case 'G': case 'R': case 'Y': BarrierClosed(cr, key, frame); break;
-    case 'b': case 'g': case 'r': case 'y': BarrierOpen(cr, key, frame); break;
-    case 'E': case 'J': case 'U': case 'A': case 'N': RouteTile(cr, key, frame); break;
-    case 's': Switch(cr, frame); break;
-    case 'w': Exit(cr, frame); break;
-    case '*': StarTile(cr, frame); break;
-    default: Floor(cr, key, frame); break;
+    case '_':
+      Bridge(cr, frame);
+      break;
+    case '/':
+      Slide(cr, frame);
+      break;
+    case '<':
+      Arrow(cr, 0, frame);
+      break;
+    case '^':
+      Arrow(cr, 1, frame);
+      break;
+    case '>':
+      Arrow(cr, 2, frame);
+      break;
+    case 'v':
+      Arrow(cr, 3, frame);
+      break;
+    case 'B':
+    case 'G':
+    case 'R':
+    case 'Y':
+      BarrierClosed(cr, key, frame);
+      break;
+    case 'b':
+    case 'g':
+    case 'r':
+    case 'y':
+      BarrierOpen(cr, key, frame);
+      break;
+    case 'E':
+    case 'J':
+    case 'U':
+    case 'A':
+    case 'N':
+      RouteTile(cr, key, frame);
+      break;
+    case 's':
+      Switch(cr, frame);
+      break;
+    case 'w':
+      Exit(cr, frame);
+      break;
+    case '*':
+      StarTile(cr, frame);
+      break;
+    default:
+      Floor(cr, key, frame);
+      break;
   }
 }
 
@@ -723,8 +775,10 @@ bool DrawPanelSheet(const std::string& contentDir, const std::string& path) {
       cairo_rectangle(cr, x, y, 64, 96);
       cairo_clip(cr);
       cairo_translate(cr, x, y);
-      if (p < 2) Crumble(cr, p * 3 + f);
-      else DrawPanel(cr, keyOf[static_cast<size_t>(p)], f);
+      if (p < 2)
+        Crumble(cr, p * 3 + f);
+      else
+        DrawPanel(cr, keyOf[static_cast<size_t>(p)], f);
       cairo_restore(cr);
     }
   return SavePng(c, path);

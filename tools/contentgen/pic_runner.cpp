@@ -7,12 +7,12 @@
 
 namespace qmgen {
 
-const Outfit kPlayerOutfit = {Hex(0xe07a2e), Hex(0xffe0c4), Hex(0xc8423a), Hex(0xf6ecd2),
-                              Hex(0x3b3a78), Hex(0xf2a93b), true, false, Hex(0xf3dfb0), false};
+const Outfit kPlayerOutfit = {Hex(0xe07a2e), Hex(0xffe0c4), Hex(0xc8423a), Hex(0xf6ecd2), Hex(0x3b3a78),
+                              Hex(0xf2a93b), true,          false,         Hex(0xf3dfb0), false};
 // The companion's cloak is a deep, saturated teal with a cream hem and a
 // bright scarf, so it reads on the warm floors of the race and on the night.
-const Outfit kCompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x118f94), Hex(0xf6ecd2),
-                                 Hex(0x23324f), Hex(0x8ff0e4), false, true, Hex(0xe4e2f2), true};
+const Outfit kCompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x118f94), Hex(0xf6ecd2), Hex(0x23324f),
+                                 Hex(0x8ff0e4), false,         true,          Hex(0xe4e2f2), true};
 
 Rgb Mix(Rgb a, Rgb b, double t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
@@ -409,7 +409,8 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
       cairo_curve_to(cr, cx - 8, headY - 6, cx - 12, headY - 2, cx - hr - 1, headY + 8);
       cairo_close_path(cr);
     }
-    if (!o.hood) InkFill(cr, o.hair);
+    if (!o.hood)
+      InkFill(cr, o.hair);
     else {
       SetColor(cr, o.hair);
       cairo_fill_preserve(cr);

@@ -230,8 +230,9 @@ bool ModeSel(const Strings& s, char L, const std::string& path) {
   struct Cell {
     int wj, hj, we, he;
   };
-  const Cell cells[9] = {{255, 21, 322, 18}, {186, 20, 150, 20}, {162, 20, 126, 20}, {186, 20, 138, 22}, {138, 24, 222, 20},
-                         {145, 28, 205, 24}, {117, 30, 160, 22}, {115, 27, 191, 22}, {292, 29, 117, 22}};
+  const Cell cells[9] = {{255, 21, 322, 18}, {186, 20, 150, 20}, {162, 20, 126, 20},
+                         {186, 20, 138, 22}, {138, 24, 222, 20}, {145, 28, 205, 24},
+                         {117, 30, 160, 22}, {115, 27, 191, 22}, {292, 29, 117, 22}};
   const Rgb routeColor[4] = {pal::kRouteRed, pal::kRouteGreen, pal::kRouteBlue, pal::kRouteYellow};
   Canvas c(322, 288);
   cairo_t* cr = c.cr();
@@ -261,8 +262,10 @@ void ModeIcon(cairo_t* cr, int m, double cx, double cy, bool used) {
     case 1:  // a spiked ball: harder layouts
       for (int i = 0; i < 16; ++i) {
         double a = i * M_PI / 8, r = (i % 2) ? 6 : 10;
-        if (i == 0) cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
-        else cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
+        if (i == 0)
+          cairo_move_to(cr, cx + r * cos(a), cy + r * sin(a));
+        else
+          cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
       }
       cairo_close_path(cr);
       InkFill(cr, used ? pal::kStone : pal::kDanger, 1.5);
@@ -476,8 +479,10 @@ bool Roll(const std::string& contentDir, const std::string& path) {
   double fixed = 0;
   int gaps = 0;
   for (auto& it : items) {
-    if (it.first == '~') ++gaps;
-    else fixed += height(it);
+    if (it.first == '~')
+      ++gaps;
+    else
+      fixed += height(it);
   }
   double gap = gaps ? std::max(30.0, (1880.0 - fixed) / gaps) : 0;
   if (fixed + gaps * gap > 1940) {
@@ -733,37 +738,53 @@ void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
     j.run = [cd](const std::string& out) { return Roll(cd, out + "/roll/roll.png"); };
     jobs->push_back(std::move(j));
   }
-  jobs->push_back(StringsJob("pic-title-menu", cd, "strings/title.txt", {"title/menu.png"}, {},
-                             [](const Strings& s, const std::string& out) { return TitleMenu(s, out + "/title/menu.png"); }));
-  jobs->push_back(StringsJob("pic-lang", cd, "strings/lang.txt", {"lang/lang.png"}, {},
-                             [](const Strings& s, const std::string& out) { return LangSheet(s, out + "/lang/lang.png"); }));
-  jobs->push_back(StringsJob("pic-score", cd, "strings/score.txt", {"score/score.png"}, {},
-                             [](const Strings& s, const std::string& out) { return Score(s, out + "/score/score.png"); }));
+  jobs->push_back(
+      StringsJob("pic-title-menu", cd, "strings/title.txt", {"title/menu.png"}, {},
+                 [](const Strings& s, const std::string& out) { return TitleMenu(s, out + "/title/menu.png"); }));
+  jobs->push_back(
+      StringsJob("pic-lang", cd, "strings/lang.txt", {"lang/lang.png"}, {},
+                 [](const Strings& s, const std::string& out) { return LangSheet(s, out + "/lang/lang.png"); }));
+  jobs->push_back(
+      StringsJob("pic-score", cd, "strings/score.txt", {"score/score.png"}, {},
+                 [](const Strings& s, const std::string& out) { return Score(s, out + "/score/score.png"); }));
   jobs->push_back(StringsJob("pic-replay", cd, "strings/replay.txt", {"replay/replay.png", "replay/demo.png"}, {},
                              [](const Strings& s, const std::string& out) {
                                return ReplayLabel(s, "replay", out + "/replay/replay.png") &&
                                       ReplayLabel(s, "demo", out + "/replay/demo.png");
                              }));
-  jobs->push_back(StringsJob("pic-mode", cd, "strings/mode.txt", {"game/mode.png"}, {},
-                             [](const Strings& s, const std::string& out) { return ModeItems(s, out + "/game/mode.png"); }));
-  jobs->push_back(StringsJob("pic-listen-back", cd, "strings/listen.txt", {"listen/back.jpg"}, {},
-                             [](const Strings& s, const std::string& out) { return ListenBack(s, out + "/listen/back.jpg"); }));
-  jobs->push_back(StringsJob("pic-listen", cd, "strings/listen.txt", {"listen/listen.png"}, {"data/listen/listen.txt"},
-                             [cd](const Strings& s, const std::string& out) { return Listen(cd, s, out + "/listen/listen.png"); }));
+  jobs->push_back(
+      StringsJob("pic-mode", cd, "strings/mode.txt", {"game/mode.png"}, {},
+                 [](const Strings& s, const std::string& out) { return ModeItems(s, out + "/game/mode.png"); }));
+  jobs->push_back(
+      StringsJob("pic-listen-back", cd, "strings/listen.txt", {"listen/back.jpg"}, {},
+                 [](const Strings& s, const std::string& out) { return ListenBack(s, out + "/listen/back.jpg"); }));
+  jobs->push_back(
+      StringsJob("pic-listen", cd, "strings/listen.txt", {"listen/listen.png"}, {"data/listen/listen.txt"},
+                 [cd](const Strings& s, const std::string& out) { return Listen(cd, s, out + "/listen/listen.png"); }));
   for (char L : {'j', 'e'}) {
     std::string l(1, L);
-    jobs->push_back(StringsJob("pic-pause-" + l, cd, "strings/pause.txt", {"pause/pause" + l + ".png"}, {},
-                               [L, l](const Strings& s, const std::string& out) { return Pause(s, L, out + "/pause/pause" + l + ".png"); }));
+    jobs->push_back(StringsJob(
+        "pic-pause-" + l, cd, "strings/pause.txt", {"pause/pause" + l + ".png"}, {},
+        [L, l](const Strings& s, const std::string& out) { return Pause(s, L, out + "/pause/pause" + l + ".png"); }));
     jobs->push_back(StringsJob("pic-config-" + l, cd, "strings/config.txt", {"config/config" + l + ".png"}, {},
-                               [L, l](const Strings& s, const std::string& out) { return Config(s, L, out + "/config/config" + l + ".png"); }));
+                               [L, l](const Strings& s, const std::string& out) {
+                                 return Config(s, L, out + "/config/config" + l + ".png");
+                               }));
     jobs->push_back(StringsJob("pic-modesel-" + l, cd, "strings/mode.txt", {"game/modesel" + l + ".png"}, {},
-                               [L, l](const Strings& s, const std::string& out) { return ModeSel(s, L, out + "/game/modesel" + l + ".png"); }));
-    jobs->push_back(StringsJob("pic-novel-" + l, cd, "story/novel.txt", {"novel/novel" + l + ".png"}, {},
-                               [L, l](const Strings& s, const std::string& out) { return Novel(s, L, out + "/novel/novel" + l + ".png"); }));
+                               [L, l](const Strings& s, const std::string& out) {
+                                 return ModeSel(s, L, out + "/game/modesel" + l + ".png");
+                               }));
+    jobs->push_back(StringsJob(
+        "pic-novel-" + l, cd, "story/novel.txt", {"novel/novel" + l + ".png"}, {},
+        [L, l](const Strings& s, const std::string& out) { return Novel(s, L, out + "/novel/novel" + l + ".png"); }));
     jobs->push_back(StringsJob("pic-howto-" + l, cd, "strings/pages.txt", {"title/howto" + l + ".jpg"}, {},
-                               [L, l](const Strings& s, const std::string& out) { return Page(s, "howto", L, out + "/title/howto" + l + ".jpg"); }));
+                               [L, l](const Strings& s, const std::string& out) {
+                                 return Page(s, "howto", L, out + "/title/howto" + l + ".jpg");
+                               }));
     jobs->push_back(StringsJob("pic-purpose-" + l, cd, "strings/pages.txt", {"title/purpose" + l + ".jpg"}, {},
-                               [L, l](const Strings& s, const std::string& out) { return Page(s, "purpose", L, out + "/title/purpose" + l + ".jpg"); }));
+                               [L, l](const Strings& s, const std::string& out) {
+                                 return Page(s, "purpose", L, out + "/title/purpose" + l + ".jpg");
+                               }));
   }
 }
 

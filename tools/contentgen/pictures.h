@@ -52,7 +52,7 @@ extern const Outfit kCompanionOutfit;
 // The sheets of the board's figures, each written as a PNG at `path`; false
 // when it could not be written.
 bool DrawRunnerSheet(const std::string& path, const Outfit& o, bool withBase);  // pic_runner.cpp
-bool DrawRings(const std::string& path);   // pic_rings.cpp: the danger rings
+bool DrawRings(const std::string& path);                                        // pic_rings.cpp: the danger rings
 bool DrawStatus(const std::string& path);  // pic_rings.cpp: the score counter's digits
 
 }  // namespace qmgen

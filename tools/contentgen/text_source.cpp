@@ -52,9 +52,7 @@ bool Strings::Load(const std::string& contentDir, const std::string& relative) {
   return ok_;
 }
 
-bool Strings::Has(const std::string& key, char lang) const {
-  return texts_.count(key + "." + lang) != 0;
-}
+bool Strings::Has(const std::string& key, char lang) const { return texts_.count(key + "." + lang) != 0; }
 
 std::string Strings::Raw(const std::string& key) const {
   auto it = texts_.find(key);

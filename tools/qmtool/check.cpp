@@ -195,8 +195,8 @@ class FileSource : public ar::Source {
 };
 
 bool SameEntry(const ar::Entry& a, const ar::Entry& b) {
-  return a.nameOffset == b.nameOffset && a.attributes == b.attributes && a.offset == b.offset &&
-         a.size == b.size && a.storedSize == b.storedSize;
+  return a.nameOffset == b.nameOffset && a.attributes == b.attributes && a.offset == b.offset && a.size == b.size &&
+         a.storedSize == b.storedSize;
 }
 
 // Every member must be found by its own name (as the game looks it up) and
@@ -243,14 +243,17 @@ Verdict CheckFile(const std::string& path) {
   std::string reason;
   if (!ReadSample(path, &sample, &reason)) return Bad(reason);
   switch (KindOf(sample)) {
-    case Kind::Picture: return CheckPicture(path);
-    case Kind::Sound: return CheckSound(path);
-    case Kind::Archive: return CheckArchive(path);
-    case Kind::Unknown: break;
+    case Kind::Picture:
+      return CheckPicture(path);
+    case Kind::Sound:
+      return CheckSound(path);
+    case Kind::Archive:
+      return CheckArchive(path);
+    case Kind::Unknown:
+      break;
   }
   return Bad("not a picture, sound or archive");
 }
-
 
 }  // namespace
 

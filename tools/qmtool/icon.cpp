@@ -54,13 +54,15 @@ int IconMain(int argc, char** argv) {
   }
   char* end = nullptr;
   long size = strtol(argv[1], &end, 10);
-  std::vector<uint32_t> pixels = (*end == '\0') ? media::PaintGameIcon(static_cast<int>(size)) : std::vector<uint32_t>();
+  std::vector<uint32_t> pixels =
+      (*end == '\0') ? media::PaintGameIcon(static_cast<int>(size)) : std::vector<uint32_t>();
   if (pixels.empty()) {
     fprintf(stderr, "qmtool icon: bad size '%s'\n", argv[1]);
     return 2;
   }
   std::string why;
-  if (!WriteWholeFile(argv[2], [&](FILE* out) { return PutRgbaPng(out, pixels, static_cast<int>(size)); }, &why)) {
+  if (!WriteWholeFile(
+          argv[2], [&](FILE* out) { return PutRgbaPng(out, pixels, static_cast<int>(size)); }, &why)) {
     fprintf(stderr, "qmtool icon: cannot write %s (%s)\n", argv[2], why.c_str());
     return 1;
   }

@@ -16,10 +16,9 @@
 // (numbered as the trace numbers frames) exactly the listed keys are held
 // until the next line; a line's keys are down on the frame it names. Keys: Up Down Left Right Z X Escape, or none;
 // the word Close on a line also asks for the window to be closed as that
-// frame is sampled (as the window system's close button does); '#' starts a comment. --trace prints one line per event: "FRAME scene
-// NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME
-// death", "FRAME mode M", "FRAME ending PATH", "FRAME end". --shot FRAME
-// writes the picture drawn on that frame. --no-draw switches rasterising and
+// frame is sampled (as the window system's close button does); '#' starts a comment. --trace prints one line per event:
+// "FRAME scene NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME death", "FRAME mode M", "FRAME
+// ending PATH", "FRAME end". --shot FRAME writes the picture drawn on that frame. --no-draw switches rasterising and
 // the board's drawing off and changes nothing else: the sound is still mixed
 // (the staff roll waits for its music), so the trace is the same. --stats prints what the media layer holds, one line
 // "FRAME stats blocks B images I sounds S files F fds D archives A music M"
@@ -236,11 +235,13 @@ void TraceEvent(GameEvent event, const char* detail) {
 }
 
 int Usage() {
-  fprintf(stderr,
-          "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw] [--stats]\n"
-          "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
-          "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
-          "                  [--trace] [--no-draw] [--stats]\n");
+  fprintf(
+      stderr,
+      "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw] "
+      "[--stats]\n"
+      "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
+      "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
+      "                  [--trace] [--no-draw] [--stats]\n");
   return 2;
 }
 

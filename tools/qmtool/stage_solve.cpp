@@ -98,10 +98,14 @@ int Help() {
 
 const char* ButtonName(int button) {
   switch (button) {
-    case ButtonDown: return "Down";
-    case ButtonLeft: return "Left";
-    case ButtonRight: return "Right";
-    default: return "Up";
+    case ButtonDown:
+      return "Down";
+    case ButtonLeft:
+      return "Left";
+    case ButtonRight:
+      return "Right";
+    default:
+      return "Up";
   }
 }
 }  // namespace

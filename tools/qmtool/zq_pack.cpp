@@ -83,8 +83,7 @@ struct Packer {
       // in upper case: either would leave the member unreachable.
       if (child.name.find('\\') != std::string::npos) return Refuse(item.path(), "name contains a backslash");
       auto [clash, fresh] = searchForms.emplace(ar::UpperAscii(child.name), item.path());
-      if (!fresh)
-        return Refuse(item.path(), "same name as " + clash->second.string() + " when letter case is ignored");
+      if (!fresh) return Refuse(item.path(), "same name as " + clash->second.string() + " when letter case is ignored");
       const std::string member = prefix + child.name;
       if (member.size() > ar::MaxPathLength) return Refuse(item.path(), "member path longer than 4096 bytes");
       if (child.directory) {
@@ -204,25 +203,28 @@ int Pack(const Options& o) {
   if (!p.AddDirectory(src, "", 0, &root, &sources)) return Fail(outPath, p.error);
   Packer::CollectFiles(&root, &nodes);
   std::string why;
-  const bool written = WriteWholeFile(outPath, [&](FILE* out) {
-    p.out = out;
-    uint8_t raw[ar::HeaderSize] = {};
-    bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
-    ok = ok && p.WriteFiles(sources, nodes);
-    if (!ok) return false;
-    ar::Header header;
-    header.version = p.version;
-    header.dataOffset = ar::HeaderSize;
-    header.blockOffset = static_cast<uint32_t>(ar::HeaderSize + p.written);
-    std::vector<uint8_t> block = ar::BuildTableBlock(root, &header);
-    if (static_cast<uint64_t>(header.blockOffset) + block.size() > 0xFFFFFFFFull) {
-      p.error = "the archive exceeds 4 GiB";
-      return false;
-    }
-    ok = p.Write(block.data(), block.size(), header.blockOffset);
-    ar::EncodeHeader(header, raw);
-    return ok && fseek(p.out, 0, SEEK_SET) == 0 && p.Write(raw, sizeof raw, 0);
-  }, &why);
+  const bool written = WriteWholeFile(
+      outPath,
+      [&](FILE* out) {
+        p.out = out;
+        uint8_t raw[ar::HeaderSize] = {};
+        bool ok = fwrite(raw, 1, sizeof raw, p.out) == sizeof raw;
+        ok = ok && p.WriteFiles(sources, nodes);
+        if (!ok) return false;
+        ar::Header header;
+        header.version = p.version;
+        header.dataOffset = ar::HeaderSize;
+        header.blockOffset = static_cast<uint32_t>(ar::HeaderSize + p.written);
+        std::vector<uint8_t> block = ar::BuildTableBlock(root, &header);
+        if (static_cast<uint64_t>(header.blockOffset) + block.size() > 0xFFFFFFFFull) {
+          p.error = "the archive exceeds 4 GiB";
+          return false;
+        }
+        ok = p.Write(block.data(), block.size(), header.blockOffset);
+        ar::EncodeHeader(header, raw);
+        return ok && fseek(p.out, 0, SEEK_SET) == 0 && p.Write(raw, sizeof raw, 0);
+      },
+      &why);
   p.out = nullptr;
   if (!written) return Fail(outPath, !p.error.empty() ? p.error : why);
   return 0;

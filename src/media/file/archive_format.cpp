@@ -13,8 +13,8 @@ namespace {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 void Put16(std::vector<uint8_t>* out, uint16_t v) {
@@ -155,11 +155,16 @@ bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t size) {
 
 const char* Describe(OpenResult result) {
   switch (result) {
-    case OpenResult::Ok: return "ok";
-    case OpenResult::Truncated: return "truncated header";
-    case OpenResult::BadMagic: return "not an archive (bad magic or version)";
-    case OpenResult::BadTable: return "damaged table";
-    case OpenResult::NoMemory: return "not enough memory for the table";
+    case OpenResult::Ok:
+      return "ok";
+    case OpenResult::Truncated:
+      return "truncated header";
+    case OpenResult::BadMagic:
+      return "not an archive (bad magic or version)";
+    case OpenResult::BadTable:
+      return "damaged table";
+    case OpenResult::NoMemory:
+      return "not enough memory for the table";
   }
   return "unknown error";
 }

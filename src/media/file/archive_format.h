@@ -210,8 +210,7 @@ struct PackNode {
 // Member bytes as they go into the data area: LZ-compressed when that is
 // smaller (and the version allows it and `store` is false), else as is.
 // Sets *storedSize to the compressed size or StoredMark.
-std::vector<uint8_t> EncodeMember(const uint8_t* data, size_t size, uint16_t version, bool store,
-                                  uint32_t* storedSize);
+std::vector<uint8_t> EncodeMember(const uint8_t* data, size_t size, uint16_t version, bool store, uint32_t* storedSize);
 // Lays out the table block of `root` (its children are the archive's root
 // entries). Fills the block offsets of `header`.
 std::vector<uint8_t> BuildTableBlock(const PackNode& root, Header* header);

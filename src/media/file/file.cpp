@@ -298,8 +298,7 @@ DataFileHandle OpenMember(OpenArchive* a, const std::vector<std::string>& parts,
       return 0;
     }
   }
-  if (!a->reader.MemberInRange(entry) ||
-      (entry.IsCompressed() && !a->reader.LoadMember(entry, &f.decoded))) {
+  if (!a->reader.MemberInRange(entry) || (entry.IsCompressed() && !a->reader.LoadMember(entry, &f.decoded))) {
     LogPrintf("アーカイブ %s のファイル %s が壊れています", a->name.c_str(), member.c_str());
     f = DataFile{};
     return 0;
@@ -412,10 +411,10 @@ int FindFirst(const char*, void*) { return -1; }
 int FindNext(int, void*) { return -1; }
 int FindClose(int) { return -1; }
 
-const FileAccessTable ArchiveTable = {ArchiveOpen, CommonClose, CommonTell, CommonSeek, CommonRead, CommonEof,
-                                      IdleWait, SetCurrentDir, GetCurrentDir, FindFirst, FindNext, FindClose};
-const FileAccessTable PlainTable = {PlainOpen, CommonClose, CommonTell, CommonSeek, CommonRead, CommonEof,
-                                    IdleWait, SetCurrentDir, GetCurrentDir, FindFirst, FindNext, FindClose};
+const FileAccessTable ArchiveTable = {ArchiveOpen, CommonClose,   CommonTell,    CommonSeek, CommonRead, CommonEof,
+                                      IdleWait,    SetCurrentDir, GetCurrentDir, FindFirst,  FindNext,   FindClose};
+const FileAccessTable PlainTable = {PlainOpen, CommonClose,   CommonTell,    CommonSeek, CommonRead, CommonEof,
+                                    IdleWait,  SetCurrentDir, GetCurrentDir, FindFirst,  FindNext,   FindClose};
 
 const FileAccessTable& Table() {
   FileState& s = S();

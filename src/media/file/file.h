@@ -17,10 +17,10 @@ size_t DataFileRead(void* buffer, size_t count, DataFileHandle handle);
 int DataFileEof(DataFileHandle handle);  // 1 at the end, 0 before it, -1 for an invalid handle
 
 // Layer services beyond the game's use, for the image and sound loaders.
-int64_t DataFileTell(DataFileHandle handle);                            // -1 invalid
+int64_t DataFileTell(DataFileHandle handle);  // -1 invalid
 // SEEK_SET/CUR/END; 0, or -1 (position unchanged) for a target outside 0..size.
 int DataFileSeek(DataFileHandle handle, int64_t offset, int origin);
-int64_t DataFileSize(DataFileHandle handle);                            // -1 invalid
+int64_t DataFileSize(DataFileHandle handle);  // -1 invalid
 
 int SetArchiveExtension(const char* extension);  // 0; without the dot; empty or 64+ bytes = default
 int SetArchiveKey(const char* key);              // 0; first 12 bytes kept; null or "" clears the key

@@ -129,9 +129,7 @@ struct Candidate {
   uint32_t distance;
 };
 
-inline unsigned DistanceBytes(uint32_t distance) {
-  return distance <= 0x100 ? 1 : distance <= 0x10000 ? 2 : 3;
-}
+inline unsigned DistanceBytes(uint32_t distance) { return distance <= 0x100 ? 1 : distance <= 0x10000 ? 2 : 3; }
 inline uint32_t MatchCost(uint32_t length, uint32_t distance) {
   return 2 + DistanceBytes(distance) + (length - MinMatch >= 32 ? 1 : 0);
 }

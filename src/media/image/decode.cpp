@@ -28,7 +28,9 @@ namespace {
 uint64_t pixelLimit = 0;
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool SizeAllowed(int64_t w, int64_t h) {
   if (w <= 0 || h <= 0 || w > MaxImageSide || h > MaxImageSide) return false;

@@ -19,29 +19,29 @@ enum : int {
   DrawTransparent = 1,  // ... blend by the picture's alpha (colour-keyed pixels left out)
   RectOutline = 0,      // DrawRectangle's fill flag
   RectFilled = 1,
-  BlendNone = 0,        // SetBlendMode's mode: the parameter is ignored
-  BlendAlpha = 1,       // ... the parameter is the opacity, 0-255
-  AlphaFull = 255,      // SetBlendMode's parameter: fully opaque
-  FilterNearest = 0,    // SetDrawFilterMode's mode
+  BlendNone = 0,      // SetBlendMode's mode: the parameter is ignored
+  BlendAlpha = 1,     // ... the parameter is the opacity, 0-255
+  AlphaFull = 255,    // SetBlendMode's parameter: fully opaque
+  FilterNearest = 0,  // SetDrawFilterMode's mode
   FilterBilinear = 1,
 };
 
-int SetTransparentColor(int r, int g, int b);  // 0; colour key for images made afterwards
+int SetTransparentColor(int r, int g, int b);    // 0; colour key for images made afterwards
 int LoadImage(const char* path, int noTexture);  // handle, or -1 (missing or undecodable)
 // Reads the file now and decodes it on a worker thread, so that a later
 // LoadImage of the same path only takes the pixels (waiting for the decode
 // when it is still running). 0, or -1 when the file cannot be read.
 int PrepareImage(const char* path);
 int CreateSubImage(int x, int y, int width, int height, int source);  // handle, or -1
-int FreeImage(int handle, int logFlag);  // 0, or -1
-int DrawImage(float x, float y, int handle, int transparent);  // 0, or -1
+int FreeImage(int handle, int logFlag);                               // 0, or -1
+int DrawImage(float x, float y, int handle, int transparent);         // 0, or -1
 int DrawImageStretched(float x1, float y1, float x2, float y2, int handle, int transparent);
 int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t color, int fill);  // 0
-uint32_t PackColor(int r, int g, int b);  // (r << 16) + (g << 8) + b on the 32-bit screen
-int SetBlendMode(int mode, int parameter);  // 0; parameter clamped to 0-255
-int SetDrawBrightness(int r, int g, int b);  // 0; each clamped to 0-255
+uint32_t PackColor(int r, int g, int b);                    // (r << 16) + (g << 8) + b on the 32-bit screen
+int SetBlendMode(int mode, int parameter);                  // 0; parameter clamped to 0-255
+int SetDrawBrightness(int r, int g, int b);                 // 0; each clamped to 0-255
 int SetClipRect(int left, int top, int right, int bottom);  // 0
-int SetDrawFilterMode(int mode);  // 0; 0 nearest, 1 bilinear
+int SetDrawFilterMode(int mode);                            // 0; 0 nearest, 1 bilinear
 
 // Layer services beyond the game's use.
 // A blank image that can be selected as a draw target; handle or -1.

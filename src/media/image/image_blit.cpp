@@ -268,7 +268,8 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t color, int fill) {
 
 uint32_t PackColor(int r, int g, int b) {
   FacadeGuard guard;
-  return (uint32_t(std::clamp(r, 0, 255)) << 16) + (uint32_t(std::clamp(g, 0, 255)) << 8) + uint32_t(std::clamp(b, 0, 255));
+  return (uint32_t(std::clamp(r, 0, 255)) << 16) + (uint32_t(std::clamp(g, 0, 255)) << 8) +
+         uint32_t(std::clamp(b, 0, 255));
 }
 
 int SetBlendMode(int mode, int parameter) {

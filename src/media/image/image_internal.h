@@ -62,16 +62,16 @@ void SetDecodePixelLimit(uint64_t pixels);
 // holds the layer lock); logs and returns -1 when no decoder accepts them.
 int LoadImageFromMemory(const uint8_t* data, size_t size, const char* name);
 bool ImageSize(int handle, int* width, int* height);  // false for an invalid handle
-int ImageCount();      // slots in use
-int ImageHighWater();  // one past the highest slot handed out and still relevant
+int ImageCount();                                     // slots in use
+int ImageHighWater();                                 // one past the highest slot handed out and still relevant
 
 // ---- pixel kernels (kernels.cpp) ----
 // How source pixels meet the target. Every channel result is
 // exact integer arithmetic (x / 255 truncated), identical on every code path.
 struct BlendParams {
   uint16_t bright[3] = {255, 255, 255};  // B, G, R factors 0-255
-  uint16_t param = 255;    // blend parameter 0-255 (255 for mode 0)
-  bool useAlpha = false;   // multiply the parameter by the pixel's own alpha
+  uint16_t param = 255;                  // blend parameter 0-255 (255 for mode 0)
+  bool useAlpha = false;                 // multiply the parameter by the pixel's own alpha
   // With useAlpha and param 255: every alpha is 0 or 255 (a colour-keyed
   // picture), so each pixel is either written or skipped.
   bool keyOnly = false;
@@ -79,8 +79,8 @@ struct BlendParams {
 // Each kernel covers `rows` rows of n pixels; pitches count pixels.
 // dst = src' * a + dst * (1 - a), src' = src * bright / 255, a = param (* alpha) / 255.
 // The target keeps its own top byte.
-using BlendFn = void (*)(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n,
-                         int rows, const BlendParams& p);
+using BlendFn = void (*)(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int n, int rows,
+                         const BlendParams& p);
 // dst = color * a / 255 + dst * (255 - a) / 255 per channel, a = 0-255.
 using FillFn = void (*)(uint32_t* dst, ptrdiff_t dstPitch, int n, int rows, uint32_t color, int alpha);
 // dst = src with the target's top byte kept (copy), or with top byte 0

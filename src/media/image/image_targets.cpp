@@ -85,6 +85,7 @@ int SetClipRect(int left, int top, int right, int bottom) {
   if (top > bottom) std::swap(top, bottom);
   int w = 0, h = 0;
   TargetSize(area.state.target, &w, &h);
-  area.state.clip = Rect{std::clamp(left, 0, w), std::clamp(top, 0, h), std::clamp(right, 0, w), std::clamp(bottom, 0, h)};
+  area.state.clip =
+      Rect{std::clamp(left, 0, w), std::clamp(top, 0, h), std::clamp(right, 0, w), std::clamp(bottom, 0, h)};
   return 0;
 }

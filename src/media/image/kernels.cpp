@@ -140,8 +140,12 @@ struct Avx2Ops {
     return _mm256_and_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 1),
                             _mm256_set1_epi16(static_cast<short>(0xFF00)));
   }
-  QM_AVX2 static bool AllTopZero(V v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
-  QM_AVX2 static bool AllTopFull(V v) { return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))); }
+  QM_AVX2 static bool AllTopZero(V v) {
+    return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  }
+  QM_AVX2 static bool AllTopFull(V v) {
+    return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  }
 };
 
 #define QM_AVX512 __attribute__((target("avx512f,avx512bw")))
@@ -188,39 +192,36 @@ struct Avx512Ops {
 // the per-call set-up is paid once per picture rather than once per row.
 // Sprites are short rows far apart, too short for the hardware to see a
 // stream in: the next row's first lines are fetched ahead.
-#define QM_ROWS(...)                                                               \
-  for (int row = 0; row < rows; ++row) {                                           \
-    const uint32_t* src = QM_SRC_ROW;                                              \
-    uint32_t* dst = dstRows + ptrdiff_t(row) * dstPitch;                           \
-    (void)src;                                                                     \
-    if (row + 1 < rows) {                                                          \
-      for (int k = 0; k < n && k < 128; k += 16) {                                 \
-        if (src) __builtin_prefetch(src + QM_SRC_PITCH + k);                         \
-        __builtin_prefetch(dst + dstPitch + k, 1);                                 \
-      }                                                                            \
-    }                                                                              \
-    int i = 0;                                                                     \
-    __VA_ARGS__                                                                    \
+#define QM_ROWS(...)                                                                                                   \
+  for (int row = 0; row < rows; ++row) {                                                                               \
+    const uint32_t* src = QM_SRC_ROW;                                                                                  \
+    uint32_t* dst = dstRows + ptrdiff_t(row) * dstPitch;                                                               \
+    (void)src;                                                                                                         \
+    if (row + 1 < rows) {                                                                                              \
+      for (int k = 0; k < n && k < 128; k += 16) {                                                                     \
+        if (src) __builtin_prefetch(src + QM_SRC_PITCH + k);                                                           \
+        __builtin_prefetch(dst + dstPitch + k, 1);                                                                     \
+      }                                                                                                                \
+    }                                                                                                                  \
+    int i = 0;                                                                                                         \
+    __VA_ARGS__                                                                                                        \
   }
 
 #define QM_SRC_ROW srcRows + ptrdiff_t(row) * srcPitch
 #define QM_SRC_PITCH srcPitch
 
 // dst = src rgb, dst top byte.
-#define QM_COPY_BODY(O)                                             \
-  const O::V rgbMask = O::Set32(0x00FFFFFFu);                       \
-  const O::V topMask = O::Set32(0xFF000000u);                       \
-  QM_ROWS(                                                          \
-    for (; i + O::N <= n; i += O::N)                                \
-      O::Store(dst + i, O::Or(O::And(O::Load(src + i), rgbMask),    \
-                              O::And(O::Load(dst + i), topMask)));  \
-    CopyScalar(src + i, 0, dst + i, 0, n - i, 1);)
+#define QM_COPY_BODY(O)                                                                                                \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                                          \
+  const O::V topMask = O::Set32(0xFF000000u);                                                                          \
+  QM_ROWS(for (; i + O::N <= n; i += O::N)                                                                             \
+              O::Store(dst + i, O::Or(O::And(O::Load(src + i), rgbMask), O::And(O::Load(dst + i), topMask)));          \
+          CopyScalar(src + i, 0, dst + i, 0, n - i, 1);)
 
-#define QM_COPY_RGB_BODY(O)                                         \
-  const O::V rgbMask = O::Set32(0x00FFFFFFu);                       \
-  QM_ROWS(                                                          \
-    for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::And(O::Load(src + i), rgbMask)); \
-    CopyRgbScalar(src + i, 0, dst + i, 0, n - i, 1);)
+#define QM_COPY_RGB_BODY(O)                                                                                            \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                                          \
+  QM_ROWS(for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::And(O::Load(src + i), rgbMask));                       \
+          CopyRgbScalar(src + i, 0, dst + i, 0, n - i, 1);)
 
 // Each channel pair is scaled by the brightness and mixed with the target by
 // the weight a: s * a + d * (255 - a) = 255 d + (s - d) a, which fits 16
@@ -228,107 +229,106 @@ struct Avx512Ops {
 // (keyOnly) only choose per pixel between the scaled source and the target.
 // The last pixels of a row, fewer than a block, go through one block of
 // padded copies.
-#define QM_BLEND_BODY(O, SELF)                                                                    \
-  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
-  const O::V topMask = O::Set32(0xFF000000u);                                                     \
-  const O::V pairMask = O::Set32(0x00FF00FFu);                                                    \
-  const bool fullBright = p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255;         \
-  const O::V brightBR = O::Set32(uint32_t(p.bright[0]) | uint32_t(p.bright[2]) << 16);            \
-  const O::V brightGA = O::Set32(uint32_t(p.bright[1]) | uint32_t(255) << 16);                    \
-  const O::V param = O::Set16(p.param);                                                           \
-  const bool useAlpha = p.useAlpha, fullParam = p.param == 255;                                   \
-  const bool keyOnly = useAlpha && p.keyOnly && fullParam;                                        \
-  const bool opaqueCopy = fullBright && fullParam;                                                \
-  QM_ROWS(                                                                                        \
-  for (; i + O::N <= n; i += O::N) {                                                              \
-    O::V s = O::Load(src + i);                                                                    \
-    if (useAlpha) {                                                                               \
-      if (O::AllTopZero(s)) continue;                                                             \
-      if (keyOnly) {                                                                              \
-        O::V d = O::Load(dst + i);                                                                \
-        O::V sp = s;                                                                              \
-        if (!fullBright)                                                                          \
-          sp = O::Or(O::Div255(O::Mul(O::And(s, pairMask), brightBR)),                            \
-                     O::Div255Hi(O::Mul(O::Shr8(s), brightGA)));                                  \
-        O::V m = O::And(O::Srai32(s), rgbMask);                                                   \
-        O::Store(dst + i, O::Or(O::And(m, sp), O::AndNot(m, d)));                                 \
-        continue;                                                                                 \
-      }                                                                                           \
-      if (opaqueCopy && O::AllTopFull(s)) {                                                       \
-        O::Store(dst + i, O::Or(O::And(s, rgbMask), O::And(O::Load(dst + i), topMask)));          \
-        continue;                                                                                 \
-      }                                                                                           \
-    }                                                                                             \
-    O::V d = O::Load(dst + i);                                                                    \
-    O::V a = !useAlpha ? param : fullParam ? O::AlphaPair(s) : O::ScaledAlphaPair(s, param);     \
-    O::V sbr = O::And(s, pairMask), sga = O::Shr8(s);                                             \
-    if (!fullBright) {                                                                            \
-      sbr = O::Div255(O::Mul(sbr, brightBR));                                                     \
-      sga = O::Div255(O::Mul(sga, brightGA));                                                     \
-    }                                                                                             \
-    O::V dbr = O::And(d, pairMask), dga = O::Shr8(d);                                             \
-    O::V obr = O::Div255(O::Add(O::Sub(O::Shl8(dbr), dbr), O::Mul(O::Sub(sbr, dbr), a)));         \
-    O::V oga = O::Div255Hi(O::Add(O::Sub(O::Shl8(dga), dga), O::Mul(O::Sub(sga, dga), a)));       \
-    O::Store(dst + i, O::Or(O::And(O::Or(obr, oga), rgbMask), O::And(d, topMask)));               \
-  }                                                                                               \
-  if (i < n) {                                                                                    \
-    uint32_t ts[O::N] = {}, td[O::N] = {};                                                        \
-    for (int k = 0; k < n - i; ++k) ts[k] = src[i + k], td[k] = dst[i + k];                       \
-    SELF(ts, 0, td, 0, O::N, 1, p);                                                               \
-    for (int k = 0; k < n - i; ++k) dst[i + k] = td[k];                                           \
-  })
+#define QM_BLEND_BODY(O, SELF)                                                                                         \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                                          \
+  const O::V topMask = O::Set32(0xFF000000u);                                                                          \
+  const O::V pairMask = O::Set32(0x00FF00FFu);                                                                         \
+  const bool fullBright = p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255;                              \
+  const O::V brightBR = O::Set32(uint32_t(p.bright[0]) | uint32_t(p.bright[2]) << 16);                                 \
+  const O::V brightGA = O::Set32(uint32_t(p.bright[1]) | uint32_t(255) << 16);                                         \
+  const O::V param = O::Set16(p.param);                                                                                \
+  const bool useAlpha = p.useAlpha, fullParam = p.param == 255;                                                        \
+  const bool keyOnly = useAlpha && p.keyOnly && fullParam;                                                             \
+  const bool opaqueCopy = fullBright && fullParam;                                                                     \
+  QM_ROWS(                                                                                                             \
+      for (; i + O::N <= n; i += O::N) {                                                                               \
+        O::V s = O::Load(src + i);                                                                                     \
+        if (useAlpha) {                                                                                                \
+          if (O::AllTopZero(s)) continue;                                                                              \
+          if (keyOnly) {                                                                                               \
+            O::V d = O::Load(dst + i);                                                                                 \
+            O::V sp = s;                                                                                               \
+            if (!fullBright)                                                                                           \
+              sp = O::Or(O::Div255(O::Mul(O::And(s, pairMask), brightBR)), O::Div255Hi(O::Mul(O::Shr8(s), brightGA))); \
+            O::V m = O::And(O::Srai32(s), rgbMask);                                                                    \
+            O::Store(dst + i, O::Or(O::And(m, sp), O::AndNot(m, d)));                                                  \
+            continue;                                                                                                  \
+          }                                                                                                            \
+          if (opaqueCopy && O::AllTopFull(s)) {                                                                        \
+            O::Store(dst + i, O::Or(O::And(s, rgbMask), O::And(O::Load(dst + i), topMask)));                           \
+            continue;                                                                                                  \
+          }                                                                                                            \
+        }                                                                                                              \
+        O::V d = O::Load(dst + i);                                                                                     \
+        O::V a = !useAlpha ? param : fullParam ? O::AlphaPair(s) : O::ScaledAlphaPair(s, param);                       \
+        O::V sbr = O::And(s, pairMask), sga = O::Shr8(s);                                                              \
+        if (!fullBright) {                                                                                             \
+          sbr = O::Div255(O::Mul(sbr, brightBR));                                                                      \
+          sga = O::Div255(O::Mul(sga, brightGA));                                                                      \
+        }                                                                                                              \
+        O::V dbr = O::And(d, pairMask), dga = O::Shr8(d);                                                              \
+        O::V obr = O::Div255(O::Add(O::Sub(O::Shl8(dbr), dbr), O::Mul(O::Sub(sbr, dbr), a)));                          \
+        O::V oga = O::Div255Hi(O::Add(O::Sub(O::Shl8(dga), dga), O::Mul(O::Sub(sga, dga), a)));                        \
+        O::Store(dst + i, O::Or(O::And(O::Or(obr, oga), rgbMask), O::And(d, topMask)));                                \
+      } if (i < n) {                                                                                                   \
+        uint32_t ts[O::N] = {}, td[O::N] = {};                                                                         \
+        for (int k = 0; k < n - i; ++k) ts[k] = src[i + k], td[k] = dst[i + k];                                        \
+        SELF(ts, 0, td, 0, O::N, 1, p);                                                                                \
+        for (int k = 0; k < n - i; ++k) dst[i + k] = td[k];                                                            \
+      })
 
-#define QM_FILL_BODY(O, SELF)                                                                     \
-  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                     \
-  const O::V topMask = O::Set32(0xFF000000u);                                                     \
-  const O::V pairMask = O::Set32(0x00FF00FFu);                                                    \
-  const uint32_t a = static_cast<uint32_t>(alpha);                                                \
-  const O::V c = O::Set32(color & 0x00FFFFFFu);                                                   \
-  const O::V caBR = O::Set32((color & 255) * a | ((color >> 16) & 255) * a << 16);                \
-  const O::V caGA = O::Set32(((color >> 8) & 255) * a);                                           \
-  const O::V inv = O::Set16(static_cast<uint16_t>(255 - alpha));                                 \
-  QM_ROWS(                                                                                        \
-  if (alpha == 255) {                                                                             \
-    for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::Or(c, O::And(O::Load(dst + i), topMask))); \
-  } else {                                                                                        \
-    for (; i + O::N <= n; i += O::N) {                                                            \
-      O::V d = O::Load(dst + i);                                                                  \
-      O::V obr = O::Div255(O::Add(caBR, O::Mul(O::And(d, pairMask), inv)));                       \
-      O::V oga = O::Div255Hi(O::Add(caGA, O::Mul(O::Shr8(d), inv)));                              \
-      O::Store(dst + i, O::Or(O::And(O::Or(obr, oga), rgbMask), O::And(d, topMask)));             \
-    }                                                                                             \
-  }                                                                                               \
-  if (i < n) {                                                                                    \
-    uint32_t td[O::N] = {};                                                                       \
-    for (int k = 0; k < n - i; ++k) td[k] = dst[i + k];                                           \
-    SELF(td, 0, O::N, 1, color, alpha);                                                           \
-    for (int k = 0; k < n - i; ++k) dst[i + k] = td[k];                                           \
-  })
+#define QM_FILL_BODY(O, SELF)                                                                                          \
+  const O::V rgbMask = O::Set32(0x00FFFFFFu);                                                                          \
+  const O::V topMask = O::Set32(0xFF000000u);                                                                          \
+  const O::V pairMask = O::Set32(0x00FF00FFu);                                                                         \
+  const uint32_t a = static_cast<uint32_t>(alpha);                                                                     \
+  const O::V c = O::Set32(color & 0x00FFFFFFu);                                                                        \
+  const O::V caBR = O::Set32((color & 255) * a | ((color >> 16) & 255) * a << 16);                                     \
+  const O::V caGA = O::Set32(((color >> 8) & 255) * a);                                                                \
+  const O::V inv = O::Set16(static_cast<uint16_t>(255 - alpha));                                                       \
+  QM_ROWS(                                                                                                             \
+      if (alpha == 255) {                                                                                              \
+        for (; i + O::N <= n; i += O::N) O::Store(dst + i, O::Or(c, O::And(O::Load(dst + i), topMask)));               \
+      } else {                                                                                                         \
+        for (; i + O::N <= n; i += O::N) {                                                                             \
+          O::V d = O::Load(dst + i);                                                                                   \
+          O::V obr = O::Div255(O::Add(caBR, O::Mul(O::And(d, pairMask), inv)));                                        \
+          O::V oga = O::Div255Hi(O::Add(caGA, O::Mul(O::Shr8(d), inv)));                                               \
+          O::Store(dst + i, O::Or(O::And(O::Or(obr, oga), rgbMask), O::And(d, topMask)));                              \
+        }                                                                                                              \
+      } if (i < n) {                                                                                                   \
+        uint32_t td[O::N] = {};                                                                                        \
+        for (int k = 0; k < n - i; ++k) td[k] = dst[i + k];                                                            \
+        SELF(td, 0, O::N, 1, color, alpha);                                                                            \
+        for (int k = 0; k < n - i; ++k) dst[i + k] = td[k];                                                            \
+      })
 
-#define QM_COPY_ARGS const uint32_t* srcRows, ptrdiff_t srcPitch, uint32_t* dstRows, ptrdiff_t dstPitch, int n, int rows
+#define QM_COPY_ARGS const uint32_t *srcRows, ptrdiff_t srcPitch, uint32_t *dstRows, ptrdiff_t dstPitch, int n, int rows
 #define QM_BLEND_ARGS QM_COPY_ARGS, const BlendParams& p
-#define QM_FILL_ARGS uint32_t* dstRows, ptrdiff_t dstPitch, int n, int rows, uint32_t color, int alpha
+#define QM_FILL_ARGS uint32_t *dstRows, ptrdiff_t dstPitch, int n, int rows, uint32_t color, int alpha
 
 void CopySse2(QM_COPY_ARGS) { QM_COPY_BODY(Sse2Ops) }
 void CopyRgbSse2(QM_COPY_ARGS) { QM_COPY_RGB_BODY(Sse2Ops) }
-void BlendSse2(QM_BLEND_ARGS) { QM_BLEND_BODY(Sse2Ops, BlendSse2) }
+void BlendSse2(QM_BLEND_ARGS){QM_BLEND_BODY(Sse2Ops, BlendSse2)}
 
-QM_AVX2 void CopyAvx2(QM_COPY_ARGS) { QM_COPY_BODY(Avx2Ops) }
-QM_AVX2 void CopyRgbAvx2(QM_COPY_ARGS) { QM_COPY_RGB_BODY(Avx2Ops) }
-QM_AVX2 void BlendAvx2(QM_BLEND_ARGS) { QM_BLEND_BODY(Avx2Ops, BlendAvx2) }
+QM_AVX2 void CopyAvx2(QM_COPY_ARGS){QM_COPY_BODY(Avx2Ops)} QM_AVX2
+    void CopyRgbAvx2(QM_COPY_ARGS){QM_COPY_RGB_BODY(Avx2Ops)} QM_AVX2
+    void BlendAvx2(QM_BLEND_ARGS){QM_BLEND_BODY(Avx2Ops, BlendAvx2)}
 
-QM_AVX512 void CopyAvx512(QM_COPY_ARGS) { QM_COPY_BODY(Avx512Ops) }
-QM_AVX512 void CopyRgbAvx512(QM_COPY_ARGS) { QM_COPY_RGB_BODY(Avx512Ops) }
-QM_AVX512 void BlendAvx512(QM_BLEND_ARGS) { QM_BLEND_BODY(Avx512Ops, BlendAvx512) }
+QM_AVX512 void CopyAvx512(QM_COPY_ARGS){QM_COPY_BODY(Avx512Ops)} QM_AVX512
+    void CopyRgbAvx512(QM_COPY_ARGS){QM_COPY_RGB_BODY(Avx512Ops)} QM_AVX512 void BlendAvx512(QM_BLEND_ARGS) {
+  QM_BLEND_BODY(Avx512Ops, BlendAvx512)
+}
 
 // Fill has no source rows.
 #undef QM_SRC_ROW
 #undef QM_SRC_PITCH
 #define QM_SRC_ROW nullptr
 #define QM_SRC_PITCH 0
-void FillSse2(QM_FILL_ARGS) { QM_FILL_BODY(Sse2Ops, FillSse2) }
-QM_AVX2 void FillAvx2(QM_FILL_ARGS) { QM_FILL_BODY(Avx2Ops, FillAvx2) }
-QM_AVX512 void FillAvx512(QM_FILL_ARGS) { QM_FILL_BODY(Avx512Ops, FillAvx512) }
+void FillSse2(QM_FILL_ARGS){QM_FILL_BODY(Sse2Ops, FillSse2)} QM_AVX2
+    void FillAvx2(QM_FILL_ARGS){QM_FILL_BODY(Avx2Ops, FillAvx2)} QM_AVX512 void FillAvx512(QM_FILL_ARGS) {
+  QM_FILL_BODY(Avx512Ops, FillAvx512)
+}
 
 #endif  // QM_X86
 

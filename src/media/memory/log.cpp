@@ -15,7 +15,7 @@ namespace media {
 namespace {
 
 struct LogState {
-  std::string path;       // absolute, fixed when the log starts
+  std::string path;  // absolute, fixed when the log starts
   bool open = false;
   int indent = 0;
   bool atLineStart = true;

@@ -50,8 +50,7 @@ void PaintQuillAt(int size, uint32_t* pixels) {
         colour = Mix(colour, feather, vane);
         discAlpha = std::max(discAlpha, vane);
       }
-      float shaft =
-          std::clamp((1.0f - Segment(px, py, 52.0f, 8.0f, 13.0f, 53.0f, &along)) * unit + 0.5f, 0.0f, 1.0f);
+      float shaft = std::clamp((1.0f - Segment(px, py, 52.0f, 8.0f, 13.0f, 53.0f, &along)) * unit + 0.5f, 0.0f, 1.0f);
       if (shaft > 0.0f) {
         colour = Mix(colour, 0xFF7A5230u, shaft * 0.8f);
         discAlpha = std::max(discAlpha, shaft);

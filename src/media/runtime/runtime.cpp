@@ -159,8 +159,7 @@ bool SetUpWindow() {
   rt.pumpStop = false;
   rt.pumpEnded = false;
   rt.pumpThread = plat::ThreadStart(PumpThreadMain, nullptr, "MessagePump");
-  if (!rt.pumpThread)
-    LogWrite("ProcessMessage をひたすら呼びつづけるスレッドの立ち上げに失敗しました\n");
+  if (!rt.pumpThread) LogWrite("ProcessMessage をひたすら呼びつづけるスレッドの立ち上げに失敗しました\n");
   return true;
 }
 

@@ -18,15 +18,15 @@ struct LocalDateTime {
 };
 
 // ---- settings (any time; most take effect at MediaInit) ----
-int ChangeWindowMode(int windowed);          // 0; after init switches full screen <-> window
-int SetWindowTitle(const char* text);        // 0; keeps up to 255 bytes
-int SetLogOutput(int on);                    // 0; whether Log.txt is written
-int SetAlwaysRun(int on);                    // 0; keep running while the window is inactive
-int SetWindowIcon(int resourceId);           // 0; WindowIconGame or WindowIconDefault
-int SetWindowScale(double scale);            // 0; 0, negative or NaN store 1.0
-int SetAllowMultipleInstances(int allow);    // 0
-int SetUseArchives(int on);                  // 0; read at MediaInit (data files)
-int SetWaitVSync(int on);                    // 0; MediaInit forces it on
+int ChangeWindowMode(int windowed);        // 0; after init switches full screen <-> window
+int SetWindowTitle(const char* text);      // 0; keeps up to 255 bytes
+int SetLogOutput(int on);                  // 0; whether Log.txt is written
+int SetAlwaysRun(int on);                  // 0; keep running while the window is inactive
+int SetWindowIcon(int resourceId);         // 0; WindowIconGame or WindowIconDefault
+int SetWindowScale(double scale);          // 0; 0, negative or NaN store 1.0
+int SetAllowMultipleInstances(int allow);  // 0
+int SetUseArchives(int on);                // 0; read at MediaInit (data files)
+int SetWaitVSync(int on);                  // 0; MediaInit forces it on
 // 0 = set (or stored, before init); -1 = refused (bad size or depth);
 // -2 = fell back to 640 x 480 x 16. -1 for an argument keeps that value.
 int SetScreenMode(int width, int height, int colorBits, int refreshRate);
@@ -36,7 +36,7 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate);
 int SetLogListener(void (*listener)(const char* text, void* user), void* user);
 
 // ---- life cycle ----
-int MediaInit();       // 0 ready, -1 failure (second instance, no window, no input)
+int MediaInit();  // 0 ready, -1 failure (second instance, no window, no input)
 // Why the last MediaInit failed, as a short phrase for a message ("no
 // display: DISPLAY is not set", "already running (...)", ...); "" when it
 // succeeded or never ran. Valid until the next MediaInit.

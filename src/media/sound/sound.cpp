@@ -134,8 +134,8 @@ void MixStream(Sound& s, int32_t* acc, int frames) {
     uint64_t avail = limit - s.playPos;
     if (avail == 0) break;  // the refill fell behind: silence until it catches up
     size_t at = static_cast<size_t>(s.playPos % RingFrames);
-    int n = static_cast<int>(std::min<uint64_t>({avail, static_cast<uint64_t>(frames - done),
-                                                  static_cast<uint64_t>(RingFrames - at)}));
+    int n = static_cast<int>(
+        std::min<uint64_t>({avail, static_cast<uint64_t>(frames - done), static_cast<uint64_t>(RingFrames - at)}));
     const int16_t* src = s.ring.data() + at * 2;
     int32_t* dst = acc + done * 2;
     for (int i = 0; i < n * 2; ++i) dst[i] += (src[i] * s.gain) >> 16;

@@ -16,7 +16,7 @@ enum : int {
   PlayLoop = 3,              // ... over and over until stopped
   PlayResume = 0,            // StartSound's fromTop: go on from where it stopped
   PlayFromStart = 1,
-  SoundFreeQuiet = 0,        // FreeSound's flag
+  SoundFreeQuiet = 0,  // FreeSound's flag
 };
 
 // 0; -1 and no change outside 0-3. Mode 1 streams as SoundLoadStream does, 2
@@ -32,7 +32,7 @@ int PrepareSound(const char* path);
 // playType PlayAndWait, PlayBackground or PlayLoop (2 loops as well);
 // fromTop PlayFromStart or PlayResume.
 int StartSound(int handle, int playType, int fromTop);
-int StopSound(int handle);       // 0, or -1
-int IsSoundPlaying(int handle);  // 1, 0, or -1 for an invalid handle
+int StopSound(int handle);                   // 0, or -1
+int IsSoundPlaying(int handle);              // 1, 0, or -1 for an invalid handle
 int SetSoundVolume(int volume, int handle);  // 0, or -1
 int FreeSound(int handle, int flag);         // 0, or -1

@@ -30,8 +30,10 @@ class MemoryBytes : public Source {
     return n;
   }
   bool Seek(int64_t offset, int whence) override {
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(pos_)
-                                          : whence == SEEK_END ? static_cast<int64_t>(size_) : -1;
+    int64_t base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? static_cast<int64_t>(pos_)
+                   : whence == SEEK_END ? static_cast<int64_t>(size_)
+                                        : -1;
     if (base < 0) return false;
     if (offset > static_cast<int64_t>(size_) || offset < -static_cast<int64_t>(size_)) return false;
     int64_t target = base + offset;
@@ -202,10 +204,18 @@ class WavePcmDecoder : public Decoder {
     const uint8_t* p = in;
     for (size_t i = 0; i < samples; ++i, p += bytesPerSample_) {
       switch (bytesPerSample_) {
-        case 1: out[i] = static_cast<int16_t>((p[0] - 128) * 256); break;
-        case 2: out[i] = static_cast<int16_t>(Le16(p)); break;
-        case 3: out[i] = static_cast<int16_t>(p[1] | (p[2] << 8)); break;
-        default: out[i] = static_cast<int16_t>(p[2] | (p[3] << 8)); break;
+        case 1:
+          out[i] = static_cast<int16_t>((p[0] - 128) * 256);
+          break;
+        case 2:
+          out[i] = static_cast<int16_t>(Le16(p));
+          break;
+        case 3:
+          out[i] = static_cast<int16_t>(p[1] | (p[2] << 8));
+          break;
+        default:
+          out[i] = static_cast<int16_t>(p[2] | (p[3] << 8));
+          break;
       }
     }
   }

@@ -23,13 +23,13 @@ class Source {
  public:
   virtual ~Source() = default;
   virtual size_t Read(void* buffer, size_t count) = 0;  // bytes read, 0 at the end
-  virtual bool Seek(int64_t offset, int whence) = 0;     // SEEK_SET / SEEK_CUR / SEEK_END
+  virtual bool Seek(int64_t offset, int whence) = 0;    // SEEK_SET / SEEK_CUR / SEEK_END
   virtual int64_t Tell() = 0;
   virtual int64_t Size() = 0;  // -1 unknown
 };
-std::unique_ptr<Source> MemorySource(std::vector<uint8_t> bytes);       // owns the bytes
+std::unique_ptr<Source> MemorySource(std::vector<uint8_t> bytes);            // owns the bytes
 std::unique_ptr<Source> MemoryViewSource(const uint8_t* data, size_t size);  // borrows them
-std::unique_ptr<Source> DataFileSource(DataFileHandle handle);            // closes it when destroyed
+std::unique_ptr<Source> DataFileSource(DataFileHandle handle);               // closes it when destroyed
 
 // Reads a whole source into memory (at most MaxFileBytes). False on failure.
 bool ReadAll(Source* source, std::vector<uint8_t>* bytes);

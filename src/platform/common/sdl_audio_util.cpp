@@ -116,8 +116,8 @@ bool DecodeWaveToPcm(const uint8_t* data, size_t size, std::vector<int16_t>* sam
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) return false;
   bool ok = spec.channels >= 1 && spec.channels <= 8 && spec.freq >= 1000 && spec.freq <= 384000;
   if (ok) {
-    SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                                 spec.channels, spec.freq);
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels, spec.freq);
     ok = stream && length <= static_cast<Uint32>(INT_MAX) &&
          SDL_AudioStreamPut(stream, buffer, static_cast<int>(length)) == 0 && SDL_AudioStreamFlush(stream) == 0;
     if (ok) {

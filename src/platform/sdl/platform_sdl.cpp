@@ -36,7 +36,7 @@ struct Core {
   bool videoUp = false;
   bool padsUp = false;
   std::thread::id starter;  // SDL's video must be taken down where it was brought up
-  std::string videoError;  // why the video subsystem is not up, "" when it is
+  std::string videoError;   // why the video subsystem is not up, "" when it is
   uint8_t keys[256] = {};
   // Keys pressed since the state was last read. A tap shorter than the gap
   // between two reads (a frame is 32 ms) still shows as down once: the latch

@@ -18,8 +18,8 @@ struct OpenPad {
 };
 
 struct Pads {
-  std::mutex mutex;            // guards the snapshot (read by any thread)
-  std::vector<OpenPad> open;   // pump thread only
+  std::mutex mutex;           // guards the snapshot (read by any thread)
+  std::vector<OpenPad> open;  // pump thread only
   plat::PadState snapshot[plat::MaxPads];
   int count = 0;
 };

@@ -62,10 +62,10 @@ struct Video {
   bool surfacePath = false;
   SDL_Surface* surface = nullptr;  // the one the bars were cleared on
   int surfaceW = 0, surfaceH = 0;
-  bool surfaceStale = false;     // resized: clear the bars again
-  bool surfaceShowAll = false;   // exposed: send the whole window again
-  bool surfaceDrawn = false;     // holds a picture
-  sdlb::PictureFit surfaceFit;   // where the last picture went
+  bool surfaceStale = false;    // resized: clear the bars again
+  bool surfaceShowAll = false;  // exposed: send the whole window again
+  bool surfaceDrawn = false;    // holds a picture
+  sdlb::PictureFit surfaceFit;  // where the last picture went
   sdlb::NearestScaler scaler;
   std::vector<uint32_t> converted;  // the scaled picture, for surfaces of another pixel format
   int picW = 640, picH = 480;
@@ -191,8 +191,8 @@ bool ShowOnSurface(Video& v, const uint32_t* pixels, int w, int h, int pitch) {
   SDL_Surface* s = WindowSurface(v);
   if (!s) return false;
   sdlb::PictureFit fit = sdlb::FitPictureNearest(s->w, s->h, w, h);
-  if (v.surfaceDrawn && (fit.x != v.surfaceFit.x || fit.y != v.surfaceFit.y || fit.w != v.surfaceFit.w ||
-                         fit.h != v.surfaceFit.h)) {
+  if (v.surfaceDrawn &&
+      (fit.x != v.surfaceFit.x || fit.y != v.surfaceFit.y || fit.w != v.surfaceFit.w || fit.h != v.surfaceFit.h)) {
     // A picture of another size: the old one's edges would stay beside it.
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     v.surfaceShowAll = true;
@@ -247,8 +247,8 @@ bool MakeRenderer(Video& v) {
 void ApplyIcon(Video& v) {
   v.iconDirty = false;
   if (!v.window || v.icon.empty()) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(v.icon.data(), v.iconW, v.iconH, 32, v.iconW * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(v.icon.data(), v.iconW, v.iconH, 32, v.iconW * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return;
   SDL_SetWindowIcon(v.window, surface);
   SDL_FreeSurface(surface);
@@ -528,7 +528,8 @@ bool WindowOpen(const WindowDesc& desc) {
   // texture of SDL's own (which would load OpenGL after all).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const PathWish wish = WishedPath();
-  const bool accelerate = wish == PathWish::Accelerated || (wish == PathWish::Auto && GpuLikely(onX11 ? &x11 : nullptr));
+  const bool accelerate =
+      wish == PathWish::Accelerated || (wish == PathWish::Auto && GpuLikely(onX11 ? &x11 : nullptr));
   // For the accelerated way the window is made for OpenGL from the start
   // when it can be: SDL's first choice of renderer draws with OpenGL and
   // would otherwise destroy the window and make it anew, which on X11 repeats

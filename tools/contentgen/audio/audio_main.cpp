@@ -70,7 +70,10 @@ bool HasStamp(const fs::path& path, const std::string& stamp) {
 bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string& error) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) { error = "cannot create " + path.parent_path().string() + ": " + ec.message(); return false; }
+    if (ec) {
+        error = "cannot create " + path.parent_path().string() + ": " + ec.message();
+        return false;
+    }
     fs::path temp = path;
     temp += ".tmp";
     {
@@ -122,8 +125,10 @@ std::string SoundProblem(const audio::Score& score, const audio::Stereo& sound) 
         const double whole = audio::RmsDb(sound);
         const double end = audio::RmsDbOver(sound, sound.Frames() - endFrames, sound.Frames());
         if (end < whole - kMaxLoopEndDropDb) {
-            std::snprintf(text, sizeof text, "the loop's last %.0f s sit %.1f dB under the whole (at most %.0f dB): it fades like an ending",
-                          kLoopEndSeconds, whole - end, kMaxLoopEndDropDb);
+            std::snprintf(
+                text, sizeof text,
+                "the loop's last %.0f s sit %.1f dB under the whole (at most %.0f dB): it fades like an ending",
+                kLoopEndSeconds, whole - end, kMaxLoopEndDropDb);
             return text;
         }
     }
@@ -152,9 +157,10 @@ void RunJob(Job& job) {
     const double renderSeconds = std::chrono::duration<double>(rendered - started).count();
     const double encodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rendered).count();
     char line[256];
-    std::snprintf(line, sizeof line, "%-22s %7.2f s  peak %6.1f dBFS  rms %6.1f dBFS  %s  (render %.2f s, encode %.2f s)",
-                  job.score.out.c_str(), static_cast<double>(sound.Frames()) / audio::kSampleRate,
-                  audio::PeakDb(sound), audio::RmsDb(sound), job.score.loop ? "loop" : "once", renderSeconds, encodeSeconds);
+    std::snprintf(line, sizeof line,
+                  "%-22s %7.2f s  peak %6.1f dBFS  rms %6.1f dBFS  %s  (render %.2f s, encode %.2f s)",
+                  job.score.out.c_str(), static_cast<double>(sound.Frames()) / audio::kSampleRate, audio::PeakDb(sound),
+                  audio::RmsDb(sound), job.score.loop ? "loop" : "once", renderSeconds, encodeSeconds);
     job.message = line;
 }
 

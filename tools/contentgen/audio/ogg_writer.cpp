@@ -15,8 +15,8 @@ void AppendPage(const ogg_page& page, std::string& bytes) {
 
 }  // namespace
 
-bool EncodeOggVorbis(const Stereo& sound, float quality, uint32_t serial, const std::string& tag,
-                     std::string& bytes, std::string& error) {
+bool EncodeOggVorbis(const Stereo& sound, float quality, uint32_t serial, const std::string& tag, std::string& bytes,
+                     std::string& error) {
     bytes.clear();
     vorbis_info info;
     vorbis_info_init(&info);

@@ -67,11 +67,19 @@ bool ParseNoteName(const std::string& s, double& midi) {
     int semi = LetterSemitone(s[0]);
     if (semi < 0) return false;
     size_t i = 1;
-    if (s[i] == '#') { ++semi; ++i; }
-    else if (s[i] == 'b' && i + 1 < s.size()) { --semi; ++i; }
+    if (s[i] == '#') {
+        ++semi;
+        ++i;
+    } else if (s[i] == 'b' && i + 1 < s.size()) {
+        --semi;
+        ++i;
+    }
     if (i >= s.size()) return false;
     bool neg = false;
-    if (s[i] == '-') { neg = true; ++i; }
+    if (s[i] == '-') {
+        neg = true;
+        ++i;
+    }
     if (i + 1 != s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
     int octave = s[i] - '0';
     if (neg) octave = -octave;
@@ -85,15 +93,32 @@ bool ParseChordSymbol(const std::string& s, int& rootClass, std::vector<int>& in
     int semi = LetterSemitone(s[0]);
     if (semi < 0) return false;
     size_t i = 1;
-    if (i < s.size() && s[i] == '#') { ++semi; ++i; }
-    else if (i < s.size() && s[i] == 'b') { --semi; ++i; }
+    if (i < s.size() && s[i] == '#') {
+        ++semi;
+        ++i;
+    } else if (i < s.size() && s[i] == 'b') {
+        --semi;
+        ++i;
+    }
     static const std::map<std::string, std::vector<int>> kQualities = {
-        {"", {0, 4, 7}},          {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},
-        {"maj7", {0, 4, 7, 11}},  {"m7", {0, 3, 7, 10}},    {"sus2", {0, 2, 7}},
-        {"sus4", {0, 5, 7}},      {"dim", {0, 3, 6}},       {"aug", {0, 4, 8}},
-        {"add9", {0, 4, 7, 14}},  {"madd9", {0, 3, 7, 14}}, {"m9", {0, 3, 7, 10, 14}},
-        {"maj9", {0, 4, 7, 11, 14}}, {"6", {0, 4, 7, 9}},   {"m6", {0, 3, 7, 9}},
-        {"9", {0, 4, 7, 10, 14}}, {"5", {0, 7, 12}},        {"7sus4", {0, 5, 7, 10}},
+        {"", {0, 4, 7}},
+        {"m", {0, 3, 7}},
+        {"7", {0, 4, 7, 10}},
+        {"maj7", {0, 4, 7, 11}},
+        {"m7", {0, 3, 7, 10}},
+        {"sus2", {0, 2, 7}},
+        {"sus4", {0, 5, 7}},
+        {"dim", {0, 3, 6}},
+        {"aug", {0, 4, 8}},
+        {"add9", {0, 4, 7, 14}},
+        {"madd9", {0, 3, 7, 14}},
+        {"m9", {0, 3, 7, 10, 14}},
+        {"maj9", {0, 4, 7, 11, 14}},
+        {"6", {0, 4, 7, 9}},
+        {"m6", {0, 3, 7, 9}},
+        {"9", {0, 4, 7, 10, 14}},
+        {"5", {0, 7, 12}},
+        {"7sus4", {0, 5, 7, 10}},
         {"m7b5", {0, 3, 6, 10}},
     };
     auto it = kQualities.find(s.substr(i));
@@ -112,53 +137,90 @@ bool IsHitRun(const std::string& s) {
 // Reads "key=value" words into a patch.
 bool ApplyPatchParam(Patch& p, const std::string& key, const std::string& value, std::string& err) {
     if (key == "wave") {
-        static const std::map<std::string, Wave> kWaves = {
-            {"sine", Wave::Sine}, {"tri", Wave::Triangle}, {"saw", Wave::Saw},
-            {"square", Wave::Square}, {"noise", Wave::Noise}, {"fm", Wave::Fm}};
+        static const std::map<std::string, Wave> kWaves = {{"sine", Wave::Sine},   {"tri", Wave::Triangle},
+                                                           {"saw", Wave::Saw},     {"square", Wave::Square},
+                                                           {"noise", Wave::Noise}, {"fm", Wave::Fm}};
         auto it = kWaves.find(value);
-        if (it == kWaves.end()) { err = "unknown wave '" + value + "'"; return false; }
+        if (it == kWaves.end()) {
+            err = "unknown wave '" + value + "'";
+            return false;
+        }
         p.wave = it->second;
         return true;
     }
     if (key == "filter") {
-        static const std::map<std::string, FilterKind> kFilters = {
-            {"none", FilterKind::None}, {"lp", FilterKind::LowPass},
-            {"bp", FilterKind::BandPass}, {"hp", FilterKind::HighPass}};
+        static const std::map<std::string, FilterKind> kFilters = {{"none", FilterKind::None},
+                                                                   {"lp", FilterKind::LowPass},
+                                                                   {"bp", FilterKind::BandPass},
+                                                                   {"hp", FilterKind::HighPass}};
         auto it = kFilters.find(value);
-        if (it == kFilters.end()) { err = "unknown filter '" + value + "'"; return false; }
+        if (it == kFilters.end()) {
+            err = "unknown filter '" + value + "'";
+            return false;
+        }
         p.filter = it->second;
         return true;
     }
-    if (key == "mono") { p.mono = value != "0"; return true; }
+    if (key == "mono") {
+        p.mono = value != "0";
+        return true;
+    }
     if (key == "note") {
         double midi = 0;
-        if (!ParseNoteName(value, midi)) { err = "bad note '" + value + "'"; return false; }
+        if (!ParseNoteName(value, midi)) {
+            err = "bad note '" + value + "'";
+            return false;
+        }
         p.hitNote = midi;
         return true;
     }
-    struct Field { const char* key; double Patch::*field; double lo, hi; };
+    struct Field {
+        const char* key;
+        double Patch::*field;
+        double lo, hi;
+    };
     static const Field kFields[] = {
-        {"duty", &Patch::duty, 0.01, 0.99},       {"detune", &Patch::detune, 0, 100},
-        {"sub", &Patch::sub, 0, 2},               {"noise", &Patch::noise, 0, 2},
-        {"fmratio", &Patch::fmRatio, 0.01, 32},   {"fmindex", &Patch::fmIndex, 0, 50},
-        {"fmdecay", &Patch::fmDecay, 0, 30},      {"a", &Patch::attack, 0, 10},
-        {"d", &Patch::decay, 0.0005, 30},         {"s", &Patch::sustain, 0, 1},
-        {"r", &Patch::release, 0.0005, 10},       {"gate", &Patch::gate, 0.01, 4},
-        {"pitch", &Patch::pitch, -96, 96},        {"ptime", &Patch::pitchTime, 0.0005, 10},
-        {"sweep", &Patch::sweep, -96, 96},        {"stime", &Patch::sweepTime, 0, 30},
-        {"vib", &Patch::vib, 0, 12},              {"vibrate", &Patch::vibRate, 0, 40},
-        {"vibdelay", &Patch::vibDelay, 0, 10},    {"cutoff", &Patch::cutoff, 20, 20000},
-        {"q", &Patch::q, 0.5, 20},                {"fenv", &Patch::filterEnv, -20000, 20000},
-        {"ftime", &Patch::filterTime, 0.0005, 10}, {"hp", &Patch::highPass, 0, 10000},
-        {"drive", &Patch::drive, 0, 20},          {"gain", &Patch::gainDb, -60, 24},
-        {"pan", &Patch::pan, -1, 1},              {"rev", &Patch::reverb, 0, 2},
+        {"duty", &Patch::duty, 0.01, 0.99},
+        {"detune", &Patch::detune, 0, 100},
+        {"sub", &Patch::sub, 0, 2},
+        {"noise", &Patch::noise, 0, 2},
+        {"fmratio", &Patch::fmRatio, 0.01, 32},
+        {"fmindex", &Patch::fmIndex, 0, 50},
+        {"fmdecay", &Patch::fmDecay, 0, 30},
+        {"a", &Patch::attack, 0, 10},
+        {"d", &Patch::decay, 0.0005, 30},
+        {"s", &Patch::sustain, 0, 1},
+        {"r", &Patch::release, 0.0005, 10},
+        {"gate", &Patch::gate, 0.01, 4},
+        {"pitch", &Patch::pitch, -96, 96},
+        {"ptime", &Patch::pitchTime, 0.0005, 10},
+        {"sweep", &Patch::sweep, -96, 96},
+        {"stime", &Patch::sweepTime, 0, 30},
+        {"vib", &Patch::vib, 0, 12},
+        {"vibrate", &Patch::vibRate, 0, 40},
+        {"vibdelay", &Patch::vibDelay, 0, 10},
+        {"cutoff", &Patch::cutoff, 20, 20000},
+        {"q", &Patch::q, 0.5, 20},
+        {"fenv", &Patch::filterEnv, -20000, 20000},
+        {"ftime", &Patch::filterTime, 0.0005, 10},
+        {"hp", &Patch::highPass, 0, 10000},
+        {"drive", &Patch::drive, 0, 20},
+        {"gain", &Patch::gainDb, -60, 24},
+        {"pan", &Patch::pan, -1, 1},
+        {"rev", &Patch::reverb, 0, 2},
         {"echo", &Patch::echo, 0, 2},
     };
     for (const Field& f : kFields) {
         if (key != f.key) continue;
         double v = 0;
-        if (!ParseNumber(value, v)) { err = "bad number '" + value + "' for " + key; return false; }
-        if (v < f.lo || v > f.hi) { err = key + " out of range"; return false; }
+        if (!ParseNumber(value, v)) {
+            err = "bad number '" + value + "' for " + key;
+            return false;
+        }
+        if (v < f.lo || v > f.hi) {
+            err = key + " out of range";
+            return false;
+        }
         p.*f.field = v;
         if (key == "cutoff" && p.filter == FilterKind::None) p.filter = FilterKind::LowPass;
         return true;
@@ -190,11 +252,23 @@ public:
             while (hash != std::string::npos && hash > 0 && !std::isspace(static_cast<unsigned char>(raw[hash - 1])))
                 hash = raw.find('#', hash + 1);
             if (hash != std::string::npos) raw.resize(hash);
-            if (!Line(raw)) { error = std::to_string(line_) + ": " + err_; return false; }
+            if (!Line(raw)) {
+                error = std::to_string(line_) + ": " + err_;
+                return false;
+            }
         }
-        if (current_) { error = "pattern '" + currentName_ + "' has no end"; return false; }
-        if (score_.out.empty()) { error = "no 'out' line"; return false; }
-        if (score_.notes.empty()) { error = "no notes are played"; return false; }
+        if (current_) {
+            error = "pattern '" + currentName_ + "' has no end";
+            return false;
+        }
+        if (score_.out.empty()) {
+            error = "no 'out' line";
+            return false;
+        }
+        if (score_.notes.empty()) {
+            error = "no notes are played";
+            return false;
+        }
         if (score_.lengthBeats * 60.0 / score_.tempo > kMaxSeconds) {
             error = "piece longer than " + std::to_string(static_cast<int>(kMaxSeconds)) + " s";
             return false;
@@ -203,13 +277,19 @@ public:
     }
 
 private:
-    bool Fail(const std::string& msg) { err_ = msg; return false; }
+    bool Fail(const std::string& msg) {
+        err_ = msg;
+        return false;
+    }
 
     bool Line(const std::string& raw) {
         if (current_) {
             std::vector<std::string> words = SplitWords(raw);
             if (words.empty()) return true;
-            if (words.size() == 1 && words[0] == "end") { current_ = nullptr; return true; }
+            if (words.size() == 1 && words[0] == "end") {
+                current_ = nullptr;
+                return true;
+            }
             return TrackLine(raw);
         }
         std::vector<std::string> w = SplitWords(raw);
@@ -227,12 +307,23 @@ private:
         if (cmd == "kind") {
             if (w.size() != 2) return Fail("kind takes music or effect");
             // Ceilings leave about 1.5 dB for the encoder's overshoot.
-            if (w[1] == "music") { score_.isMusic = true; score_.rmsDb = -20; score_.peakDb = -6; }
-            else if (w[1] == "effect") { score_.isMusic = false; score_.rmsDb = -15; score_.peakDb = -3; score_.tail = 0.3; }
-            else return Fail("kind takes music or effect");
+            if (w[1] == "music") {
+                score_.isMusic = true;
+                score_.rmsDb = -20;
+                score_.peakDb = -6;
+            } else if (w[1] == "effect") {
+                score_.isMusic = false;
+                score_.rmsDb = -15;
+                score_.peakDb = -3;
+                score_.tail = 0.3;
+            } else
+                return Fail("kind takes music or effect");
             return true;
         }
-        if (cmd == "loop") { score_.loop = true; return true; }
+        if (cmd == "loop") {
+            score_.loop = true;
+            return true;
+        }
         if (cmd == "swing") {
             double v = 0;
             if (w.size() != 2 || !ParseNumber(w[1], v) || v < 0 || v > 0.5) return Fail("swing takes 0 to 0.5");
@@ -283,13 +374,20 @@ private:
             double n = 0;
             if (!SplitKeyValue(w[i], k, v) || !ParseNumber(v, n)) return Fail("bad setting '" + w[i] + "'");
             const std::string key = w[0] + "." + k;
-            if (key == "level.rms" && n >= -60 && n <= 0) score_.rmsDb = n;
-            else if (key == "level.peak" && n >= -30 && n <= 0) score_.peakDb = n;
-            else if (key == "reverb.size" && n >= 0 && n <= 0.98) score_.reverbSize = n;
-            else if (key == "reverb.damp" && n >= 0 && n <= 1) score_.reverbDamp = n;
-            else if (key == "echo.beats" && n > 0 && n <= 16) score_.echoBeats = n;
-            else if (key == "echo.fb" && n >= 0 && n <= 0.95) score_.echoFeedback = n;
-            else return Fail("bad or out-of-range setting '" + w[i] + "'");
+            if (key == "level.rms" && n >= -60 && n <= 0)
+                score_.rmsDb = n;
+            else if (key == "level.peak" && n >= -30 && n <= 0)
+                score_.peakDb = n;
+            else if (key == "reverb.size" && n >= 0 && n <= 0.98)
+                score_.reverbSize = n;
+            else if (key == "reverb.damp" && n >= 0 && n <= 1)
+                score_.reverbDamp = n;
+            else if (key == "echo.beats" && n > 0 && n <= 16)
+                score_.echoBeats = n;
+            else if (key == "echo.fb" && n >= 0 && n <= 0.95)
+                score_.echoFeedback = n;
+            else
+                return Fail("bad or out-of-range setting '" + w[i] + "'");
         }
         return true;
     }
@@ -329,15 +427,23 @@ private:
             if (score_.patches[i].name == inst) t.patch = static_cast<int>(i);
         if (t.patch < 0) return Fail("unknown instrument '" + inst + "'");
         for (size_t i = 1; i < head.size(); ++i) {
-            if (head[i] == "root") { t.rootOnly = true; continue; }
+            if (head[i] == "root") {
+                t.rootOnly = true;
+                continue;
+            }
             std::string k, v;
             double n = 0;
             if (!SplitKeyValue(head[i], k, v) || !ParseNumber(v, n)) return Fail("bad track option '" + head[i] + "'");
-            if (k == "o" && n >= 0 && n <= 8) t.octave = static_cast<int>(n);
-            else if (k == "arp" && n >= 0.25 && n <= 128) t.arpBeats = 4.0 / n;
-            else if (k == "v" && n >= 0 && n <= 2) t.velocity = n;
-            else if (k == "t" && n >= -48 && n <= 48) t.transpose = n;
-            else return Fail("bad or out-of-range track option '" + head[i] + "'");
+            if (k == "o" && n >= 0 && n <= 8)
+                t.octave = static_cast<int>(n);
+            else if (k == "arp" && n >= 0.25 && n <= 128)
+                t.arpBeats = 4.0 / n;
+            else if (k == "v" && n >= 0 && n <= 2)
+                t.velocity = n;
+            else if (k == "t" && n >= -48 && n <= 48)
+                t.transpose = n;
+            else
+                return Fail("bad or out-of-range track option '" + head[i] + "'");
         }
         if (!Steps(SplitWords(raw.substr(colon + 1)), t.tokens)) return false;
         if (t.tokens.empty()) return Fail("track has no steps");
@@ -409,8 +515,13 @@ private:
         std::string tok = tokIn;
         vel = 0.8;
         isHit = false;
-        if (!tok.empty() && tok.back() == '!') { vel = 1.0; tok.pop_back(); }
-        else if (!tok.empty() && tok.back() == '~') { vel = 0.55; tok.pop_back(); }
+        if (!tok.empty() && tok.back() == '!') {
+            vel = 1.0;
+            tok.pop_back();
+        } else if (!tok.empty() && tok.back() == '~') {
+            vel = 0.55;
+            tok.pop_back();
+        }
         pitches.clear();
         const Patch& patch = score_.patches[static_cast<size_t>(t.patch)];
         if (tok == "x" || tok == "X" || tok == "o") {
@@ -496,7 +607,10 @@ private:
                 if (t.arpBeats > 0 && isChordSymbol) {
                     const size_t arpNotes = static_cast<size_t>(std::floor(len / t.arpBeats + 1e-9));
                     for (size_t k = 0; k < arpNotes; ++k)
-                        if (!Add(at + k * t.arpBeats, t.arpBeats, pitches[k % pitches.size()] + 12.0 * static_cast<double>((k / pitches.size()) % 2), vel, t, transpose, isHit)) return false;
+                        if (!Add(at + k * t.arpBeats, t.arpBeats,
+                                 pitches[k % pitches.size()] + 12.0 * static_cast<double>((k / pitches.size()) % 2),
+                                 vel, t, transpose, isHit))
+                            return false;
                 } else {
                     for (double p : pitches)
                         if (!Add(at, len, p, vel, t, transpose, isHit)) return false;
@@ -518,8 +632,10 @@ private:
         const double inBeat = inBar - std::floor(inBar);
         double metre = 1.0;
         if (score_.isMusic) {
-            if (inBeat > 1e-6) metre = std::fabs(inBeat - 0.5) < 1e-6 ? 0.88 : 0.82;
-            else if (inBar > 1e-6) metre = 0.94;
+            if (inBeat > 1e-6)
+                metre = std::fabs(inBeat - 0.5) < 1e-6 ? 0.88 : 0.82;
+            else if (inBar > 1e-6)
+                metre = 0.94;
         }
         if (std::fabs(inBeat - 0.5) < 1e-6) n.beat += score_.swing * 0.5;
         n.beats = beats;

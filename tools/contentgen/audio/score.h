@@ -52,38 +52,38 @@ enum class FilterKind { None, LowPass, BandPass, HighPass };
 struct Patch {
     std::string name;
     Wave wave = Wave::Sine;
-    double duty = 0.5;       // pulse width of Square
-    double detune = 0.0;     // cents between two unison oscillators (0 = one)
-    double sub = 0.0;        // level of a sine one octave below
-    double noise = 0.0;      // level of white noise mixed in
-    double fmRatio = 2.0;    // modulator / carrier frequency (Fm)
-    double fmIndex = 0.0;    // peak modulation index (Fm)
-    double fmDecay = 0.0;    // time constant of the index's decay (0 = steady)
+    double duty = 0.5;     // pulse width of Square
+    double detune = 0.0;   // cents between two unison oscillators (0 = one)
+    double sub = 0.0;      // level of a sine one octave below
+    double noise = 0.0;    // level of white noise mixed in
+    double fmRatio = 2.0;  // modulator / carrier frequency (Fm)
+    double fmIndex = 0.0;  // peak modulation index (Fm)
+    double fmDecay = 0.0;  // time constant of the index's decay (0 = steady)
     double attack = 0.005;
-    double decay = 0.2;      // time constant toward the sustain level
+    double decay = 0.2;  // time constant toward the sustain level
     double sustain = 0.7;
-    double release = 0.15;   // time constant after the gate closes
-    double gate = 1.0;       // fraction of the written length the key is held
-    double pitch = 0.0;      // start offset, decays with pitchTime
+    double release = 0.15;  // time constant after the gate closes
+    double gate = 1.0;      // fraction of the written length the key is held
+    double pitch = 0.0;     // start offset, decays with pitchTime
     double pitchTime = 0.05;
-    double sweep = 0.0;      // linear glide over sweepTime (0 = note length)
+    double sweep = 0.0;  // linear glide over sweepTime (0 = note length)
     double sweepTime = 0.0;
-    double vib = 0.0;        // vibrato depth
+    double vib = 0.0;  // vibrato depth
     double vibRate = 5.0;
     double vibDelay = 0.15;
     FilterKind filter = FilterKind::None;
     double cutoff = 20000.0;
     double q = 0.7;
-    double filterEnv = 0.0;  // Hz added to the cutoff at the note's start
-    double filterTime = 0.1; // time constant of that boost
-    double highPass = 0.0;   // extra one-pole high-pass (0 = off)
-    double drive = 0.0;      // tanh saturation amount
+    double filterEnv = 0.0;   // Hz added to the cutoff at the note's start
+    double filterTime = 0.1;  // time constant of that boost
+    double highPass = 0.0;    // extra one-pole high-pass (0 = off)
+    double drive = 0.0;       // tanh saturation amount
     double gainDb = 0.0;
-    double pan = 0.0;        // -1 left .. 1 right
-    double reverb = 0.0;     // send levels
+    double pan = 0.0;     // -1 left .. 1 right
+    double reverb = 0.0;  // send levels
     double echo = 0.0;
-    double hitNote = 60.0;   // pitch of an "x" hit
-    bool mono = false;       // a new note cuts the previous one
+    double hitNote = 60.0;  // pitch of an "x" hit
+    bool mono = false;      // a new note cuts the previous one
 };
 
 struct Note {
@@ -91,7 +91,7 @@ struct Note {
     double beats = 0.0;   // written length
     double pitch = 60.0;  // MIDI note number
     double velocity = 0.8;
-    int patch = 0;        // index into Score::patches
+    int patch = 0;  // index into Score::patches
 };
 
 struct Score {
@@ -103,7 +103,7 @@ struct Score {
     double tempo = 120.0;
     double swing = 0.0;
     double tail = 2.0;
-    double maxSeconds = 0.0;   // 0 = as long as the sound rings
+    double maxSeconds = 0.0;  // 0 = as long as the sound rings
     double reverbSize = 0.6;
     double reverbDamp = 0.4;
     double echoBeats = 0.75;

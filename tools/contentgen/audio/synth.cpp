@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSr = kSampleRate;
-constexpr int kControlEvery = 32;     // samples between pitch/filter updates
-constexpr double kSilent = 1e-3;      // voice level (-60 dBFS before mastering) at which it ends
+constexpr int kControlEvery = 32;  // samples between pitch/filter updates
+constexpr double kSilent = 1e-3;   // voice level (-60 dBFS before mastering) at which it ends
 constexpr double kMaxVoiceSeconds = 60.0;
 
 struct Buses {
@@ -61,15 +61,23 @@ std::vector<float>& VoiceBuffer() {
 }
 
 double PolyBlep(double t, double dt) {
-    if (t < dt) { t /= dt; return t + t - t * t - 1.0; }
-    if (t > 1.0 - dt) { t = (t - 1.0) / dt; return t * t + t + t + 1.0; }
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
     return 0.0;
 }
 
 struct Rng {
     uint32_t state;
     double Next() {
-        state ^= state << 13; state ^= state >> 17; state ^= state << 5;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
         return static_cast<double>(state) / 2147483648.0 - 1.0;
     }
 };
@@ -125,14 +133,17 @@ double Oscillator(Wave wave, double phase, double dt, double duty) {
 // Renders one note into the buses from frame `start` on. `cutAt` (frames
 // after start, or -1) forces a quick release where a mono patch's next note
 // begins.
-void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t start, int64_t cutAt,
-                 uint32_t seed, Buses& bus) {
+void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t start, int64_t cutAt, uint32_t seed,
+                 Buses& bus) {
     const int64_t frames = static_cast<int64_t>(bus.left.size());
     if (start >= frames) return;
     const double gateSec = std::max(0.002, n.beats * secondsPerBeat * p.gate);
     int64_t gateEnd = static_cast<int64_t>(gateSec * kSr);
     double releaseTc = p.release;
-    if (cutAt >= 0 && cutAt < gateEnd) { gateEnd = cutAt; releaseTc = std::min(releaseTc, 0.006); }
+    if (cutAt >= 0 && cutAt < gateEnd) {
+        gateEnd = cutAt;
+        releaseTc = std::min(releaseTc, 0.006);
+    }
     const int64_t maxLen = static_cast<int64_t>(kMaxVoiceSeconds * kSr);
     const int64_t attackLen = static_cast<int64_t>(p.attack * kSr);
     const double decayCoef = std::exp(-1.0 / (p.decay * kSr));
@@ -168,8 +179,7 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
             freq = 440.0 * std::pow(2.0, (semis - 69.0) / 12.0);
             freq = std::clamp(freq, 1.0, kSr * 0.45);
             dt = freq / kSr;
-            if (p.filter != FilterKind::None)
-                filter.Set(p.cutoff + p.filterEnv * std::exp(-t / p.filterTime), p.q);
+            if (p.filter != FilterKind::None) filter.Set(p.cutoff + p.filterEnv * std::exp(-t / p.filterTime), p.q);
         }
         // Envelope: linear attack, exponential decay to sustain, exponential release.
         double env;
@@ -236,8 +246,6 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
     }
 }
 
-
-
 // A small room: four damped combs and two all-passes per side.
 class Reverb {
 public:
@@ -274,8 +282,15 @@ public:
     }
 
 private:
-    struct Comb { std::vector<float> buf; size_t pos = 0; float store = 0; };
-    struct Pass { std::vector<float> buf; size_t pos = 0; };
+    struct Comb {
+        std::vector<float> buf;
+        size_t pos = 0;
+        float store = 0;
+    };
+    struct Pass {
+        std::vector<float> buf;
+        size_t pos = 0;
+    };
     Comb combs_[2][4];
     Pass passes_[2][2];
     double feedback_, damp_;
@@ -333,7 +348,10 @@ Stereo Render(const Score& score) {
         lastEnd = std::max(lastEnd, n.beat * spb + ring);
     }
     bool anyReverb = false, anyEcho = false;
-    for (const Patch& p : score.patches) { anyReverb |= p.reverb > 0; anyEcho |= p.echo > 0; }
+    for (const Patch& p : score.patches) {
+        anyReverb |= p.reverb > 0;
+        anyEcho |= p.echo > 0;
+    }
     double effectTail = 0;
     if (anyReverb) effectTail = std::max(effectTail, 0.5 + 3.0 * score.reverbSize);
     if (anyEcho) effectTail = std::max(effectTail, std::min(30.0, score.echoBeats * spb * 6.0));
@@ -369,7 +387,8 @@ Stereo Render(const Score& score) {
     }
     // Once: keep everything up to where the sound has died away.
     float peak = 0;
-    for (size_t i = 0; i < bus.left.size(); ++i) peak = std::max({peak, std::fabs(bus.left[i]), std::fabs(bus.right[i])});
+    for (size_t i = 0; i < bus.left.size(); ++i)
+        peak = std::max({peak, std::fabs(bus.left[i]), std::fabs(bus.right[i])});
     const float floor = peak * 0.001f;  // -60 dB under the peak
     size_t end = bus.left.size();
     while (end > 1 && std::fabs(bus.left[end - 1]) <= floor && std::fabs(bus.right[end - 1]) <= floor) --end;

@@ -22,8 +22,8 @@ namespace {
 // A score with one sine patch `p` and one pattern made of the given tracks.
 std::string OneTrackScore(const std::string& tracks, const std::string& play = "play A",
                           const std::string& patternOptions = "") {
-    return "out t/t.ogg\ntempo 60\ninst p wave=sine\npattern A " + patternOptions + "\n" + tracks +
-           "\nend\n" + play + "\n";
+    return "out t/t.ogg\ntempo 60\ninst p wave=sine\npattern A " + patternOptions + "\n" + tracks + "\nend\n" + play +
+           "\n";
 }
 
 struct Expected {
@@ -38,20 +38,26 @@ TEST(ScoreParse, TurnsTracksIntoNotes) {
     };
     const std::vector<Case> cases = {
         {"hold and rest", OneTrackScore("p/4: c4 - e4 ."), {{0, 2, 60}, {2, 1, 64}}},
-        {"sharps and flats", OneTrackScore("p/8: f#3 bb2 b4 c-1"), {{0, .5, 54}, {.5, .5, 46}, {1, .5, 71}, {1.5, .5, 0}}},
+        {"sharps and flats",
+         OneTrackScore("p/8: f#3 bb2 b4 c-1"),
+         {{0, .5, 54}, {.5, .5, 46}, {1, .5, 71}, {1.5, .5, 0}}},
         {"chord symbol", OneTrackScore("p/4 o=4: Am"), {{0, 1, 69}, {0, 1, 72}, {0, 1, 76}}},
         {"root only", OneTrackScore("p/4 o=2 root: F#m7"), {{0, 1, 42}}},
         {"note chord", OneTrackScore("p/2: c4+g4"), {{0, 2, 60}, {0, 2, 67}}},
-        {"arpeggio climbs an octave", OneTrackScore("p/1 o=4 arp=4: C"),
+        {"arpeggio climbs an octave",
+         OneTrackScore("p/1 o=4 arp=4: C"),
          {{0, 1, 60}, {1, 1, 64}, {2, 1, 67}, {3, 1, 72}}},
         {"token repeat", OneTrackScore("p/4: c4*3"), {{0, 1, 60}, {1, 1, 60}, {2, 1, 60}}},
         {"group repeat", OneTrackScore("p/4: [c4 d4]*2"), {{0, 1, 60}, {1, 1, 62}, {2, 1, 60}, {3, 1, 62}}},
-        {"loop that fits repeats to fill", OneTrackScore("p/4: c4 e4", "play A", "beats=4"),
+        {"loop that fits repeats to fill",
+         OneTrackScore("p/4: c4 e4", "play A", "beats=4"),
          {{0, 1, 60}, {1, 1, 64}, {2, 1, 60}, {3, 1, 64}}},
-        {"loop that does not fit plays once", OneTrackScore("p/4: c4 e4 g4", "play A", "beats=4"),
+        {"loop that does not fit plays once",
+         OneTrackScore("p/4: c4 e4 g4", "play A", "beats=4"),
          {{0, 1, 60}, {1, 1, 64}, {2, 1, 67}}},
         {"single step plays once", OneTrackScore("p/4: c4", "play A", "beats=3"), {{0, 1, 60}}},
-        {"sequence repeats and transposes", OneTrackScore("p/4: c4", "play A*2 A^-12"),
+        {"sequence repeats and transposes",
+         OneTrackScore("p/4: c4", "play A*2 A^-12"),
          {{0, 1, 60}, {1, 1, 60}, {2, 1, 48}}},
         {"track transpose", OneTrackScore("p/4 t=7: c4"), {{0, 1, 67}}},
         {"sharp inside a line is no comment", OneTrackScore("p/4: f#4 # a comment"), {{0, 1, 66}}},
@@ -163,8 +169,7 @@ audio::Score Parse(const std::string& source) {
 
 float MaxStep(const audio::Stereo& s, size_t from, size_t to) {
     float step = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        step = std::max(step, std::fabs(s.samples[i * 2] - s.samples[(i - 1) * 2]));
+    for (size_t i = from + 1; i < to; ++i) step = std::max(step, std::fabs(s.samples[i * 2] - s.samples[(i - 1) * 2]));
     return step;
 }
 
@@ -207,8 +212,9 @@ TEST(Master, LeavesNoDcOffset) {
 }
 
 TEST(Render, OnceEndsWhenTheSoundHasDiedAndHonoursLength) {
-    const std::string body = "out t/t.ogg\ntempo 60\ninst p wave=sine a=0.001 d=0.05 s=0 r=0.01\n"
-                             "pattern A\np/4: c5\nend\nplay A\n";
+    const std::string body =
+        "out t/t.ogg\ntempo 60\ninst p wave=sine a=0.001 d=0.05 s=0 r=0.01\n"
+        "pattern A\np/4: c5\nend\nplay A\n";
     audio::Stereo free = audio::Render(Parse(body));
     EXPECT_LT(free.Frames(), static_cast<size_t>(0.5 * audio::kSampleRate)) << "trailing silence was kept";
     EXPECT_GT(free.Frames(), static_cast<size_t>(0.1 * audio::kSampleRate));
@@ -271,8 +277,9 @@ size_t ReadCb(void* ptr, size_t size, size_t count, void* source) {
 
 int SeekCb(void* source, ogg_int64_t offset, int whence) {
     auto* m = static_cast<MemorySource*>(source);
-    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
-                                                                         : static_cast<ogg_int64_t>(m->bytes->size());
+    const ogg_int64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
+                                                  : static_cast<ogg_int64_t>(m->bytes->size());
     const ogg_int64_t to = base + offset;
     if (to < 0 || to > static_cast<ogg_int64_t>(m->bytes->size())) return -1;
     m->pos = static_cast<size_t>(to);
@@ -294,7 +301,10 @@ bool Decode(const std::string& bytes, std::vector<float>& out, int& channels, lo
         float** pcm = nullptr;
         int section = 0;
         const long n = ov_read_float(&vf, &pcm, 1024, &section);
-        if (n < 0) { ov_clear(&vf); return false; }
+        if (n < 0) {
+            ov_clear(&vf);
+            return false;
+        }
         if (n == 0) break;
         for (long i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c) out.push_back(pcm[c][i]);
@@ -363,8 +373,10 @@ protected:
         return ss.str();
     }
     static std::string Blip(const std::string& out, const std::string& note) {
-        return "out " + out + "\nkind effect\ntempo 120\ninst p wave=square a=0.001 d=0.05 s=0 r=0.02\n"
-               "pattern A\np/16: " + note + "\nend\nplay A\n";
+        return "out " + out +
+               "\nkind effect\ntempo 120\ninst p wave=square a=0.001 d=0.05 s=0 r=0.02\n"
+               "pattern A\np/16: " +
+               note + "\nend\nplay A\n";
     }
     fs::path root_;
 };
@@ -418,7 +430,8 @@ TEST_F(Driver, RefusesALoopThatFadesAtItsEnd) {
     // Sixteen beats at 120 bpm (8 s) with the last five silent: heard in a
     // loop, every pass would sound like an ending. The same notes held to the
     // loop's end pass.
-    const std::string head = "out m/loop.ogg\nloop\ntempo 120\ninst p wave=tri a=0.01 d=0.2 s=0.8 r=0.1\npattern A beats=16\n";
+    const std::string head =
+        "out m/loop.ogg\nloop\ntempo 120\ninst p wave=tri a=0.01 d=0.2 s=0.8 r=0.1\npattern A beats=16\n";
     Write("a.qms", head + "p/4: c4 e4 g4 c5 c4 e4 g4 c5 c4 e4 g4 . . . . .\nend\nplay A\n");
     EXPECT_EQ(Run(), 1);
     EXPECT_FALSE(fs::exists(root_ / "res/m/loop.ogg")) << "a refused sound is not written";
