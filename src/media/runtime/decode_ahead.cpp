@@ -28,6 +28,7 @@ struct Worker {
   std::map<std::string, Entry> entries;
   std::deque<std::string> queue;
   plat::Thread* thread = nullptr;
+  bool noThread = false;  // the platform could not start one: nothing runs ahead
   bool stop = false;
 };
 // Never destroyed: a program may end without MediaEnd.
@@ -70,7 +71,10 @@ void DecodeAheadQueue(const std::string& key, AheadJob job) {
   if (!w.thread) {
     w.stop = false;
     w.thread = plat::ThreadStart(WorkerMain, nullptr, "DecodeAhead");
-    if (!w.thread) return;  // no thread: every load decodes as usual
+    if (!w.thread) {  // no thread: every load decodes as usual
+      w.noThread = true;
+      return;
+    }
   }
   Entry& e = w.entries[key];
   e.job = std::move(job);
@@ -120,6 +124,7 @@ void DecodeAheadShutdown() {
   std::lock_guard<std::mutex> lock(w.mutex);
   w.entries.clear();
   w.stop = false;
+  w.noThread = false;
 }
 
 namespace {
@@ -150,6 +155,12 @@ bool ReadWholeDataFile(const char* path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 bool DecodeFileAhead(const std::string& key, const char* path, AheadDecode decode) {
+  {
+    // Already on its way (the title shown again), or nothing can run ahead
+    // here: the file is not read for nothing.
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.noThread || w.entries.count(key)) return true;
+  }
   auto bytes = std::make_shared<std::vector<uint8_t>>();
   if (!ReadWholeDataFile(path, bytes.get())) return false;
   DecodeAheadQueue(key, [bytes, decode]() { return decode(*bytes); });

@@ -29,7 +29,8 @@ void DecodeAheadShutdown();
 
 // Reads the data file at `path` now (the caller holds the layer lock) and
 // queues `decode` of its bytes under `key`. False when the file cannot be
-// opened or read.
+// opened or read; true without reading when `key` is already queued, running
+// or waiting to be taken, or when no worker can run on this platform.
 using AheadDecode = std::function<AheadResult(const std::vector<uint8_t>& bytes)>;
 bool DecodeFileAhead(const std::string& key, const char* path, AheadDecode decode);
 
