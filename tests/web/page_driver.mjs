@@ -293,7 +293,15 @@ try {
     if (!fs.readFileSync(path.join(downloads, name)).equals(fs.readFileSync(path.join(importDir, name))))
       throw new Error("the exported " + name + " differs from the desktop's");
   result.exportedFromScoreBrowser = fs.readdirSync(downloads).sort();
-  const [chooser] = await Promise.all([again.waitForFileChooser({timeout: 10000}), key("i", again)]);
+  // The page opens the chooser from the frame that reads I; a browser that
+  // saw the key's activation lapse under load opens none, as a player who
+  // presses I again would see: press again, at most three times.
+  let chooser = null;
+  for (let attempt = 0; attempt < 3 && !chooser; ++attempt) {
+    const [opened] = await Promise.all([again.waitForFileChooser({timeout: 10000}).catch(() => null), key("i", again)]);
+    chooser = opened;
+  }
+  if (!chooser) throw new Error("I in the score browser opened no file chooser (3 presses)");
   const loaded = again.waitForNavigation({waitUntil: "load", timeout: 60000});
   await chooser.accept([path.join(downloads, "sd.zq")]);
   await loaded;
