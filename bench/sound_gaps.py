@@ -23,9 +23,17 @@ sound. Prints one line per gap (where in the recording, how long) and a
 summary line "gaps N (>= 20 ms) in S s of recording, longest L ms, sound in
 P % of it" with the machine's load average at the end (a recording with
 little sound in it proves nothing).
+
+The anchor, measured in the same run: a plain player (pacat, with the same
+200 ms the game asks the server to keep queued) plays a steady tone into a
+second null sink, recorded the same way. Its gaps are the machine's own
+(the whole machine held up, the sound server late), which no game can ride
+out at that latency; the last line says how many of the game's gaps fall
+within half a second of one of the anchor's.
 Exit status 0 either way: this is a figure, not a test.
 """
 import array
+import math
 import os
 import subprocess
 import sys
@@ -72,6 +80,28 @@ def find_gaps(path):
     return gaps, frames / RATE, heard / windows
 
 
+def start_anchor(session, seconds):
+    """pacat playing a steady 441 Hz tone into a second null sink `qmref`
+    for `seconds`."""
+    env = session.pulse_env()
+    pactl = desktop.find_tool("pactl")
+    subprocess.run([pactl, "load-module", "module-null-sink", "sink_name=qmref"], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run([pactl, "set-default-sink", "qmtest"], env=env, check=True)
+    period = array.array("h")
+    for i in range(100):  # one period of 441 Hz at 44100 Hz, both channels
+        v = int(8000 * math.sin(2 * math.pi * i / 100))
+        period.extend((v, v))
+    tone = os.path.join(session.dir, "tone.raw")
+    with open(tone, "wb") as f:
+        chunk = period.tobytes() * 441  # one second
+        for _ in range(int(seconds) + 1):
+            f.write(chunk)
+    with open(tone, "rb") as f:
+        session.spawn([desktop.find_tool("pacat"), "--playback", "-d", "qmref", "--format=s16le", "--rate=44100",
+                       "--channels=2", "--latency-msec=200"], env=env, stdin=f, stderr=subprocess.DEVNULL)
+
+
 def busy(session, count):
     for _ in range(count):
         session.spawn(["sh", "-c", "while :; do :; done"])
@@ -105,10 +135,11 @@ def main():
         sys.exit(2)
     game_binary, run_dir = os.path.abspath(args[0]), os.path.abspath(args[1])
     seconds = float(args[2]) if len(args) > 2 else 600.0
-    desktop.need("Xvfb", "xdotool", "pulseaudio", "parec", "pactl")
+    desktop.need("Xvfb", "xdotool", "pulseaudio", "parec", "pactl", "pacat")
     with desktop.Session("sound-gaps") as s:
         s.start_x(640, 480)
         s.start_pulse()
+        start_anchor(s, seconds + 60)
         folder = s.game_folder(run_dir)
         env = s.game_env(audio=os.environ.get("SDL_AUDIODRIVER", "pulseaudio"))
         game = s.start_game(game_binary, folder, env)
@@ -118,15 +149,30 @@ def main():
         # once it is over, at the language screen.
         time.sleep(5)
         recording = s.record()
+        anchor = s.record("qmref")
         play(s, game, seconds)
         recording.stop()
+        anchor.stop()
         gaps, length, heard = find_gaps(recording.out.name)
+        anchor_gaps, _, _ = find_gaps(anchor.out.name)
+        # The anchor's recording started a moment later: its gaps on the
+        # game recording's clock.
+        shift = anchor.start - recording.start
+        anchor_gaps = [(at + shift, ms) for at, ms in anchor_gaps if 0 <= at + shift <= length]
+        anchor_at = [at for at, _ in anchor_gaps]
+        shared = sum(1 for at, _ in gaps if any(abs(at - a) <= 0.5 for a in anchor_at))
         for at, ms in gaps:
             print("gap at %.3f s: %.0f ms" % (at, ms))
         longest = max((ms for _, ms in gaps), default=0)
         print("gaps %d (>= %d ms) in %.0f s of recording, longest %.0f ms, sound in %.0f %% of it, "
               "%d busy processes, load average %.1f" %
               (len(gaps), GAP_MS, length, longest, 100 * heard, busy_count, os.getloadavg()[0]))
+        for at, ms in anchor_gaps:
+            print("anchor gap at %.3f s: %.0f ms" % (at, ms))
+        print("anchor (pacat, 200 ms queued): gaps %d (>= %d ms) in the same %.0f s, longest %.0f ms; "
+              "game gaps within 0.5 s of an anchor gap: %d of %d" %
+              (len(anchor_gaps), GAP_MS, length, max((ms for _, ms in anchor_gaps), default=0), shared,
+               len(gaps)))
         s.stop(game)
 
 

@@ -150,10 +150,10 @@ class Session:
         return subprocess.run([find_tool("pactl"), "info"], env=self.pulse_env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0
 
-    def record(self):
-        """Starts recording the null sink's monitor; returns a Recording."""
+    def record(self, sink="qmtest"):
+        """Starts recording a null sink's monitor; returns a Recording."""
         out = open(os.path.join(self.dir, "rec-%d.raw" % len(self.procs)), "wb+")
-        p = self.spawn([find_tool("parec"), "-d", "qmtest.monitor", "--format=s16le", "--rate=44100",
+        p = self.spawn([find_tool("parec"), "-d", sink + ".monitor", "--format=s16le", "--rate=44100",
                         "--channels=2", "--latency-msec=20"], env=self.pulse_env(), stdout=out,
                        stderr=subprocess.DEVNULL)
         return Recording(p, out)
