@@ -1,12 +1,12 @@
-// Sound: the handle table, the operations, stream refills and the mixer.
+// Sound: the handle table, the load modes and the operations.
 //
 // Every sound is already in the output format (44100 Hz, stereo, 16-bit)
 // when the mixer sees it: in-memory sounds are converted once at load, stream
-// sounds as each chunk is decoded into their ring. The mixer runs in the
-// platform's audio callback and never takes the layer lock; what it shares
-// with the layer (the list of sounds, voice positions and flags, ring
-// cursors, gains) is guarded by `mixLock`, held only for short copies and
-// flag changes on the layer side.
+// sounds as each chunk is decoded into their ring (sound_stream.cpp). The
+// mixer (sound_mix.cpp) runs in the platform's audio callback and never takes
+// the layer lock; what it shares with the layer (the list of sounds, voice
+// positions and flags, ring cursors, gains) is guarded by `mixLock`, held
+// only for short copies and flag changes on the layer side.
 #include "media/sound/sound.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "media/layer.h"
 #include "media/runtime/decode_ahead.h"
 #include "media/sound/sound_internal.h"
+#include "media/sound/sound_state.h"
 #include "platform/platform.h"
 
 namespace media {
@@ -27,63 +28,24 @@ namespace media {
 namespace {
 
 using sound::Decoder;
+using sound::MixCallback;
+using sound::mixList;
+using sound::mixLock;
+using sound::NoEnd;
+using sound::Pcm;
+using sound::Refill;
+using sound::ResetStream;
+using sound::Sound;
 using sound::Source;
+using sound::UnityGain;
+using sound::Voice;
 
 constexpr int MaxSounds = 4096;
 constexpr int MaxVoices = 10;
 constexpr int HandleTag = 0x10000000;
 constexpr int HandleTagMask = 0x78000000;
 constexpr int MaxCheck = 2047;
-constexpr int UnityGain = 65536;
-constexpr int RingFrames = 6 * sound::OutRate;   // 6 seconds
-constexpr int ChunkFrames = sound::OutRate / 8;  // one eighth of a second of output
-// What a stream decodes when it is set up or started: one second, so that
-// starting music costs a frame nothing visible. The refills fill the rest of
-// the ring at one chunk a call, several times faster than it plays.
-constexpr uint64_t PrefillFrames = sound::OutRate;
-constexpr uint64_t NoEnd = ~uint64_t(0);
 constexpr uint64_t DeviceRetryMs = 1000;
-
-using Pcm = std::vector<int16_t>;  // interleaved stereo at 44100 Hz
-
-struct Voice {
-  std::shared_ptr<const Pcm> data;
-  size_t frames = 0;
-  size_t pos = 0;
-  bool loop = false;
-  bool playing = false;
-};
-
-struct ConverterDeleter {
-  void operator()(plat::AudioConverter* c) const { plat::AudioConverterFree(c); }
-};
-
-struct Sound {
-  int check = 0;
-  bool isStream = false;
-  int gain = UnityGain;  // Q16
-  uint64_t startedAt = 0;
-
-  // In memory: the voices share one PCM block.
-  std::vector<Voice> voices;
-  int lastStarted = 0;
-
-  // Stream: the ring and its cursors, counted in frames since the stream
-  // was last reset; the mixer owns playPos, the refill writePos and endPos.
-  std::vector<int16_t> ring;
-  uint64_t writePos = 0, playPos = 0, endPos = NoEnd;
-  bool streamPlaying = false;
-  // Layer side only.
-  std::unique_ptr<Source> source;
-  std::unique_ptr<Decoder> decoder;
-  std::unique_ptr<plat::AudioConverter, ConverterDeleter> converter;
-  std::vector<int16_t> decodeBuffer;
-  int sourceChunkFrames = 0;
-  bool loop = false;
-  int lastType = 1;
-  bool sourceEnded = false;
-  bool touched = false;  // started since the ring was last filled from the top
-};
 
 struct SoundState {
   bool initialised = false;
@@ -98,74 +60,6 @@ struct SoundState {
 // Never destroyed, like the file layer's state that its streams read: a
 // program may end without MediaEnd.
 SoundState& st = *new SoundState;
-
-// Shared with the mixer.
-std::mutex mixLock;
-std::vector<Sound*> mixList;
-
-// ---- the mixer ------------------------------------------------------------
-
-void MixVoice(Voice& v, int gain, int32_t* acc, int frames) {
-  const int16_t* data = v.data->data();
-  int done = 0;
-  while (done < frames && v.playing) {
-    size_t left = v.frames - v.pos;
-    int n = static_cast<int>(std::min<size_t>(left, static_cast<size_t>(frames - done)));
-    const int16_t* src = data + v.pos * 2;
-    int32_t* dst = acc + done * 2;
-    for (int i = 0; i < n * 2; ++i) dst[i] += (src[i] * gain) >> 16;
-    v.pos += static_cast<size_t>(n);
-    done += n;
-    if (v.pos >= v.frames) {
-      v.pos = 0;
-      if (!v.loop) v.playing = false;
-    }
-  }
-}
-
-void MixStream(Sound& s, int32_t* acc, int frames) {
-  int done = 0;
-  while (done < frames && s.streamPlaying) {
-    uint64_t limit = std::min(s.writePos, s.endPos);
-    if (s.playPos >= s.endPos) {
-      s.streamPlaying = false;
-      break;
-    }
-    uint64_t avail = limit - s.playPos;
-    if (avail == 0) break;  // the refill fell behind: silence until it catches up
-    size_t at = static_cast<size_t>(s.playPos % RingFrames);
-    int n = static_cast<int>(
-        std::min<uint64_t>({avail, static_cast<uint64_t>(frames - done), static_cast<uint64_t>(RingFrames - at)}));
-    const int16_t* src = s.ring.data() + at * 2;
-    int32_t* dst = acc + done * 2;
-    for (int i = 0; i < n * 2; ++i) dst[i] += (src[i] * s.gain) >> 16;
-    s.playPos += static_cast<uint64_t>(n);
-    done += n;
-  }
-  if (s.streamPlaying && s.playPos >= s.endPos) s.streamPlaying = false;
-}
-
-void MixCallback(void*, int16_t* out, int frames) {
-  constexpr int Block = 1024;
-  int32_t acc[Block * 2];
-  std::lock_guard<std::mutex> lock(mixLock);
-  while (frames > 0) {
-    int n = std::min(frames, Block);
-    std::fill(acc, acc + n * 2, 0);
-    for (Sound* s : mixList) {
-      // A silent sound still moves on, as an inaudible buffer would.
-      if (s->isStream) {
-        MixStream(*s, acc, n);
-      } else {
-        for (Voice& v : s->voices)
-          if (v.playing) MixVoice(v, s->gain, acc, n);
-      }
-    }
-    for (int i = 0; i < n * 2; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
-    out += n * 2;
-    frames -= n;
-  }
-}
 
 // ---- handles ----------------------------------------------------------------
 
@@ -221,75 +115,6 @@ void RemoveSound(int handle) {
   }
 }
 
-// ---- streams ------------------------------------------------------------------
-
-// Back to the first sample with an empty ring.
-void ResetStream(Sound& s) {
-  s.decoder->Rewind();
-  plat::AudioConverterClear(s.converter.get());
-  s.sourceEnded = false;
-  s.touched = false;
-  std::lock_guard<std::mutex> lock(mixLock);
-  s.writePos = s.playPos = 0;
-  s.endPos = NoEnd;
-}
-
-// Decodes one chunk of the source into the converter. At the end of the
-// source a looping stream carries on from its start in the same chunk.
-void DecodeChunk(Sound& s) {
-  int want = s.sourceChunkFrames;
-  int16_t* buf = s.decodeBuffer.data();
-  int got = s.decoder->Read(buf, want);
-  if (got < want && s.loop) {
-    // Several passes only for sounds shorter than a chunk; one empty pass
-    // after a rewind means the source is empty.
-    while (got < want) {
-      if (!s.decoder->Rewind()) break;
-      int more = s.decoder->Read(buf + static_cast<size_t>(got) * s.decoder->channels, want - got);
-      if (more <= 0) break;
-      got += more;
-    }
-    if (got < want) s.sourceEnded = true;
-  } else if (got < want) {
-    s.sourceEnded = true;
-  }
-  if (got > 0) plat::AudioConverterPut(s.converter.get(), buf, got);
-  if (s.sourceEnded) plat::AudioConverterFlush(s.converter.get());
-}
-
-// The refill step: when the ring has room for a chunk, decode one and write
-// it at the write position. With `fill` it goes on until the ring holds
-// PrefillFrames (or is full, or the sound has ended).
-void Refill(Sound& s, bool fill) {
-  // A converter that keeps taking input without giving any back must not
-  // hold the layer here for ever.
-  for (int emptyPasses = 0; emptyPasses < 64;) {
-    uint64_t used;
-    {
-      std::lock_guard<std::mutex> lock(mixLock);
-      if (s.endPos != NoEnd) return;
-      used = s.writePos - s.playPos;
-    }
-    uint64_t room = RingFrames - used;
-    if (room < static_cast<uint64_t>(ChunkFrames)) return;
-    if (!s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) < ChunkFrames) DecodeChunk(s);
-    int take = static_cast<int>(std::min<uint64_t>(room, ChunkFrames));
-    size_t at = static_cast<size_t>(s.writePos % RingFrames);
-    int first = std::min(take, static_cast<int>(RingFrames - at));
-    // The stretch written lies outside what the mixer reads, so the copy needs no lock.
-    int got = plat::AudioConverterGet(s.converter.get(), s.ring.data() + at * 2, first);
-    if (got == first && take > first) got += plat::AudioConverterGet(s.converter.get(), s.ring.data(), take - first);
-    {
-      std::lock_guard<std::mutex> lock(mixLock);
-      s.writePos += static_cast<uint64_t>(got);
-      if (s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) == 0) s.endPos = s.writePos;
-    }
-    if (s.endPos != NoEnd || !fill || used + static_cast<uint64_t>(got) >= PrefillFrames) return;
-    if (got == 0 && s.sourceEnded) return;
-    emptyPasses = got == 0 ? emptyPasses + 1 : 0;
-  }
-}
-
 bool StreamPlaying(Sound& s) {
   std::lock_guard<std::mutex> lock(mixLock);
   return s.streamPlaying;
@@ -303,24 +128,6 @@ bool AnyVoicePlaying(Sound& s) {
 }
 
 bool Playing(Sound& s) { return s.isStream ? StreamPlaying(s) : AnyVoicePlaying(s); }
-
-// Sets a stream sound up over `source`: decoder, converter, ring, first fill.
-std::unique_ptr<Sound> MakeStream(std::unique_ptr<Source> source) {
-  std::unique_ptr<Decoder> decoder = sound::OpenDecoder(source.get());
-  if (!decoder) return nullptr;
-  auto s = std::make_unique<Sound>();
-  s->isStream = true;
-  s->converter.reset(plat::AudioConverterCreate(decoder->channels, decoder->rate));
-  if (!s->converter) return nullptr;
-  s->sourceChunkFrames = std::max(1, decoder->rate / 8);
-  s->decodeBuffer.assign(static_cast<size_t>(s->sourceChunkFrames) * decoder->channels, 0);
-  s->ring.assign(static_cast<size_t>(RingFrames) * 2, 0);
-  s->source = std::move(source);
-  s->decoder = std::move(decoder);
-  Refill(*s, true);
-  if (s->endPos == 0) return nullptr;  // nothing to play
-  return s;
-}
 
 std::unique_ptr<Sound> MakeInMemory(Pcm pcmIn, int bufferCount) {
   auto pcm = std::make_shared<const Pcm>(std::move(pcmIn));
@@ -441,7 +248,7 @@ int LoadFromSource(std::unique_ptr<Source> source, const char* path, int bufferC
   }
   std::unique_ptr<Sound> s;
   try {
-    s = MakeStream(std::move(source));
+    s = sound::MakeStream(std::move(source));
   } catch (const std::bad_alloc&) {
     s.reset();
   }
