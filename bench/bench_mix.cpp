@@ -112,7 +112,8 @@ BENCHMARK(BM_Mix8EffectsAnd1OggStream)->Unit(benchmark::kMillisecond)->MeasurePr
 // over. What the callback shares with the frame thread it reads under a lock
 // the frame thread also takes, so a pull that finds the lock held waits. The
 // counters: pulls made, the median, 99th percentile and longest pull in
-// microseconds, and how many took over 1 ms and over 5 ms. The mixing alone
+// microseconds, how many took over 1 ms and over 5 ms, and (from the mixer's
+// own count) how many pulls found the lock held and the longest they waited. The mixing alone
 // (the median) is the anchor the longest pull is read against; run it again
 // with two busy processes beside it (bench/README.md) to see the frame thread
 // switched out while it holds the lock.
@@ -154,7 +155,10 @@ void BM_MixerBesideLoads(benchmark::State& state) {
   }
   stop = true;
   device.join();
+  const media::sound::MixerWaits waits = media::sound::TakeMixerWaits();
   MediaEnd();
+  state.counters["lock_held"] = static_cast<double>(waits.contended);
+  state.counters["longest_wait_us"] = static_cast<double>(waits.longestWaitUs);
   if (pullUs.empty()) return;
   std::sort(pullUs.begin(), pullUs.end());
   state.counters["pulls"] = static_cast<double>(pullUs.size());

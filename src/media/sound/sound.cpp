@@ -5,8 +5,11 @@
 // sounds as each chunk is decoded into their ring (sound_stream.cpp). The
 // mixer (sound_mix.cpp) runs in the platform's audio callback and never takes
 // the layer lock; what it shares with the layer (the list of sounds, voice
-// positions and flags, ring cursors, gains) is guarded by `mixLock`, held
-// only for short copies and flag changes on the layer side.
+// positions and flags, ring cursors, gains) is guarded by `mixLock`. The
+// layer side holds it only for a few plain loads and stores: nothing is
+// allocated, freed, decoded or converted under it, so the mixer, which runs
+// at a higher priority, waits for it only when the frame thread is switched
+// out inside one of those few stores.
 #include "media/sound/sound.h"
 
 #include <algorithm>
@@ -56,6 +59,7 @@ struct SoundState {
   int count = 0;
   int highWater = 0;
   std::vector<std::unique_ptr<Sound>> slots;
+  std::vector<Sound*> refills;  // SoundService's list of the streams playing
 };
 // Never destroyed, like the file layer's state that its streams read: a
 // program may end without MediaEnd.
@@ -93,10 +97,19 @@ int AddSound(std::unique_ptr<Sound> sound) {
   st.checkCounter = st.checkCounter >= MaxCheck ? 0 : st.checkCounter + 1;
   sound->check = check;
   Sound* raw = sound.get();
+  // The list grows here, outside the lock, so that nothing is allocated or
+  // freed while the mixer may be waiting: under the lock the new storage is
+  // swapped in and the sound appended, and the old storage goes after it.
+  std::vector<Sound*> grown;
+  if (mixList.size() == mixList.capacity()) {
+    grown.reserve(std::max<size_t>(64, mixList.capacity() * 2));
+    grown.assign(mixList.begin(), mixList.end());
+  }
   st.slots[static_cast<size_t>(slot)] = std::move(sound);
   ++st.count;
   {
     std::lock_guard<std::mutex> lock(mixLock);
+    if (grown.capacity() > mixList.capacity()) mixList.swap(grown);
     mixList.push_back(raw);
   }
   return HandleTag + (check << 16) + slot;
@@ -105,9 +118,13 @@ int AddSound(std::unique_ptr<Sound> sound) {
 void RemoveSound(int handle) {
   int slot = handle & 0xFFFF;
   std::unique_ptr<Sound> sound = std::move(st.slots[static_cast<size_t>(slot)]);
-  {
+  // Only the layer side changes the list, so it is searched outside the lock.
+  // The sound (its samples, ring and decoder) is freed when this returns,
+  // after the mixer has let go of it.
+  auto at = std::find(mixList.begin(), mixList.end(), sound.get());
+  if (at != mixList.end()) {
     std::lock_guard<std::mutex> lock(mixLock);
-    mixList.erase(std::remove(mixList.begin(), mixList.end(), sound.get()), mixList.end());
+    mixList.erase(at);
   }
   --st.count;
   if (slot == st.highWater - 1) {
@@ -299,7 +316,10 @@ void SoundService() {
       st.deviceOpen = plat::AudioReopen();
     }
   }
-  std::vector<Sound*> streams;
+  // Room for every sound is made before the lock, so the copy allocates nothing under it.
+  std::vector<Sound*>& streams = st.refills;
+  streams.clear();
+  streams.reserve(mixList.size());
   {
     std::lock_guard<std::mutex> lock(mixLock);
     for (Sound* s : mixList)

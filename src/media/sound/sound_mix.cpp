@@ -1,8 +1,11 @@
 // The mixer: the platform's audio callback, on the backend's audio thread.
 // Every sound is already in the output format (44100 Hz, stereo, 16-bit), so
 // mixing is a sum with each sound's gain, clamped. It never takes the layer
-// lock; it reads and moves what it shares with the layer side under mixLock.
+// lock; it reads and moves what it shares with the layer side under mixLock,
+// which the layer side holds only for a few plain stores (and counts the
+// pulls that found it held).
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -14,6 +17,19 @@ namespace sound {
 
 std::mutex mixLock;
 std::vector<Sound*> mixList;
+
+namespace {
+
+MixerWaits waits;  // under mixLock
+
+}  // namespace
+
+MixerWaits TakeMixerWaits() {
+  std::lock_guard<std::mutex> lock(mixLock);
+  MixerWaits taken = waits;
+  waits = MixerWaits{};
+  return taken;
+}
 
 namespace {
 
@@ -62,7 +78,18 @@ void MixStream(Sound& s, int32_t* acc, int frames) {
 void MixCallback(void*, int16_t* out, int frames) {
   constexpr int Block = 1024;
   int32_t acc[Block * 2];
-  std::lock_guard<std::mutex> lock(mixLock);
+  std::unique_lock<std::mutex> lock(mixLock, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // Held by the layer side: for a few stores, unless its thread was
+    // switched out inside them. Counted, and timed only then.
+    const auto begin = std::chrono::steady_clock::now();
+    lock.lock();
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    const uint64_t us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(waited).count());
+    ++waits.contended;
+    waits.longestWaitUs = std::max(waits.longestWaitUs, us);
+  }
+  ++waits.pulls;
   while (frames > 0) {
     int n = std::min(frames, Block);
     std::fill(acc, acc + n * 2, 0);

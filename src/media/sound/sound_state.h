@@ -67,7 +67,9 @@ struct Sound {
 
 // Shared with the mixer (sound_mix.cpp): every sound loaded, in load order.
 // The layer side changes the list, and the fields the mixer reads, only
-// while it holds mixLock; the mixer holds it for a whole callback.
+// while it holds mixLock, and holds it only for a few plain loads and stores
+// (nothing allocated, freed, decoded or converted under it); the mixer holds
+// it for a whole callback.
 extern std::mutex mixLock;
 extern std::vector<Sound*> mixList;
 
@@ -75,6 +77,15 @@ extern std::vector<Sound*> mixList;
 // The platform's audio callback: mixes every playing voice and stream into
 // `frames` stereo frames at `out`.
 void MixCallback(void* user, int16_t* out, int frames);
+// The mixer's pulls since the last take, how many of them found mixLock held
+// by the layer side, and the longest such a pull waited for it (benchmarks
+// and diagnostics).
+struct MixerWaits {
+  uint64_t pulls = 0;
+  uint64_t contended = 0;
+  uint64_t longestWaitUs = 0;
+};
+MixerWaits TakeMixerWaits();
 
 // ---- streams (sound_stream.cpp) ----
 // Back to the first sample with an empty ring.

@@ -71,10 +71,12 @@ void Refill(Sound& s, bool fill) {
     // The stretch written lies outside what the mixer reads, so the copy needs no lock.
     int got = plat::AudioConverterGet(s.converter.get(), s.ring.data() + at * 2, first);
     if (got == first && take > first) got += plat::AudioConverterGet(s.converter.get(), s.ring.data(), take - first);
+    // The converter is the layer side's alone: asked before the lock.
+    const bool drained = s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) == 0;
     {
       std::lock_guard<std::mutex> lock(mixLock);
       s.writePos += static_cast<uint64_t>(got);
-      if (s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) == 0) s.endPos = s.writePos;
+      if (drained) s.endPos = s.writePos;
     }
     if (s.endPos != NoEnd || !fill || used + static_cast<uint64_t>(got) >= PrefillFrames) return;
     if (got == 0 && s.sourceEnded) return;
