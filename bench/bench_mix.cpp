@@ -109,14 +109,14 @@ BENCHMARK(BM_Mix8EffectsAnd1OggStream)->Unit(benchmark::kMillisecond)->MeasurePr
 // it may (as SDL runs its audio thread), pulls 1024 frames from the mixer's
 // callback every 5 ms, while the frame thread loads an effect and a streamed
 // Ogg Vorbis piece, starts them, refills, stops and frees them, over and
-// over. What the callback shares with the frame thread it reads under a lock
-// the frame thread also takes, so a pull that finds the lock held waits. The
+// over. A pull must never wait for the frame thread, even one switched out
+// in the middle of an operation. The
 // counters: pulls made, the median, 99th percentile and longest pull in
-// microseconds, how many took over 1 ms and over 5 ms, and (from the mixer's
-// own count) how many pulls found the lock held and the longest they waited. The mixing alone
+// microseconds, how many took over 1 ms and over 5 ms, and how often (and
+// for how long at most) the frame thread waited for a pull to finish. The mixing alone
 // (the median) is the anchor the longest pull is read against; run it again
-// with two busy processes beside it (bench/README.md) to see the frame thread
-// switched out while it holds the lock.
+// with two busy processes beside it (bench/README.md), where the frame thread
+// is switched out often.
 void BM_MixerBesideLoads(benchmark::State& state) {
   if (!StartMedia(state)) return;
   const std::vector<uint8_t> wave = soundtest::PcmWave(soundtest::Sine(Rate / 2, 2, Rate, 440.0, 2500.0), 2, Rate);
@@ -155,10 +155,10 @@ void BM_MixerBesideLoads(benchmark::State& state) {
   }
   stop = true;
   device.join();
-  const media::sound::MixerWaits waits = media::sound::TakeMixerWaits();
+  const media::sound::MixerCounts counts = media::sound::TakeMixerCounts();
   MediaEnd();
-  state.counters["lock_held"] = static_cast<double>(waits.contended);
-  state.counters["longest_wait_us"] = static_cast<double>(waits.longestWaitUs);
+  state.counters["layer_waits"] = static_cast<double>(counts.layerWaits);
+  state.counters["longest_layer_wait_us"] = static_cast<double>(counts.longestLayerWaitUs);
   if (pullUs.empty()) return;
   std::sort(pullUs.begin(), pullUs.end());
   state.counters["pulls"] = static_cast<double>(pullUs.size());

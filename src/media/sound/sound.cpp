@@ -5,18 +5,16 @@
 // sounds as each chunk is decoded into their ring (sound_stream.cpp). The
 // mixer (sound_mix.cpp) runs in the platform's audio callback and never takes
 // the layer lock; what it shares with the layer (the list of sounds, voice
-// positions and flags, ring cursors, gains) is guarded by `mixLock`. The
-// layer side holds it only for a few plain loads and stores: nothing is
-// allocated, freed, decoded or converted under it, so the mixer, which runs
-// at a higher priority, waits for it only when the frame thread is switched
-// out inside one of those few stores.
+// positions and flags, ring cursors, gains) is handed over without a lock
+// (sound_state.h): the layer side may wait for the mixer to finish a pull,
+// and the mixer never waits for the layer side, whose thread may be
+// switched out anywhere on a busy machine.
 #include "media/sound/sound.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,8 +30,6 @@ namespace {
 
 using sound::Decoder;
 using sound::MixCallback;
-using sound::mixList;
-using sound::mixLock;
 using sound::NoEnd;
 using sound::Pcm;
 using sound::Refill;
@@ -59,6 +55,8 @@ struct SoundState {
   int count = 0;
   int highWater = 0;
   std::vector<std::unique_ptr<Sound>> slots;
+  // Every sound loaded, in load order: the list the mixer was last handed.
+  std::unique_ptr<std::vector<Sound*>> mixList = std::make_unique<std::vector<Sound*>>();
   std::vector<Sound*> refills;  // SoundService's list of the streams playing
 };
 // Never destroyed, like the file layer's state that its streams read: a
@@ -75,6 +73,14 @@ Sound* Lookup(int handle) {
   Sound* s = st.slots[static_cast<size_t>(slot)].get();
   if (!s || s->check != check) return nullptr;
   return s;
+}
+
+// Hands the mixer a new list of sounds; the old one is freed once no pull
+// can still be reading it.
+void HandMixList(std::unique_ptr<std::vector<Sound*>> list) {
+  sound::PublishMixList(list.get());
+  sound::WaitForPull();
+  st.mixList = std::move(list);
 }
 
 // Takes a slot for `sound`; the handle, or -1 when the table is full.
@@ -96,49 +102,35 @@ int AddSound(std::unique_ptr<Sound> sound) {
   int check = st.checkCounter;
   st.checkCounter = st.checkCounter >= MaxCheck ? 0 : st.checkCounter + 1;
   sound->check = check;
-  Sound* raw = sound.get();
-  // The list grows here, outside the lock, so that nothing is allocated or
-  // freed while the mixer may be waiting: under the lock the new storage is
-  // swapped in and the sound appended, and the old storage goes after it.
-  std::vector<Sound*> grown;
-  if (mixList.size() == mixList.capacity()) {
-    grown.reserve(std::max<size_t>(64, mixList.capacity() * 2));
-    grown.assign(mixList.begin(), mixList.end());
-  }
+  auto list = std::make_unique<std::vector<Sound*>>();
+  list->reserve(st.mixList->size() + 1);
+  list->assign(st.mixList->begin(), st.mixList->end());
+  list->push_back(sound.get());
   st.slots[static_cast<size_t>(slot)] = std::move(sound);
   ++st.count;
-  {
-    std::lock_guard<std::mutex> lock(mixLock);
-    if (grown.capacity() > mixList.capacity()) mixList.swap(grown);
-    mixList.push_back(raw);
-  }
+  HandMixList(std::move(list));
   return HandleTag + (check << 16) + slot;
 }
 
 void RemoveSound(int handle) {
   int slot = handle & 0xFFFF;
   std::unique_ptr<Sound> sound = std::move(st.slots[static_cast<size_t>(slot)]);
-  // Only the layer side changes the list, so it is searched outside the lock.
   // The sound (its samples, ring and decoder) is freed when this returns,
-  // after the mixer has let go of it.
-  auto at = std::find(mixList.begin(), mixList.end(), sound.get());
-  if (at != mixList.end()) {
-    std::lock_guard<std::mutex> lock(mixLock);
-    mixList.erase(at);
-  }
+  // after the mixer has been handed a list without it and let go of it.
+  auto list = std::make_unique<std::vector<Sound*>>();
+  list->reserve(st.mixList->size());
+  for (Sound* s : *st.mixList)
+    if (s != sound.get()) list->push_back(s);
+  HandMixList(std::move(list));
   --st.count;
   if (slot == st.highWater - 1) {
     while (st.highWater > 0 && !st.slots[static_cast<size_t>(st.highWater - 1)]) --st.highWater;
   }
 }
 
-bool StreamPlaying(Sound& s) {
-  std::lock_guard<std::mutex> lock(mixLock);
-  return s.streamPlaying;
-}
+bool StreamPlaying(Sound& s) { return s.streamPlaying; }
 
 bool AnyVoicePlaying(Sound& s) {
-  std::lock_guard<std::mutex> lock(mixLock);
   for (const Voice& v : s.voices)
     if (v.playing) return true;
   return false;
@@ -150,7 +142,7 @@ std::unique_ptr<Sound> MakeInMemory(Pcm pcmIn, int bufferCount) {
   auto pcm = std::make_shared<const Pcm>(std::move(pcmIn));
   auto s = std::make_unique<Sound>();
   int voices = std::clamp(bufferCount, 1, MaxVoices);
-  s->voices.resize(static_cast<size_t>(voices));
+  s->voices = std::vector<Voice>(static_cast<size_t>(voices));
   for (Voice& v : s->voices) {
     v.data = pcm;
     v.frames = pcm->size() / 2;
@@ -171,20 +163,17 @@ void WaitUntilEnded(int handle) {
 
 int StartInMemory(Sound& s, int handle, int type, int fromTop) {
   int count = static_cast<int>(s.voices.size());
-  {
-    std::lock_guard<std::mutex> lock(mixLock);
-    size_t noted = s.voices[static_cast<size_t>(s.lastStarted)].pos;
-    int next = s.lastStarted + 1 >= count ? 0 : s.lastStarted + 1;
-    Voice& v = s.voices[static_cast<size_t>(next)];
-    if (v.playing) {
-      if (!fromTop) return 0;
-      v.playing = false;
-    }
-    v.pos = fromTop ? 0 : std::min(noted, v.frames - 1);
-    v.loop = (type & 2) != 0;
-    v.playing = true;
-    s.lastStarted = next;
-  }
+  size_t noted = s.voices[static_cast<size_t>(s.lastStarted)].pos;
+  int next = s.lastStarted + 1 >= count ? 0 : s.lastStarted + 1;
+  Voice& v = s.voices[static_cast<size_t>(next)];
+  if (v.playing && !fromTop) return 0;
+  // Stopped, and no pull still at it: its fields are the layer side's.
+  v.playing = false;
+  sound::WaitForPull();
+  v.pos = fromTop ? 0 : std::min(noted, v.frames - 1);
+  v.loop = (type & 2) != 0;
+  v.playing = true;
+  s.lastStarted = next;
   s.startedAt = plat::TicksMs();
   if (type == 0) WaitUntilEnded(handle);
   return 0;
@@ -192,10 +181,9 @@ int StartInMemory(Sound& s, int handle, int type, int fromTop) {
 
 int StartStream(Sound& s, int handle, int type, int fromTop) {
   if (!fromTop && StreamPlaying(s)) return 0;
-  {
-    std::lock_guard<std::mutex> lock(mixLock);
-    s.streamPlaying = false;
-  }
+  // Stopped, and no pull still at it: its cursors are the layer side's.
+  s.streamPlaying = false;
+  sound::WaitForPull();
   bool loopChanged = ((type & 2) != 0) != ((s.lastType & 2) != 0);
   // A ring filled from the top that never played already is the reset state.
   if ((fromTop && (s.touched || loopChanged)) || (s.sourceEnded && loopChanged)) ResetStream(s);
@@ -203,10 +191,7 @@ int StartStream(Sound& s, int handle, int type, int fromTop) {
   s.lastType = type;
   s.loop = (type & 2) != 0;
   Refill(s, true);
-  {
-    std::lock_guard<std::mutex> lock(mixLock);
-    s.streamPlaying = true;
-  }
+  s.streamPlaying = true;
   s.startedAt = plat::TicksMs();
   if (type == 0) WaitUntilEnded(handle);
   return 0;
@@ -220,10 +205,8 @@ int GainOf(int volume) {
 }
 
 void FreeAll() {
-  for (int i = 0; i < MaxSounds; ++i) {
-    Sound* s = st.slots[static_cast<size_t>(i)].get();
-    if (s) RemoveSound(HandleTag + (s->check << 16) + i);
-  }
+  HandMixList(std::make_unique<std::vector<Sound*>>());
+  for (auto& slot : st.slots) slot.reset();
   st.count = 0;
   st.highWater = 0;
 }
@@ -287,6 +270,7 @@ bool SoundStartup() {
   st.slots.resize(MaxSounds);
   st.count = st.highWater = 0;
   st.loadMode = 0;
+  HandMixList(std::make_unique<std::vector<Sound*>>());
   st.deviceOpen = plat::AudioOpen(MixCallback, nullptr);
   st.initialised = st.deviceOpen;
   if (!st.initialised) {
@@ -316,15 +300,11 @@ void SoundService() {
       st.deviceOpen = plat::AudioReopen();
     }
   }
-  // Room for every sound is made before the lock, so the copy allocates nothing under it.
+  // Taken first, as the mixer may stop a stream while another is refilled.
   std::vector<Sound*>& streams = st.refills;
   streams.clear();
-  streams.reserve(mixList.size());
-  {
-    std::lock_guard<std::mutex> lock(mixLock);
-    for (Sound* s : mixList)
-      if (s->isStream && s->streamPlaying) streams.push_back(s);
-  }
+  for (Sound* s : *st.mixList)
+    if (s->isStream && s->streamPlaying) streams.push_back(s);
   for (Sound* s : streams) Refill(*s, false);
 }
 
@@ -417,7 +397,6 @@ int StopSound(int handle) {
   FacadeGuard guard;
   Sound* s = Lookup(handle);
   if (!s) return -1;
-  std::lock_guard<std::mutex> lock(mixLock);
   if (s->isStream) {
     s->streamPlaying = false;
   } else {
@@ -438,7 +417,6 @@ int SetSoundVolume(int volume, int handle) {
   Sound* s = Lookup(handle);
   if (!s) return -1;
   int gain = GainOf(volume);
-  std::lock_guard<std::mutex> lock(mixLock);
   s->gain = gain;
   return 0;
 }

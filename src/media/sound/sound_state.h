@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "media/sound/sound_internal.h"
@@ -26,12 +26,18 @@ constexpr uint64_t NoEnd = ~uint64_t(0);
 
 using Pcm = std::vector<int16_t>;  // interleaved stereo at 44100 Hz
 
+// What the layer side and the mixer share takes no lock. While a voice or a
+// stream plays, the mixer alone moves its position and stops it at its end;
+// the layer side sets several fields of one only while it is stopped and
+// after WaitForPull, so that no pull still looks at it, and flags, cursors
+// and gains are atomics. The layer side may wait for the mixer (WaitForPull,
+// as long as one pull); the mixer never waits for the layer side.
 struct Voice {
-  std::shared_ptr<const Pcm> data;
+  std::shared_ptr<const Pcm> data;  // set before the sound is published
   size_t frames = 0;
-  size_t pos = 0;
-  bool loop = false;
-  bool playing = false;
+  bool loop = false;  // the layer side's while stopped
+  std::atomic<size_t> pos{0};
+  std::atomic<bool> playing{false};
 };
 
 struct ConverterDeleter {
@@ -41,7 +47,7 @@ struct ConverterDeleter {
 struct Sound {
   int check = 0;
   bool isStream = false;
-  int gain = UnityGain;  // Q16
+  std::atomic<int> gain{UnityGain};  // Q16
   uint64_t startedAt = 0;
 
   // In memory: the voices share one PCM block.
@@ -49,10 +55,12 @@ struct Sound {
   int lastStarted = 0;
 
   // Stream: the ring and its cursors, counted in frames since the stream
-  // was last reset; the mixer owns playPos, the refill writePos and endPos.
+  // was last reset; the mixer moves playPos while the stream plays, the
+  // refill writePos and endPos. The refill writes only ring frames the
+  // mixer has played or not yet reached, before it moves writePos past them.
   std::vector<int16_t> ring;
-  uint64_t writePos = 0, playPos = 0, endPos = NoEnd;
-  bool streamPlaying = false;
+  std::atomic<uint64_t> writePos{0}, playPos{0}, endPos{NoEnd};
+  std::atomic<bool> streamPlaying{false};
   // Layer side only.
   std::unique_ptr<Source> source;
   std::unique_ptr<Decoder> decoder;
@@ -65,30 +73,30 @@ struct Sound {
   bool touched = false;  // started since the ring was last filled from the top
 };
 
-// Shared with the mixer (sound_mix.cpp): every sound loaded, in load order.
-// The layer side changes the list, and the fields the mixer reads, only
-// while it holds mixLock, and holds it only for a few plain loads and stores
-// (nothing allocated, freed, decoded or converted under it); the mixer holds
-// it for a whole callback.
-extern std::mutex mixLock;
-extern std::vector<Sound*> mixList;
-
 // ---- the mixer (sound_mix.cpp) ----
 // The platform's audio callback: mixes every playing voice and stream into
 // `frames` stereo frames at `out`.
 void MixCallback(void* user, int16_t* out, int frames);
-// The mixer's pulls since the last take, how many of them found mixLock held
-// by the layer side, and the longest such a pull waited for it (benchmarks
-// and diagnostics).
-struct MixerWaits {
+// Hands the mixer the list of sounds it mixes, in load order. The list (and
+// every sound on the one before it) must stay alive until a WaitForPull
+// after the next publish.
+void PublishMixList(const std::vector<Sound*>* list);
+// Returns once no pull that began before this call is still running: what
+// was published or stopped before it is no longer looked at.
+void WaitForPull();
+// Since the last take: the mixer's pulls, how many times WaitForPull found
+// a pull running, and the longest it waited for one (benchmarks and
+// diagnostics).
+struct MixerCounts {
   uint64_t pulls = 0;
-  uint64_t contended = 0;
-  uint64_t longestWaitUs = 0;
+  uint64_t layerWaits = 0;
+  uint64_t longestLayerWaitUs = 0;
 };
-MixerWaits TakeMixerWaits();
+MixerCounts TakeMixerCounts();
 
 // ---- streams (sound_stream.cpp) ----
-// Back to the first sample with an empty ring.
+// Back to the first sample with an empty ring. Only while the stream is
+// stopped and after a WaitForPull.
 void ResetStream(Sound& s);
 // The refill step: when the ring has room for a chunk, decode one and write
 // it at the write position. With `fill` it goes on until the ring holds

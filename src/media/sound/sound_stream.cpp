@@ -5,7 +5,6 @@
 // at once (the prefill).
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "media/sound/sound_internal.h"
@@ -47,7 +46,6 @@ void ResetStream(Sound& s) {
   plat::AudioConverterClear(s.converter.get());
   s.sourceEnded = false;
   s.touched = false;
-  std::lock_guard<std::mutex> lock(mixLock);
   s.writePos = s.playPos = 0;
   s.endPos = NoEnd;
 }
@@ -56,28 +54,22 @@ void Refill(Sound& s, bool fill) {
   // A converter that keeps taking input without giving any back must not
   // hold the layer here for ever.
   for (int emptyPasses = 0; emptyPasses < 64;) {
-    uint64_t used;
-    {
-      std::lock_guard<std::mutex> lock(mixLock);
-      if (s.endPos != NoEnd) return;
-      used = s.writePos - s.playPos;
-    }
+    if (s.endPos != NoEnd) return;
+    // The mixer may move playPos on meanwhile: the room is at least this.
+    const uint64_t played = s.playPos;
+    const uint64_t used = s.writePos - played;
     uint64_t room = RingFrames - used;
     if (room < static_cast<uint64_t>(ChunkFrames)) return;
     if (!s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) < ChunkFrames) DecodeChunk(s);
     int take = static_cast<int>(std::min<uint64_t>(room, ChunkFrames));
     size_t at = static_cast<size_t>(s.writePos % RingFrames);
     int first = std::min(take, static_cast<int>(RingFrames - at));
-    // The stretch written lies outside what the mixer reads, so the copy needs no lock.
+    // The stretch written lies outside what the mixer reads; it plays it only
+    // once writePos has moved past it.
     int got = plat::AudioConverterGet(s.converter.get(), s.ring.data() + at * 2, first);
     if (got == first && take > first) got += plat::AudioConverterGet(s.converter.get(), s.ring.data(), take - first);
-    // The converter is the layer side's alone: asked before the lock.
-    const bool drained = s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) == 0;
-    {
-      std::lock_guard<std::mutex> lock(mixLock);
-      s.writePos += static_cast<uint64_t>(got);
-      if (drained) s.endPos = s.writePos;
-    }
+    s.writePos += static_cast<uint64_t>(got);
+    if (s.sourceEnded && plat::AudioConverterAvailable(s.converter.get()) == 0) s.endPos = s.writePos.load();
     if (s.endPos != NoEnd || !fill || used + static_cast<uint64_t>(got) >= PrefillFrames) return;
     if (got == 0 && s.sourceEnded) return;
     emptyPasses = got == 0 ? emptyPasses + 1 : 0;
