@@ -3,8 +3,8 @@
 // share. The operations call the streams and the mixer, never the other way.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
