@@ -1,10 +1,12 @@
 // The payloads inside sealed files: the score table and the replay events.
 // Plain byte layouts with no game state, shared by the game, qmtool and the fuzzer.
+// The replay payload's operations are declared in payloads.h.
+#include "save/payloads.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "save/little_endian.h"
-#include "save/replay.h"
 #include "save/save.h"
 
 namespace {

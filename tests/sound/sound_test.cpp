@@ -1,16 +1,19 @@
 // Sound: load modes, voices and their rotation, volumes, streams across their
 // end, the audio device coming and going, and untrusted files. Everything is
 // measured on the mix that the headless device pulls as the clock moves.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/file/file.h"
 #include "media/media.h"
 #include "media/sound/sound_internal.h"
+#include "media/sound/sound_state.h"
 #include "platform/headless/headless.h"
 #include "sound/sound_samples.h"
 #include "support/test_support.h"
@@ -482,6 +485,47 @@ TEST_F(SoundTest, FreeingAPlayingSoundSilencesIt) {
   mix.clear();
   Run(100, &mix);
   EXPECT_EQ(Peak(mix, 0, 100), 0);
+}
+
+// The mixer on a thread of its own, as the device's audio thread runs it,
+// while the frame thread loads, starts, restarts, stops and frees sounds: it
+// only ever reads live sounds (the sanitizer build checks that) and every
+// sample it mixes is a sum of whole voices (each sound here holds 700), with
+// no torn or stale ring data.
+TEST_F(SoundTest, MixerOnItsOwnThreadBesideLoadsAndFrees) {
+  const std::vector<uint8_t> effect = PcmWave(Constant(Frames(200), 700), 2, Rate);
+  const std::vector<uint8_t> music = PcmWave(Constant(Frames(3000), 700), 2, Rate);
+  std::atomic<bool> stop{false};
+  std::atomic<int> strange{0};
+  std::thread device([&] {
+    std::vector<int16_t> out(512 * 2);
+    while (!stop) {
+      media::sound::MixCallback(nullptr, out.data(), 512);
+      for (int16_t v : out)
+        if (v < 0 || v > 4 * 700 || v % 700 != 0) ++strange;
+    }
+  });
+  media::sound::TakeMixerCounts();
+  for (int round = 0; round < 60; ++round) {
+    int e = Load(effect, 0);
+    int m = Load(music, round % 2 ? 2 : 3);
+    ASSERT_GE(e, 0);
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(StartSound(m, 3, 1), 0);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(StartSound(e, 1, 1), 0);
+      ProcessMessage();
+    }
+    EXPECT_EQ(StartSound(m, 3, 1), 0);  // from the top while it plays
+    EXPECT_EQ(StopSound(e), 0);
+    EXPECT_EQ(FreeSound(e, 0), 0);
+    EXPECT_EQ(FreeSound(m, 0), 0);
+  }
+  stop = true;
+  device.join();
+  const media::sound::MixerCounts counts = media::sound::TakeMixerCounts();
+  EXPECT_GT(counts.pulls, 0u);
+  EXPECT_EQ(strange, 0);
 }
 
 // ---- the device ---------------------------------------------------------------------

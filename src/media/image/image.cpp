@@ -14,9 +14,11 @@
 // whatever the picture's origin. An image selected as a draw target is
 // re-keyed where it is drawn on.
 //
-// This file keeps the handle table and the area's life cycle; draw targets are
-// in image_targets.cpp, blits and fills in image_blit.cpp (whose blend
-// arithmetic lives in the row kernels, kernels.cpp).
+// This file keeps the handle table and the image operations; the area's life
+// cycle and the screens MediaInit, MediaEnd and PresentFrame use are in
+// image_screens.cpp, draw targets in image_targets.cpp, blits and fills in
+// image_blit.cpp (whose blend arithmetic lives in the row kernels,
+// kernels.cpp).
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -35,7 +37,6 @@ namespace media {
 namespace image {
 namespace {
 
-constexpr int SlotCount = 32768;
 constexpr int ImageTag = 0x08000000;
 constexpr int TagMask = 0x78000000;
 
@@ -133,6 +134,14 @@ int MakeImage(PixelBuffer pixels, int width, int height, bool hasAlpha, const st
   return NewRecord(std::move(r));
 }
 
+// Freeing the image that is the draw target moves drawing to the back buffer.
+void FreeRecord(int handle) {
+  if (area.state.target == handle) SelectTarget(DrawTargetBack);
+  ReleaseSlot(handle & 0xFFFF);
+}
+
+}  // namespace
+
 // A blank image, black before the colour key is applied; -1 when it is too
 // large or there is no memory for it.
 int MakeBlank(int width, int height, const std::string& name) {
@@ -144,74 +153,9 @@ int MakeBlank(int width, int height, const std::string& name) {
   }
 }
 
-// Freeing the image that is the draw target moves drawing to the back buffer.
-void FreeRecord(int handle) {
-  if (area.state.target == handle) SelectTarget(DrawTargetBack);
-  ReleaseSlot(handle & 0xFFFF);
-}
-
-}  // namespace
-
 }  // namespace image
 
 using namespace image;
-
-bool ImageStartup(int width, int height) {
-  if (width <= 0 || height <= 0) return false;
-  area.slots.assign(SlotCount, Record{});
-  area.used = area.highWater = 0;
-  area.screenW = width;
-  area.screenH = height;
-  area.back.assign(size_t(width) * size_t(height), 0);
-  area.front.assign(size_t(width) * size_t(height), 0);
-  area.state = DrawState{};
-  area.state.clip = Rect{0, 0, width, height};
-  return true;
-}
-
-void ImageShutdown() {
-  area.slots.clear();
-  area.slots.shrink_to_fit();
-  area.used = area.highWater = 0;
-  area.back.clear();
-  area.front.clear();
-  area.back.shrink_to_fit();
-  area.front.shrink_to_fit();
-  area.screenW = area.screenH = 0;
-  area.rowTemp.clear();
-  area.copyTemp.clear();
-  area.state = DrawState{};
-}
-
-void ImageWarmUp() {
-  SelectTarget(DrawTargetBack);
-  SelectTarget(DrawTargetFront);
-  int surface = CreateDrawSurface(256, 256);
-  if (surface >= 0) FreeImage(surface, 0);
-  int black = MakeBlank(256, 256, "");
-  SelectTarget(DrawTargetBack);
-  SetBlendMode(3, 128);
-  DrawImage(0, 0, black, 0);
-  SelectTarget(DrawTargetFront);
-  SetBlendMode(0, 255);
-  DrawImage(0, 0, black, 0);
-  int black2 = MakeBlank(256, 256, "");
-  DrawImageStretched(0, 0, float(area.screenW), float(area.screenH), black2, 0);
-  FreeImage(black, 0);
-  FreeImage(black2, 0);
-  std::fill(area.back.begin(), area.back.end(), 0u);
-  std::fill(area.front.begin(), area.front.end(), 0u);
-  area.state.mode = 0;
-  area.state.param = 255;
-}
-
-const uint32_t* ImagePresentPixels(int* width, int* height, int* pitch) {
-  const std::vector<uint32_t>& buf = area.state.target == DrawTargetFront ? area.front : area.back;
-  *width = area.screenW;
-  *height = area.screenH;
-  *pitch = area.screenW;
-  return buf.empty() ? nullptr : buf.data();
-}
 
 int LoadImageFromMemory(const uint8_t* data, size_t size, const char* name) {
   const std::string fileName = name ? name : "";

@@ -67,11 +67,15 @@ extern uint32_t transparentColor;
 extern bool rasterizing;
 
 // ---- handle table (image.cpp) ----
+constexpr int SlotCount = 32768;
 Record* Lookup(int handle);  // null for a handle that is not a live image
 // Alpha 0 where the colour matches the key; pictures without alpha get 255 elsewhere.
 void BakeKey(uint32_t* px, size_t count, uint32_t key, bool keepAlpha);
 // Whether every pixel of the record's rectangle has alpha 255 (cached per pixel version).
 bool RecordOpaque(Record& r);
+// A blank image, black before the colour key is applied; -1 when it is too
+// large or there is no memory for it.
+int MakeBlank(int width, int height, const std::string& name);
 
 // ---- draw targets (image_targets.cpp) ----
 struct Target {
