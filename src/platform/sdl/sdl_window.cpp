@@ -462,6 +462,12 @@ Uint32 WindowId() {
   return Live(v) ? SDL_GetWindowID(v.window) : 0;
 }
 
+unsigned long WindowSystemHandle() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return Live(v) ? X11HandleOf(v.window) : 0;
+}
+
 bool WindowOnSurface() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
