@@ -4,7 +4,8 @@ sends (WM_DELETE_WINDOW), at a few points of a real game, with the window
 active, behind another window and minimised; and a window destroyed from
 outside (XDestroyWindow, as xdotool windowclose does), which sends no close
 request at all, active or minimised. Each time the game must end with status
-0 within LIMIT seconds and leave no half-written file in its save folder.
+0 within EXIT_LIMIT seconds, its window off the screen within WINDOW_LIMIT,
+and leave no half-written file in its save folder.
 
 The stage program (quillmarsh-stage) gives the points a real game reaches
 only after minutes or at an unknown moment: its first stage load, and after
@@ -23,7 +24,12 @@ import xclient  # noqa: E402
 from desktop import fail  # noqa: E402
 
 GAME, STAGE_PROGRAM, RUN_DIR = sys.argv[1:4]
-LIMIT = 2.0  # seconds from the request to the end of the process
+# Seconds from the request: the window must leave the screen within
+# WINDOW_LIMIT, the process end within EXIT_LIMIT. Closing the sound device
+# alone can take SDL up to about two seconds on pulseaudio (it waits for the
+# server's next request for sound), the window is hidden before that.
+WINDOW_LIMIT = 1.0
+EXIT_LIMIT = 3.0
 FRAME = 0.032
 STAGE_FILE = os.path.join(RUN_DIR, "data", "res", "game", "ss.txt")
 # After a death the stage program counts 66 frames, covers the screen in 34
@@ -64,14 +70,23 @@ class Game:
         return desktop.wait_for("%r on the stage program's output" % text, seen, timeout)
 
 
-def expect_end(game, what, sent):
-    desktop.expect_exit(game.proc, 0, LIMIT, what)
+def visible(s, game):
+    r = subprocess.run([desktop.find_tool("xdotool"), "search", "--onlyvisible", "--pid", str(game.proc.pid),
+                        "--name", "Quill Marsh"], env=s.x_env(), capture_output=True, text=True)
+    return bool(r.stdout.split())
+
+
+def expect_end(s, game, what, sent):
+    """The window leaves the screen, then the game ends with status 0."""
+    desktop.wait_for("%s: the window to leave the screen" % what, lambda: not visible(s, game), WINDOW_LIMIT, 0.01)
+    off = time.monotonic() - sent
+    desktop.expect_exit(game.proc, 0, EXIT_LIMIT, what)
     took = time.monotonic() - sent
     sd = os.path.join(game.folder, "data", "sd")
     left = [name for name in os.listdir(sd) if name.endswith(".tmp")]
     if left:
         fail("%s: half-written files left in data/sd/: %s" % (what, ", ".join(left)))
-    print("%s: status 0, %.2f s after the request" % (what, took))
+    print("%s: window off the screen %.2f s, status 0 %.2f s after the request" % (what, off, took))
 
 
 def game_cases(s):
@@ -97,7 +112,7 @@ def game_cases(s):
             game = Game(s, GAME)
             before(game)
             act(game, x)
-            expect_end(game, what, time.monotonic())
+            expect_end(s, game, what, time.monotonic())
 
 
 def stage_cases(s, x):
@@ -105,14 +120,14 @@ def stage_cases(s, x):
     itself) dies, the cover fade and the stage loaded again."""
     game = Game(s, STAGE_PROGRAM, [STAGE_FILE])
     x.close(game.window)
-    expect_end(game, "the stage program's first stage load", time.monotonic())
+    expect_end(s, game, "the stage program's first stage load", time.monotonic())
     for what, after in (("the cover fade after a death", COVER_AFTER_DEATH),
                         ("the stage loaded again after a death", RELOAD_AFTER_DEATH)):
         game = Game(s, STAGE_PROGRAM, [STAGE_FILE])
         died = game.wait_line("death", 60)
         time.sleep(max(0.0, died + after - time.monotonic()))
         x.close(game.window)
-        expect_end(game, what, time.monotonic())
+        expect_end(s, game, what, time.monotonic())
 
 
 def main():

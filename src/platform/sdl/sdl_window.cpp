@@ -591,6 +591,14 @@ std::string WindowOpenError() {
 
 void WindowClose() { sdlb::WindowDestroy(); }
 
+void WindowHide() {
+  Video& v = V();
+  // A window destroyed from outside is off the screen already, and any
+  // request about it only brings back an error.
+  if (!OnOwner(v) || sdlb::X11WindowGone()) return;
+  SDL_HideWindow(v.window);
+}
+
 bool WindowExists() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
