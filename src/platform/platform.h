@@ -69,6 +69,9 @@ bool WindowOpen(const WindowDesc& desc);
 // ("DISPLAY is not set", the window system's own words); "" when it did not.
 std::string WindowOpenError();
 void WindowClose();
+// Main thread only: takes the window off the screen at once, ahead of the
+// rest of the way out (closing the sound device can take a second or more).
+void WindowHide();
 bool WindowExists();
 // Main thread only: the window system has shown the window (drawn it on the
 // screen at least once), so a picture presented now is seen. The headless

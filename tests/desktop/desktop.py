@@ -182,9 +182,9 @@ class Session:
             env.pop("SDL_AUDIODRIVER", None)
         return env
 
-    def start_game(self, binary, folder, env, args=()):
+    def start_game(self, binary, folder, env, args=(), stdout=subprocess.DEVNULL):
         log = open(os.path.join(self.dir, "game-%d.err" % len(self.procs)), "wb+")
-        p = self.spawn([binary] + list(args), cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=log)
+        p = self.spawn([binary] + list(args), cwd=folder, env=env, stdout=stdout, stderr=log)
         p.errlog = log
         return p
 

@@ -206,6 +206,55 @@ TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
   }
 }
 
+// One close request ends the program with status 0 at the next frame step,
+// wherever it finds the scenes no whole-game key script reaches: the ending
+// novel scene (its first line and a later one) and the other ending's staff
+// roll.
+TEST_F(SceneRun, OneCloseRequestEndsTheScenesNoGameScriptReaches) {
+  struct ExitStatus {
+    int status;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> scene;
+    uint32_t frame;  // counted from the scene's first frame
+  } cases[] = {
+      {"the ending novel scene's first line", [] { NovelScene("data/res/game/nv1.txt"); }, 3},
+      {"a later line of the ending novel scene", [] { NovelScene("data/res/game/nv1.txt"); }, 60},
+      {"the other ending's staff roll", [] { StaffRollScene("data/res/game/ending_qoo.jpg"); }, 120},
+  };
+  static uint32_t start, closeFrame;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start = shellState.frameCounter;
+    closeFrame = c.frame;
+    SetFrameHook([] {
+      const uint32_t frame = shellState.frameCounter - start;
+      if (frame == closeFrame) headless::RequestClose();
+      if (frame > closeFrame + 5) shellState.returnToTitleRequested = true;  // ignored: leave, and fail
+    });
+    SetExitHook([](int status) { throw ExitStatus{status}; });
+    int status = -1;
+    uint32_t ended = 0;
+    try {
+      c.scene();
+    } catch (const ExitStatus& e) {
+      status = e.status;
+      ended = shellState.frameCounter - start;
+    }
+    SetFrameHook(nullptr);
+    shellState.returnToTitleRequested = false;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ended, c.frame + 1) << "the frame step after the request ends the program";
+    // Started again, for the next case and for TearDown.
+    headless::Reset(0);
+    ResetFrameState();
+    shellState = ShellState();
+    SetExitHook([](int) { throw ExitCalled(); });
+    Startup(1.0f);
+  }
+}
+
 TEST_F(SceneRun, ModeSelectRulesAndRefusal) {
   // With no items only mode 1 is free: Ok on mode 0 is refused, the menu stays.
   SceneScript script;

@@ -125,39 +125,70 @@ TEST(SceneJourneys, EndByThePlayersOwnWayOutWithStatusZero) {
 }
 
 // One request to close the window ends the program on the frame it is made,
-// with status 0, in whatever scene it finds the game: the splash, a menu, a
-// scene that is loading or being left, the pause menu, a stage, the death
-// countdown, a replay played from the browser or as the demo. The key
-// script is the named one up to that frame, then the request.
+// with status 0, in whatever scene it finds the game: the splash and its
+// jingle, a menu, a room of the title, a scene that is loading or being left,
+// a transition, the pause menu, a stage, a stage cleared and the next one
+// loading, the death countdown, the ending's staff roll (its fades, its
+// scroll, its wait for the music), a replay played from the browser or as
+// the demo. The key script (under tests/) is the named one up to that frame,
+// then the request.
 TEST(SceneJourneys, OneCloseRequestEndsTheProgramOnItsFrameInEveryScene) {
   REQUIRE_DATA_SET();
   struct CloseCase {
     const char* keys;
     unsigned frame;
+    const char* last;  // the last scene or stage line before the end
     const char* where;
   };
+  const char* const journey = "scenes/keys/journey.txt";
+  const char* const dies = "scenes/keys/game_dies_browser_demo.txt";
+  // A whole game to the ending (tests/stages): the hub left for the red
+  // route at 1641 (its mode select), that stage loaded at 1680, stages
+  // cleared and the next loaded on one frame at 4140 and 4620, the last one
+  // cleared at 16279, then the staff roll: fade-in to 16345, the picture
+  // held to 16435, the roll to 18235, fade-out to 18301, then black until
+  // the music ends; the result screen at 18419.
+  const char* const ending = "stages/keys/ending_key.txt";
   const CloseCase cases[] = {
-      {"journey.txt", 1, "the splash's first frame"},
-      {"journey.txt", 115, "the language screen's first frame"},
-      {"journey.txt", 121, "the frame the language is chosen"},
-      {"journey.txt", 150, "the title"},
-      {"journey.txt", 206, "the pages' first frame"},
-      {"journey.txt", 271, "the run's first frame"},
-      {"journey.txt", 461, "the frame the first stage would load"},
-      {"journey.txt", 480, "the stage"},
-      {"journey.txt", 502, "the pause menu"},
-      {"journey.txt", 516, "the title after return to title"},
-      {"game_dies_browser_demo.txt", 900, "the death countdown"},
-      {"game_dies_browser_demo.txt", 990, "the result screen"},
-      {"game_dies_browser_demo.txt", 2050, "the score browser"},
-      {"game_dies_browser_demo.txt", 2150, "a replay from the browser"},
-      {"game_dies_browser_demo.txt", 2197, "the frame the viewer stops a replay"},
-      {"game_dies_browser_demo.txt", 3700, "the demo"},
+      {journey, 1, "scene SplashScene", "the splash's first frame"},
+      {journey, 40, "scene SplashScene", "the splash's jingle"},
+      {journey, 115, "scene LanguageSelectScene", "the language screen's first frame"},
+      {journey, 121, "scene LanguageSelectScene", "the frame the language is chosen"},
+      {journey, 150, "scene TitleScene", "the title"},
+      {journey, 206, "scene PurposeAndHowToScene", "the pages' first frame"},
+      {journey, 271, "scene NovelScene", "the run's first frame"},
+      {journey, 461, "scene NovelScene", "the frame the first stage would load (none is)"},
+      {journey, 470, "stage data/res/game/ss.txt", "the first stage's opening transition"},
+      {journey, 480, "stage data/res/game/ss.txt", "the stage"},
+      {journey, 502, "scene PauseMenu", "the pause menu"},
+      {journey, 516, "scene TitleScene", "the title after return to title"},
+      {dies, 900, "stage data/res/game/ss.txt", "the death countdown"},
+      {dies, 990, "scene ScoreResultScene", "the result screen"},
+      {dies, 2050, "scene ScoreBrowserScene", "the score browser"},
+      {dies, 2150, "scene NovelScene", "a replay from the browser"},
+      {dies, 2197, "scene NovelScene", "the frame the viewer stops a replay"},
+      {dies, 3700, "scene NovelScene", "the demo"},
+      {"scenes/keys/settings_room.txt", 191, "scene TitleScene", "the title leaving for the settings screen"},
+      {"scenes/keys/settings_room.txt", 240, "scene SettingsScene", "the settings screen"},
+      {"scenes/keys/music_room.txt", 191, "scene TitleScene", "the title leaving for the music room"},
+      {"scenes/keys/music_room.txt", 261, "scene MusicRoomScene", "the frame the music room loads the next piece"},
+      {"scenes/keys/music_room.txt", 300, "scene MusicRoomScene", "the music room playing"},
+      {ending, 1641, "scene ModeSelectScene", "the frame the hub is cleared (the mode select)"},
+      {ending, 1660, "scene ModeSelectScene", "the mode select"},
+      {ending, 1680, "stage data/res/game/sr.txt", "the frame the route's stage loads"},
+      {ending, 4140, "stage data/res/game/sx.txt", "the frame a stage is cleared and the next one loads"},
+      {ending, 16279, "scene StaffRollScene", "the frame the last stage is cleared (the staff roll)"},
+      {ending, 16300, "scene StaffRollScene", "the staff roll's fade-in"},
+      {ending, 17000, "scene StaffRollScene", "the staff roll scrolling"},
+      {ending, 18270, "scene StaffRollScene", "the staff roll's fade-out"},
+      {ending, 18350, "scene StaffRollScene", "the staff roll waiting for its music to end"},
+      {ending, 18419, "scene ScoreResultScene", "the result screen after the ending"},
   };
   GameFolder folder;
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(std::string(c.where) + " (" + c.keys + " to frame " + std::to_string(c.frame) + ")");
-    std::ifstream in(kKeys + c.keys);
+    std::ifstream in(std::string(QM_SOURCE_DIR) + "/tests/" + c.keys);
+    ASSERT_TRUE(in.good());
     std::ofstream out(folder / "close.txt");
     std::string line;
     while (std::getline(in, line)) {
@@ -174,6 +205,9 @@ TEST(SceneJourneys, OneCloseRequestEndsTheProgramOnItsFrameInEveryScene) {
     ASSERT_FALSE(r.trace.empty());
     EXPECT_EQ(r.trace.back().text, "end");
     EXPECT_EQ(r.trace.back().frame, c.frame);
+    const std::vector<std::string> steps = Steps(r);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[steps.size() - 2], c.last);
   }
 }
 

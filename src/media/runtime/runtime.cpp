@@ -166,6 +166,11 @@ bool SetUpWindow() {
 // MediaEnd's steps, shared by the fatal path.
 void EndSteps() {
   flags.ending = true;
+  // The player who closed the window (or chose to quit) sees it go at once:
+  // the steps below keep it up to a second or more, mostly while the sound
+  // server lets go of the sound device, and a window that stays looks like a
+  // close request ignored.
+  if (rt.windowCreated && OnMainThread()) plat::WindowHide();
   StopPumpThread();
   DecodeAheadShutdown();
   SoundShutdown();

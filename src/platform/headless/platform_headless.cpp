@@ -182,6 +182,8 @@ void WindowClose() {
   m.windowOpen = false;
 }
 
+void WindowHide() {}
+
 bool WindowExists() {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);

@@ -375,6 +375,9 @@ bool PollEvent(Event* event) {
       case SDL_RENDER_DEVICE_RESET:
         sdlb::WindowRenderReset(true);
         break;
+      case SDL_SYSWMEVENT:
+        sdlb::X11NoteSystemEvent(e.syswm.msg);
+        break;
       default:
         break;
     }

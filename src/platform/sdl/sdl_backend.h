@@ -31,6 +31,13 @@ void X11GuardInstall();
 // The window was destroyed by someone else since it was made.
 bool X11WindowGone();
 void X11WindowMade();
+// One raw X event, as SDL passes them on (SDL_SYSWMEVENT): the window's own
+// DestroyNotify marks it gone at once. Otherwise a window destroyed while
+// the game stands still (switched away or minimised) would only be noticed
+// through the error of a request about it, and none comes then.
+void X11NoteSystemEvent(const SDL_SysWMmsg* message);
+// The X11 Window of an SDL window, 0 when it is not on X11.
+unsigned long X11HandleOf(SDL_Window* window);
 struct X11Facts {
   // The server lets clients render on a GPU themselves (DRI3 or DRI2 for
   // Mesa's drivers, NV-GLX for NVIDIA's). A server without any (Xvfb, Xvnc,
@@ -57,6 +64,9 @@ void WindowApplyPending();
 void WindowDestroy();
 // The window's id for matching events, 0 when there is none.
 Uint32 WindowId();
+// The window system's own handle of the window (an X11 Window), 0 when there
+// is none or it is not on X11. Window's thread.
+unsigned long WindowSystemHandle();
 // The picture goes onto the window's own pixels (no renderer, no OpenGL).
 bool WindowOnSurface();
 

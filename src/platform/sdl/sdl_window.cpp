@@ -462,6 +462,12 @@ Uint32 WindowId() {
   return Live(v) ? SDL_GetWindowID(v.window) : 0;
 }
 
+unsigned long WindowSystemHandle() {
+  Video& v = V();
+  std::lock_guard<std::mutex> lock(v.mutex);
+  return Live(v) ? X11HandleOf(v.window) : 0;
+}
+
 bool WindowOnSurface() {
   Video& v = V();
   std::lock_guard<std::mutex> lock(v.mutex);
@@ -584,6 +590,14 @@ std::string WindowOpenError() {
 }
 
 void WindowClose() { sdlb::WindowDestroy(); }
+
+void WindowHide() {
+  Video& v = V();
+  // A window destroyed from outside is off the screen already, and any
+  // request about it only brings back an error.
+  if (!OnOwner(v) || sdlb::X11WindowGone()) return;
+  SDL_HideWindow(v.window);
+}
 
 bool WindowExists() {
   Video& v = V();

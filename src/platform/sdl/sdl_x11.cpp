@@ -7,8 +7,10 @@
 // was seen when the X server died under a running game). Here a window
 // destroyed from outside (xdotool windowclose, a dying window manager) counts
 // as a request to close it, and a lost server ends the process at once with
-// one line on standard error. Xlib is reached through the copy SDL loaded,
+// one line on standard error. The window's own DestroyNotify (SDL passes the
+// raw events on) says so at once, even while nothing is drawn. Xlib is reached through the copy SDL loaded,
 // so the backend links nothing new.
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -56,9 +58,12 @@ namespace sdlb {
 
 void X11GuardInstall() {
   static bool installed = false;
-  if (installed) return;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || strcmp(driver, "x11") != 0) return;
+  // The raw events, for the window's DestroyNotify (see X11NoteSystemEvent).
+  // SDL turns them off again whenever its events start anew.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (installed) return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
   using SetError = ErrorHandler (*)(ErrorHandler);
@@ -74,6 +79,23 @@ void X11GuardInstall() {
 bool X11WindowGone() { return windowGone.load(); }
 
 void X11WindowMade() { windowGone.store(false); }
+
+unsigned long X11HandleOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<unsigned long>(info.info.x11.window);
+}
+
+void X11NoteSystemEvent(const SDL_SysWMmsg* message) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& event = message->msg.x11.event;
+  if (event.type != DestroyNotify) return;
+  // Matched against the window as it is now: a window SDL replaced by a new
+  // one of its own (for another renderer) is not ours any more.
+  const unsigned long window = WindowSystemHandle();
+  if (window != 0 && event.xdestroywindow.window == window) windowGone.store(true);
+}
 
 }  // namespace sdlb
 

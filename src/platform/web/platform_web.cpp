@@ -534,6 +534,7 @@ bool WindowOpen(const WindowDesc& desc) {
 }
 
 void WindowClose() { W().windowOpen = false; }
+void WindowHide() {}
 bool WindowExists() { return W().windowOpen; }
 bool WindowShown() { return W().windowOpen; }
 void WindowSetTitle(const char* title) { WebSetTitle(title ? title : ""); }
