@@ -23,7 +23,7 @@ using media::DecodedImage;
 using media::DecodeImage;
 
 // 3 x 2: red, green, blue / white, half-transparent grey, magenta.
-const Pixels kSample = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0x80808080u, 0xFFFF00FFu};
+const Pixels SamplePixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0x80808080u, 0xFFFF00FFu};
 
 uint32_t Opaque(uint32_t p) { return p | 0xFF000000u; }
 
@@ -36,22 +36,22 @@ struct FormatCase {
 
 std::vector<FormatCase> Cases() {
   Pixels opaque;
-  for (uint32_t p : kSample) opaque.push_back(Opaque(p));
+  for (uint32_t p : SamplePixels) opaque.push_back(Opaque(p));
   Pixels keyed = opaque;
   keyed[1] = 0x0000FF00u;  // the tRNS colour
   Pixels flat(12 * 3, 0xFF204060u);
   flat[5] = 0xFF000000u;
   return {
-      {"bmp24", imgtest::Bmp(3, 2, 24, kSample), false, opaque},
-      {"bmp32 top-down", imgtest::Bmp(3, 2, 32, kSample, true), false, opaque},
-      {"png rgba", imgtest::Png(3, 2, kSample, true), true, kSample},
-      {"png tRNS", imgtest::Png(3, 2, kSample, false, 0x00FF00), true, keyed},
-      {"raw8", imgtest::RawBgra(3, 2, 1, kSample), true, kSample},
-      {"raw16", imgtest::RawBgra(3, 2, 2, kSample), true, kSample},
-      {"tga32", imgtest::Tga(3, 2, 32, kSample, false), true, kSample},
+      {"bmp24", imgtest::Bmp(3, 2, 24, SamplePixels), false, opaque},
+      {"bmp32 top-down", imgtest::Bmp(3, 2, 32, SamplePixels, true), false, opaque},
+      {"png rgba", imgtest::Png(3, 2, SamplePixels, true), true, SamplePixels},
+      {"png tRNS", imgtest::Png(3, 2, SamplePixels, false, 0x00FF00), true, keyed},
+      {"raw8", imgtest::RawBgra(3, 2, 1, SamplePixels), true, SamplePixels},
+      {"raw16", imgtest::RawBgra(3, 2, 2, SamplePixels), true, SamplePixels},
+      {"tga32", imgtest::Tga(3, 2, 32, SamplePixels, false), true, SamplePixels},
       {"tga24 rle", imgtest::Tga(12, 3, 24, flat, true), false, flat},
-      {"tga32 rle top-down", imgtest::Tga(3, 2, 32, kSample, true, true), true, kSample},
-      {"dds", imgtest::Dds(3, 2, kSample), true, kSample},
+      {"tga32 rle top-down", imgtest::Tga(3, 2, 32, SamplePixels, true, true), true, SamplePixels},
+      {"dds", imgtest::Dds(3, 2, SamplePixels), true, SamplePixels},
   };
 }
 
@@ -160,7 +160,7 @@ Bytes SmallGreyJpeg(size_t* sof) {
 // Headers that the rest of the file cannot honour, and JPEG codings the
 // loader does not take (also the fuzzer's regression inputs).
 std::vector<NamedFile> ImpossibleFiles() {
-  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  Bytes bmp = imgtest::Bmp(3, 2, 24, SamplePixels);
   size_t sof = 0;
   Bytes jpeg = SmallGreyJpeg(&sof);
   // A whole PNG of 16384 x 16384 with a correct header check sum and no image data.
@@ -228,7 +228,7 @@ class LoadTest : public qmtest::MediaTest {};
 
 // Loaded pictures get the colour key current at load time baked in.
 TEST_F(LoadTest, KeyFromLoadTimeAndFailureLeavesNoImage) {
-  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  Bytes bmp = imgtest::Bmp(3, 2, 24, SamplePixels);
   media::FacadeGuard guard;
   SetTransparentColor(255, 0, 255);
   int keyed = media::LoadImageFromMemory(bmp.data(), bmp.size(), "sample.bmp");
@@ -259,7 +259,7 @@ TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
   qmtest::ScratchDir dir(true);
   SetArchiveExtension("zq");
   SetArchiveKey(media::archive::GameKey);
-  const Bytes png = imgtest::Png(3, 2, kSample, true);
+  const Bytes png = imgtest::Png(3, 2, SamplePixels, true);
   dir.Write("plain/pic.png", png);
   qmtest::ArchiveSpec spec;
   spec.files = {{"res/pic.png", png}, {"res/bad.png", Bytes(40, 0x89)}};
@@ -288,7 +288,7 @@ TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
 // for a second load; a file that does not decode still fails at its load.
 TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
   qmtest::ScratchDir dir(true);
-  dir.Write("pic.bmp", imgtest::Bmp(3, 2, 24, kSample));
+  dir.Write("pic.bmp", imgtest::Bmp(3, 2, 24, SamplePixels));
   dir.Write("bad.png", Bytes(40, 0x89));
   struct Case {
     const char* what;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
 int tapKey = 0;  // HID usage tapped every other frame, 0 for none
 
 void TapHook() {
@@ -47,8 +47,8 @@ int NextSoundSlot() {
 class SceneResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
-    fs::create_symlink(kDataSet, dir / "data.zq");
+    if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+    fs::create_symlink(DataSetPath, dir / "data.zq");
     headless::Reset(1000);
     SetLogOutput(0);
     ChangeWindowMode(1);
