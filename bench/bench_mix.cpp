@@ -59,13 +59,13 @@ void BM_Mix8EffectsAnd1OggStream(benchmark::State& state) {
     return;
   }
   std::vector<int> effects;
-  SetSoundLoadMode(0);
+  SetSoundLoadMode(SoundLoadDecoded);
   for (int i = 0; i < 8; ++i) {
     std::vector<uint8_t> wave =
         soundtest::PcmWave(soundtest::Sine(Rate / 2 + i * 1000, 2, Rate, 300.0 + 90 * i, 2500.0), 2, Rate);
     effects.push_back(media::LoadSoundFromMemory(wave.data(), wave.size(), 3));
   }
-  SetSoundLoadMode(2);  // streamed, decoded while it plays
+  SetSoundLoadMode(SoundLoadMemoryCopy);  // streamed, decoded while it plays
   int music = media::LoadSoundFromMemory(Music().data(), Music().size(), 3);
   if (music < 0 || effects.back() < 0) state.SkipWithError("load failed");
   for (int e : effects) SetSoundVolume(9375, e);
@@ -73,8 +73,8 @@ void BM_Mix8EffectsAnd1OggStream(benchmark::State& state) {
   double cpuSeconds = 0;
   for (auto _ : state) {
     double before = ProcessCpuSeconds();
-    StartSound(music, 3, 1);
-    for (int e : effects) StartSound(e, 3, 1);
+    StartSound(music, PlayLoop, PlayFromStart);
+    for (int e : effects) StartSound(e, PlayLoop, PlayFromStart);
     for (int ms = 0; ms < OutputMs; ms += 32) {
       headless::AdvanceMs(32);
       ProcessMessage();

@@ -692,18 +692,18 @@ TEST_F(DataSetThroughTheGame, PicturesLoad) {
   SetTransparentColor(255, 0, 255);
   for (auto& kind : {"png", "jpg"})
     for (auto& e : EntriesOfKind(kind)) {
-      int h = LoadImage(e.path.c_str(), 0);
+      int h = LoadImage(e.path.c_str(), ImageTextured);
       EXPECT_NE(h, -1) << e.path;
-      if (h != -1) FreeImage(h, 0);
+      if (h != -1) FreeImage(h, ImageFreeQuiet);
     }
 }
 
 TEST_F(DataSetThroughTheGame, SoundsDecode) {
   for (auto& e : EntriesOfKind("ogg")) {
-    SetSoundLoadMode(0);
-    int h = LoadSound(e.path.c_str(), 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    int h = LoadSound(e.path.c_str(), SoundVoices, SoundUnusedArgument);
     EXPECT_NE(h, -1) << e.path;
-    if (h != -1) FreeSound(h, 0);
+    if (h != -1) FreeSound(h, SoundFreeQuiet);
   }
 }
 

@@ -237,9 +237,9 @@ TEST_F(LoadTest, KeyFromLoadTimeAndFailureLeavesNoImage) {
   ASSERT_GE(keyed, 0);
   ASSERT_GE(unkeyed, 0);
   SelectDrawTarget(DrawTargetBack);
-  DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), 1);
-  DrawImage(0, 0, keyed, 1);
-  DrawImage(0, 2, unkeyed, 1);
+  DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), RectFilled);
+  DrawImage(0, 0, keyed, DrawTransparent);
+  DrawImage(0, 2, unkeyed, DrawTransparent);
   ASSERT_EQ(PresentFrame(), 0);
   const std::vector<uint32_t>& f = headless::Frame();
   EXPECT_EQ(f[2 * 640 + 0], 0xFF0000u);
@@ -266,18 +266,18 @@ TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
   dir.Write("data.zq", qmtest::BuildArchive(spec));
   for (const char* path : {"plain/pic.png", "data/res/pic.png"}) {
     SCOPED_TRACE(path);
-    int h = LoadImage(path, 0);
+    int h = LoadImage(path, ImageTextured);
     ASSERT_GE(h, 0);
     int w = 0, ht = 0;
     ASSERT_TRUE(media::ImageSize(h, &w, &ht));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(ht, 2);
-    EXPECT_EQ(FreeImage(h, 1), 0);
+    EXPECT_EQ(FreeImage(h, ImageFreeLogged), 0);
   }
   int before = media::ImageCount();
-  EXPECT_EQ(LoadImage("plain/missing.png", 0), -1);
-  EXPECT_EQ(LoadImage("data/res/bad.png", 0), -1);
-  EXPECT_EQ(LoadImage(nullptr, 0), -1);
+  EXPECT_EQ(LoadImage("plain/missing.png", ImageTextured), -1);
+  EXPECT_EQ(LoadImage("data/res/bad.png", ImageTextured), -1);
+  EXPECT_EQ(LoadImage(nullptr, ImageTextured), -1);
   EXPECT_EQ(media::ImageCount(), before);
   SetArchiveExtension(nullptr);
   SetArchiveKey(nullptr);
@@ -305,11 +305,11 @@ TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
     }
     SetTransparentColor(255, 0, 255);
     int h = -1;
-    for (int i = 0; i < c.loads; ++i) h = LoadImage("pic.bmp", 0);
+    for (int i = 0; i < c.loads; ++i) h = LoadImage("pic.bmp", ImageTextured);
     ASSERT_GE(h, 0);
     SelectDrawTarget(DrawTargetBack);
-    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), 1);
-    DrawImage(0, 0, h, 1);
+    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), RectFilled);
+    DrawImage(0, 0, h, DrawTransparent);
     ASSERT_EQ(PresentFrame(), 0);
     const std::vector<uint32_t> frame(headless::Frame().begin(), headless::Frame().begin() + 2 * 640);
     EXPECT_EQ(frame[1 * 640 + 2], 0x000028u);  // magenta keyed out
@@ -319,7 +319,7 @@ TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
   EXPECT_EQ(PrepareImage("missing.png"), -1);
   const int before = media::ImageCount();
   EXPECT_EQ(PrepareImage("bad.png"), 0);
-  EXPECT_EQ(LoadImage("bad.png", 0), -1);
+  EXPECT_EQ(LoadImage("bad.png", ImageTextured), -1);
   EXPECT_EQ(media::ImageCount(), before);
 }
 

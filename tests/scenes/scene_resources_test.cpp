@@ -38,9 +38,9 @@ unsigned BlocksHeld() {
 // The sound slot the next load gets (the low 16 bits of a handle; the rest
 // counts reuses): it moves when a scene leaves one taken.
 int NextSoundSlot() {
-  SetSoundLoadMode(0);
-  const int probe = LoadSound("data/res/system/seok.ogg", 1, -1);
-  FreeSound(probe, 0);
+  SetSoundLoadMode(SoundLoadDecoded);
+  const int probe = LoadSound("data/res/system/seok.ogg", 1, SoundUnusedArgument);
+  FreeSound(probe, SoundFreeQuiet);
   return probe < 0 ? probe : probe & 0xFFFF;
 }
 

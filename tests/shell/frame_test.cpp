@@ -311,8 +311,8 @@ TEST_F(MusicTest, FadeLasts66FramesAndTheSamePathRestartsIt) {
 std::vector<bool> Covered(TransitionKind kind, int step) {
   SelectDrawTarget(DrawTargetBack);
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawRectangle(0, 0, 640, 480, PackColor(255, 255, 255), 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawRectangle(0, 0, 640, 480, PackColor(255, 255, 255), RectFilled);
   StartTransition(kind);
   transitionState.step = step;
   DrawTransition();
