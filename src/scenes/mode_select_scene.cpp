@@ -1,6 +1,7 @@
 // The mode select at the start of a route: a menu of the four play modes, each
 // usable once until all four have been used, then the route and the chosen
 // mode announced on black.
+#include <cassert>
 #include <cstdio>
 
 #include "media/media.h"
@@ -150,6 +151,7 @@ void Announce(const ModeSelect& s, int route) {
 
 void ModeSelectScene(int route) {
   EmitEvent(GameEvent::Scene, "ModeSelectScene");
+  assert(route >= RouteRed && route <= RouteYellow);
   if (route < 0 || route > 3) route = 0;
   ModeSelect s;
   LoadModeSelect(&s);

@@ -18,6 +18,7 @@
 // in image_targets.cpp, blits and fills in image_blit.cpp (whose blend
 // arithmetic lives in the row kernels, kernels.cpp).
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <new>
 #include <string>
@@ -214,6 +215,7 @@ const uint32_t* ImagePresentPixels(int* width, int* height, int* pitch) {
 }
 
 int LoadImageFromMemory(const uint8_t* data, size_t size, const char* name) {
+  assert(FacadeHeldByMe());
   const std::string fileName = name ? name : "";
   DecodedImage image;
   if (!DecodeImage(data, size, &image)) {
