@@ -136,7 +136,7 @@ void DrawOurs(const Scene& s, const OurFrame& f) {
     const Op& op = s.ops[i];
     SetBlendMode(op.mode, op.param);
     if (op.kind == Op::Rect) {
-      DrawRectangle(op.rx1, op.ry1, op.rx2, op.ry2, PackColor(0, 0, 0), 1);
+      DrawRectangle(op.rx1, op.ry1, op.rx2, op.ry2, PackColor(0, 0, 0), RectFilled);
       continue;
     }
     SetDrawBrightness(op.bright, op.bright, op.bright);

@@ -36,9 +36,9 @@ namespace {
 
 struct Ended {};
 
-constexpr uint32_t kLastFrame = 1000;  // past the first game's result screen
-constexpr double kBudgetMs = 32.0;
-constexpr int kUsageZ = 29;
+constexpr uint32_t LastFrame = 1000;  // past the first game's result screen
+constexpr double BudgetMs = 32.0;
+constexpr int UsageZ = 29;
 
 double ThreadCpuMs() {
   timespec ts;
@@ -64,8 +64,8 @@ void FrameHook() {
   }
   timing.started = true;
   const uint32_t frame = shellState.frameCounter;
-  headless::SetKey(kUsageZ, frame >= 120 && frame % 12 == 0);
-  if (frame >= kLastFrame) throw Ended();
+  headless::SetKey(UsageZ, frame >= 120 && frame % 12 == 0);
+  if (frame >= LastFrame) throw Ended();
   // Measured from here, after the hook's own work.
   timing.last = std::chrono::steady_clock::now();
   timing.lastCpu = ThreadCpuMs();
@@ -111,16 +111,16 @@ void BM_LongestFrameOfAScriptedGame(benchmark::State& state) {
       Shutdown();
     } catch (const Ended&) {
     }
-    headless::SetKey(kUsageZ, false);
+    headless::SetKey(UsageZ, false);
     if (state.iterations() == 0) {
       // Where the time goes, once: every frame over the budget.
-      fprintf(stderr, "frames over %.0f ms (frame: ms, processor ms):", kBudgetMs);
+      fprintf(stderr, "frames over %.0f ms (frame: ms, processor ms):", BudgetMs);
       for (size_t i = 0; i < timing.ms.size(); ++i)
-        if (timing.ms[i] > kBudgetMs) fprintf(stderr, " %zu: %.0f %.0f", i + 1, timing.ms[i], timing.cpuMs[i]);
+        if (timing.ms[i] > BudgetMs) fprintf(stderr, " %zu: %.0f %.0f", i + 1, timing.ms[i], timing.cpuMs[i]);
       fprintf(stderr, "\n");
     }
     for (size_t i = 0; i < timing.ms.size(); ++i) {
-      if (timing.ms[i] > kBudgetMs) ++over;
+      if (timing.ms[i] > BudgetMs) ++over;
       if (timing.ms[i] > longest) {
         longest = timing.ms[i];
         at = i + 1;
@@ -135,7 +135,7 @@ void BM_LongestFrameOfAScriptedGame(benchmark::State& state) {
   state.counters["longest_ms"] = longest;
   state.counters["at_frame"] = static_cast<double>(at);
   state.counters["over_budget"] = static_cast<double>(over);
-  state.counters["budget_ms"] = kBudgetMs;
+  state.counters["budget_ms"] = BudgetMs;
   state.counters["longest_cpu_ms"] = longestCpu;
   state.counters["at_frame_cpu"] = static_cast<double>(atCpu);
 }

@@ -64,13 +64,13 @@ void LoadFromFile(benchmark::State& state, const char* name, const imgtest::Byte
     return;
   }
   std::string path = WriteTemp(name, bytes);
-  int probe = LoadImage(path.c_str(), 0);
+  int probe = LoadImage(path.c_str(), ImageTextured);
   if (probe < 0) {
     state.SkipWithError("LoadImage cannot read plain files here");
     return;
   }
-  FreeImage(probe, 0);
-  for (auto _ : state) FreeImage(LoadImage(path.c_str(), 0), 0);
+  FreeImage(probe, ImageFreeQuiet);
+  for (auto _ : state) FreeImage(LoadImage(path.c_str(), ImageTextured), ImageFreeQuiet);
   std::filesystem::remove(path);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
@@ -84,7 +84,7 @@ void LoadFromMemory(benchmark::State& state, const imgtest::Bytes& bytes) {
     media::FacadeGuard guard;
     int h = media::LoadImageFromMemory(bytes.data(), bytes.size(), "bench");
     if (h < 0) state.SkipWithError("decode failed");
-    FreeImage(h, 0);
+    FreeImage(h, ImageFreeQuiet);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }

@@ -76,13 +76,13 @@ bool StartMedia(benchmark::State& state) {
 void BM_Mix8EffectsAnd1OggStream(benchmark::State& state) {
   if (!StartMedia(state)) return;
   std::vector<int> effects;
-  SetSoundLoadMode(0);
+  SetSoundLoadMode(SoundLoadDecoded);
   for (int i = 0; i < 8; ++i) {
     std::vector<uint8_t> wave =
         soundtest::PcmWave(soundtest::Sine(Rate / 2 + i * 1000, 2, Rate, 300.0 + 90 * i, 2500.0), 2, Rate);
     effects.push_back(media::LoadSoundFromMemory(wave.data(), wave.size(), 3));
   }
-  SetSoundLoadMode(2);  // streamed, decoded while it plays
+  SetSoundLoadMode(SoundLoadMemoryCopy);  // streamed, decoded while it plays
   int music = media::LoadSoundFromMemory(Music().data(), Music().size(), 3);
   if (music < 0 || effects.back() < 0) state.SkipWithError("load failed");
   for (int e : effects) SetSoundVolume(9375, e);
@@ -90,8 +90,8 @@ void BM_Mix8EffectsAnd1OggStream(benchmark::State& state) {
   double cpuSeconds = 0;
   for (auto _ : state) {
     double before = ProcessCpuSeconds();
-    StartSound(music, 3, 1);
-    for (int e : effects) StartSound(e, 3, 1);
+    StartSound(music, PlayLoop, PlayFromStart);
+    for (int e : effects) StartSound(e, PlayLoop, PlayFromStart);
     for (int ms = 0; ms < OutputMs; ms += 32) {
       headless::AdvanceMs(32);
       ProcessMessage();
@@ -138,7 +138,7 @@ void BM_MixerBesideLoads(benchmark::State& state) {
     for (int round = 0; round < 10; ++round) {
       SetSoundLoadMode(SoundLoadDecoded);
       int effect = media::LoadSoundFromMemory(wave.data(), wave.size(), SoundVoices);
-      SetSoundLoadMode(2);  // streamed from a copy in memory
+      SetSoundLoadMode(SoundLoadMemoryCopy);  // streamed from a copy in memory
       int music = media::LoadSoundFromMemory(Music().data(), Music().size(), SoundVoices);
       StartSound(music, PlayLoop, PlayFromStart);
       StartSound(effect, PlayBackground, PlayFromStart);

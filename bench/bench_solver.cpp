@@ -77,8 +77,8 @@ BENCHMARK(BM_SolveWalledWithWalker)->Unit(benchmark::kMillisecond);
 // relaxed world), and the rival stage (the companion's, bounded by the items
 // still walkable).
 void BM_MostItemsShipped(benchmark::State& state) {
-  const char* const kStages[] = {"sr", "ss", "sl"};
-  const std::string name = kStages[state.range(0)];
+  const char* const StageNames[] = {"sr", "ss", "sl"};
+  const std::string name = StageNames[state.range(0)];
   state.SetLabel(name);
   Solve(state, std::string(QM_SOURCE_DIR) + "/content/data/game/" + name + ".txt", 0, true, name == "sl" ? 7919 : 0);
 }

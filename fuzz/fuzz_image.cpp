@@ -40,7 +40,7 @@ void Draw(int image, Params& p) {
   int sub = CreateSubImage(p.Range(-2, 40), p.Range(-2, 40), p.Range(-5, 90), p.Range(-5, 90), image);
   if (sub >= 0) {
     DrawImage(p.Coord() / 4, p.Coord() / 4, sub, transparent);
-    FreeImage(sub, 0);
+    FreeImage(sub, ImageFreeQuiet);
   }
   DrawRectangle(p.Range(-700, 700), p.Range(-500, 500), p.Range(-700, 1400), p.Range(-500, 1000),
                 PackColor(p.Range(0, 255), p.Range(0, 255), p.Range(0, 255)), p.Range(0, 1));
@@ -83,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int part = CreateSubImage(p.Range(0, 20), p.Range(0, 20), p.Range(1, 200), p.Range(1, 200), surface);
     if (part >= 0) {
       Draw(part, p);
-      FreeImage(part, 0);
+      FreeImage(part, ImageFreeQuiet);
     }
     SelectDrawTarget(DrawTargetBack);
     Draw(surface, p);
   }
-  if (surface >= 0) FreeImage(surface, 0);
-  FreeImage(image, 0);
+  if (surface >= 0) FreeImage(surface, ImageFreeQuiet);
+  FreeImage(image, ImageFreeQuiet);
   return 0;
 }

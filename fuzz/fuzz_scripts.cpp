@@ -34,7 +34,7 @@ const std::string& InputPath() {
 }
 
 void CheckNovelScript(const NovelScript& script) {
-  if (script.stripCount < 0 || script.stripCount > kMaxNovelStrips) abort();
+  if (script.stripCount < 0 || script.stripCount > MaxNovelStrips) abort();
   int32_t count = 0;
   for (RecordNode* node = script.commands.head; node; node = node->next, ++count) {
     if (node->size != sizeof(NovelCommand)) abort();
@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   RollTiming timing;
   ReadRollTiming(path.c_str(), &timing);
-  if (timing.holdFrames < 0 || timing.holdFrames > kMaxRollFrames || timing.scrollFrames < 1 ||
-      timing.scrollFrames > kMaxRollFrames || timing.rollLength < 0 || timing.rollLength > kMaxRollLength)
+  if (timing.holdFrames < 0 || timing.holdFrames > MaxRollFrames || timing.scrollFrames < 1 ||
+      timing.scrollFrames > MaxRollFrames || timing.rollLength < 0 || timing.rollLength > MaxRollLength)
     abort();
 
   MusicList list;
   ReadMusicList(path.c_str(), &list);
-  if (list.count < 0 || list.count > kMaxMusicPieces || (list.count > 0 && !list.paths)) abort();
+  if (list.count < 0 || list.count > MaxMusicPieces || (list.count > 0 && !list.paths)) abort();
   for (int32_t i = 0; i < list.count; ++i)
     if (list.paths[i][0] == 0 || memchr(list.paths[i], 0, 32) == nullptr) abort();
   FreeMusicList(&list);

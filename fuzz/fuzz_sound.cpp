@@ -45,13 +45,13 @@ void Play(const uint8_t* data, size_t size) {
     SetSoundLoadMode(mode);
     int handle = media::LoadSoundFromMemory(data, size, 2);
     if (handle < 0) continue;
-    StartSound(handle, 3, 1);
-    StartSound(handle, 1, 0);
+    StartSound(handle, PlayLoop, PlayFromStart);
+    StartSound(handle, PlayBackground, PlayResume);
     for (int frame = 0; frame < 4; ++frame) {
       headless::AdvanceMs(32);
       ProcessMessage();
     }
-    FreeSound(handle, 0);
+    FreeSound(handle, SoundFreeQuiet);
   }
 }
 

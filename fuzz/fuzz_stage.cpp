@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       parts.back() += static_cast<char>(data[i]);
   }
-  const char* const kFiles[6] = {"data/res/game/t.txt",        "data/res/game/sxnum.txt",
-                                 "data/res/game/sx0.txt",      "data/res/game/tblpanel.txt",
-                                 "data/res/game/tblenemy.txt", "data/res/game/grpenemy.txt"};
-  for (size_t i = 0; i < 6; ++i) WriteFile(kFiles[i], i < parts.size() ? &parts[i] : nullptr);
+  const char* const StageFilePaths[6] = {"data/res/game/t.txt",        "data/res/game/sxnum.txt",
+                                         "data/res/game/sx0.txt",      "data/res/game/tblpanel.txt",
+                                         "data/res/game/tblenemy.txt", "data/res/game/grpenemy.txt"};
+  for (size_t i = 0; i < 6; ++i) WriteFile(StageFilePaths[i], i < parts.size() ? &parts[i] : nullptr);
   WriteFile("data/res/game/sx1.txt", parts.size() > 2 ? &parts[2] : nullptr);
   WriteFile("data/res/game/sx2.txt", parts.size() > 2 ? &parts[2] : nullptr);
 
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shellState.frameCounter = 0;
   boardDrawing = true;
   const Script script{data, size};
-  if (LoadStage(kFiles[0])) {
+  if (LoadStage(StageFilePaths[0])) {
     Play(script, 0, 150);
     StageSnapshot snap;
     SaveStageState(&snap);

@@ -17,11 +17,11 @@
 
 namespace {
 // The data set's marker: the save format's version plus a fixed offset.
-constexpr uint32_t kDataMarkerOffset = 0x514D0000u;
-constexpr const char* kMarkerPath = "data/res/zirid.als";
+constexpr uint32_t DataMarkerOffset = 0x514D0000u;
+constexpr const char* MarkerPath = "data/res/zirid.als";
 
 void CheckDataMarker() {
-  DataFileHandle file = DataFileOpen(kMarkerPath, 0);
+  DataFileHandle file = DataFileOpen(MarkerPath, 0);
   if (file == 0) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
@@ -31,8 +31,8 @@ void CheckDataMarker() {
   const size_t got = DataFileRead(bytes, 4, file);
   DataFileClose(file);
   const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  if (got != 4 || value != dataVersion + kDataMarkerOffset)
-    ShutdownWithError("the data set is of another version (marker %s)", kMarkerPath);
+  if (got != 4 || value != dataVersion + DataMarkerOffset)
+    ShutdownWithError("the data set is of another version (marker %s)", MarkerPath);
 }
 
 void ClearScreenTwice() {

@@ -93,8 +93,8 @@ bool MagnetEnemy(BoardObject& o) {
 bool WalkerEnemy(BoardObject& o) {
   if (!InView(o) || FirstRun(o)) return false;
   if (IsStepStart()) {
-    o.x += kDirDx[o.direction & 3];
-    o.y += kDirDy[o.direction & 3];
+    o.x += DirDx[o.direction & 3];
+    o.y += DirDy[o.direction & 3];
     const char c = GetCell(board, o.x, o.y);
     if (c == '<') o.direction = DirLeft;
     if (c == '>') o.direction = DirRight;
@@ -104,7 +104,7 @@ bool WalkerEnemy(BoardObject& o) {
     if (PlayerHere(o)) KillPlayer();
   }
   const float d = Slide();
-  DrawObjectSprite('c', AnimFrame(), o.x + kDirDx[o.direction & 3] * d, o.y + kDirDy[o.direction & 3] * d, true);
+  DrawObjectSprite('c', AnimFrame(), o.x + DirDx[o.direction & 3] * d, o.y + DirDy[o.direction & 3] * d, true);
   return false;
 }
 
@@ -253,7 +253,7 @@ const char* BehaviourName(Behaviour behaviour) {
   static const struct {
     Behaviour behaviour;
     const char* name;
-  } kNames[] = {
+  } BehaviourNames[] = {
       {StandEnemy, "StandEnemy"},   {BlockedStandEnemy, "BlockedStandEnemy"},
       {GunnerEnemy, "GunnerEnemy"}, {MagnetEnemy, "MagnetEnemy"},
       {WalkerEnemy, "WalkerEnemy"}, {BouncerEnemy, "BouncerEnemy"},
@@ -263,7 +263,7 @@ const char* BehaviourName(Behaviour behaviour) {
       {SpeedPanel, "SpeedPanel"},   {StarSwitch, "StarSwitch"},
       {Particle, "Particle"},
   };
-  for (const auto& entry : kNames)
+  for (const auto& entry : BehaviourNames)
     if (entry.behaviour == behaviour) return entry.name;
   return "?";
 }

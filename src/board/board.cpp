@@ -28,7 +28,7 @@ void SetCell(Board& b, int x, int y, char c) {
 
 int StepPeriod() { return stageRun.playMode == 2 ? 10 : 20; }
 
-int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStage ? kViewColumns - 1 : 10); }
+int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStage ? ViewColumns - 1 : 10); }
 
 void PlayBoardSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
@@ -103,9 +103,9 @@ void KillPlayer() {
 
 int HubItemSlot(int x, int y) {
   if (x == 9) return 0;
-  static const int kSlots[][3] = {{12, 3, 1}, {15, 1, 2}, {19, 2, 3}, {19, 6, 4}, {20, 4, 5},
-                                  {23, 0, 6}, {26, 0, 7}, {29, 0, 8}, {13, 3, 9}};
-  for (const auto& slot : kSlots)
+  static const int HubSlots[][3] = {{12, 3, 1}, {15, 1, 2}, {19, 2, 3}, {19, 6, 4}, {20, 4, 5},
+                                    {23, 0, 6}, {26, 0, 7}, {29, 0, 8}, {13, 3, 9}};
+  for (const auto& slot : HubSlots)
     if (slot[0] == x && slot[1] == y) return slot[2];
   return 0;
 }

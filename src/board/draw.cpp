@@ -58,10 +58,10 @@ int EnemyImage(char letter, int column) {
 
 // Floor keys per theme for 'o' and 'p'.
 char FloorKey(char cell) {
-  static const char kPlain[8] = {'0', '2', '4', '6', '8', '0', '0', '#'};
-  static const char kSecond[8] = {'1', '3', '5', '7', '9', '1', '1', '#'};
+  static const char PlainFloorKeys[8] = {'0', '2', '4', '6', '8', '0', '0', '#'};
+  static const char SecondFloorKeys[8] = {'1', '3', '5', '7', '9', '1', '1', '#'};
   const int theme = board.theme & 7;
-  return cell == 'o' ? kPlain[theme] : kSecond[theme];
+  return cell == 'o' ? PlainFloorKeys[theme] : SecondFloorKeys[theme];
 }
 }  // namespace
 
@@ -146,17 +146,17 @@ void DrawCompanion() {
 // ---- layers ----
 
 namespace {
-const char* const kBackFiles[8] = {"data/res/game/backn.jpg",  "data/res/game/backr.jpg", "data/res/game/backg.jpg",
-                                   "data/res/game/backb.jpg",  "data/res/game/backy.jpg", "data/res/game/backl.jpg",
-                                   "data/res/game/backl2.jpg", "data/res/game/backx.jpg"};
-const char* const kFrontFiles[8] = {nullptr,
-                                    "data/res/game/frontr.png",
-                                    "data/res/game/frontg.png",
-                                    "data/res/game/frontb.png",
-                                    "data/res/game/fronty.png",
-                                    nullptr,
-                                    "data/res/game/frontl2.png",
-                                    nullptr};
+const char* const BackFiles[8] = {"data/res/game/backn.jpg",  "data/res/game/backr.jpg", "data/res/game/backg.jpg",
+                                  "data/res/game/backb.jpg",  "data/res/game/backy.jpg", "data/res/game/backl.jpg",
+                                  "data/res/game/backl2.jpg", "data/res/game/backx.jpg"};
+const char* const FrontFiles[8] = {nullptr,
+                                   "data/res/game/frontr.png",
+                                   "data/res/game/frontg.png",
+                                   "data/res/game/frontb.png",
+                                   "data/res/game/fronty.png",
+                                   nullptr,
+                                   "data/res/game/frontl2.png",
+                                   nullptr};
 
 void DrawLayer(float x, float y, int image, int alpha) {
   Brightness(255, alpha);
@@ -174,10 +174,10 @@ void LoadStageLayers() {
   FreeStageLayers();
   const int theme = board.theme & 7;
   SetTransparentColor(255, 0, 255);
-  boardImages.backLayer = LoadImage(kBackFiles[theme], ImageTextured);
-  if (kFrontFiles[theme]) {
+  boardImages.backLayer = LoadImage(BackFiles[theme], ImageTextured);
+  if (FrontFiles[theme]) {
     SetTransparentColor(255, 0, 255);
-    boardImages.frontLayer = LoadImage(kFrontFiles[theme], ImageTextured);
+    boardImages.frontLayer = LoadImage(FrontFiles[theme], ImageTextured);
   }
   if (board.theme == BlueRoute)
     for (int i = 0; i < 30; ++i) {

@@ -80,7 +80,7 @@ struct Search {
         --depth;
         continue;
       }
-      const int dir = kSolverOrder[top.next++];
+      const int dir = SolverOrder[top.next++];
       RestoreStageState(top.ready);
       const int press = dir != stageState.wantedDir ? dir : -1;
       const int leftX = stageState.playerX, leftY = stageState.playerY;

@@ -81,7 +81,7 @@ struct RelaxedWorld {
         if (done.items >= 0) Offer(stack[depth - 1], {done.items, done.frames + static_cast<uint32_t>(period)}, score);
         continue;
       }
-      const int dir = kSolverOrder[top.next++];
+      const int dir = SolverOrder[top.next++];
       RestoreStageState(top.ready);
       int32_t press;
       TrailCell left;
@@ -154,7 +154,7 @@ Outlook WalkableOutlook(uint32_t period) {
   for (size_t at = 0; at < queue.size(); ++at) {
     const int x = queue[at] % w, y = queue[at] / w;
     for (int d = 0; d < 4; ++d) {
-      const int nx = x + kDirDx[d], ny = y + kDirDy[d];
+      const int nx = x + DirDx[d], ny = y + DirDy[d];
       if (!open(nx, ny) || dist[static_cast<size_t>(ny * w + nx)] >= 0) continue;
       dist[static_cast<size_t>(ny * w + nx)] = dist[static_cast<size_t>(y * w + x)] + 1;
       queue.push_back(ny * w + nx);
@@ -247,7 +247,7 @@ struct ItemSearch {
     for (int k = 0; k < 4; ++k) {
       RestoreStageState(ready);
       Child& child = node.children[node.count];
-      const int ended = PlayStep(goal, kSolverOrder[k], period, false, &child.press, &child.left);
+      const int ended = PlayStep(goal, SolverOrder[k], period, false, &child.press, &child.left);
       result.statesExplored += 1;
       if (SpendSolverState()) {
         result.gaveUp = true;

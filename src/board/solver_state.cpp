@@ -8,8 +8,8 @@
 #include "board/behaviours.h"
 #include "shell/input.h"
 
-const int kSolverButtonOfDir[4] = {ButtonLeft, ButtonUp, ButtonRight, ButtonDown};
-const int kSolverOrder[4] = {DirRight, DirUp, DirDown, DirLeft};
+const int SolverButtonOfDir[4] = {ButtonLeft, ButtonUp, ButtonRight, ButtonDown};
+const int SolverOrder[4] = {DirRight, DirUp, DirDown, DirLeft};
 
 bool BestMap::Improves(uint64_t key, uint32_t items, uint32_t steps) {
   bool made;
@@ -141,7 +141,7 @@ uint32_t ItemsInReach(int from) {
   return n;
 }
 
-void BoardFrameWith(int dir) { BoardFrameWithButton(dir >= 0 ? kSolverButtonOfDir[dir] : -1); }
+void BoardFrameWith(int dir) { BoardFrameWithButton(dir >= 0 ? SolverButtonOfDir[dir] : -1); }
 
 void BoardFrameWithButton(int button) {
   memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
@@ -174,7 +174,7 @@ void RecordClear(SolveResult* r, uint32_t items, uint32_t frames, int period) {
 }
 
 void AddPress(SolveResult* r, size_t step, int period, int32_t dir) {
-  if (dir >= 0) r->presses.push_back({static_cast<uint32_t>((step + 1) * period - 1), kSolverButtonOfDir[dir]});
+  if (dir >= 0) r->presses.push_back({static_cast<uint32_t>((step + 1) * period - 1), SolverButtonOfDir[dir]});
 }
 
 bool PastPicture() { return stageState.playerX > LastPictureColumn(); }
@@ -209,7 +209,7 @@ bool StarsMayAllBeCrossed() {
       if (x < s.viewLeft) return false;
       int open = 0;
       for (int d = 0; d < 4; ++d) {
-        const int nx = x + kDirDx[d], ny = y + kDirDy[d];
+        const int nx = x + DirDx[d], ny = y + DirDy[d];
         if (InsideBoard(board, nx, ny) && nx >= s.viewLeft && !BlocksPlayer(GetCell(board, nx, ny))) ++open;
       }
       const bool standing = x == s.playerX && y == s.playerY;

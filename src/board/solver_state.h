@@ -12,8 +12,8 @@
 
 // The button of each direction, and the order in which the choices at a step
 // start are tried (right first: most stages are cleared by running right).
-extern const int kSolverButtonOfDir[4];
-extern const int kSolverOrder[4];
+extern const int SolverButtonOfDir[4];
+extern const int SolverOrder[4];
 
 // One board frame with one direction pressed on it (-1: none), the buttons as
 // the frame step leaves them.

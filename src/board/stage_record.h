@@ -31,12 +31,12 @@ enum StageTheme : int32_t {
 // lost. The 640-pixel picture shows viewLeft + 10 as its last (half) column;
 // the rival stage, whose view never moves, is drawn smaller so that all
 // twelve show.
-constexpr int kViewColumns = 12;
+constexpr int ViewColumns = 12;
 
 // Directions: 0 left, 1 up, 2 right, 3 down.
 enum Direction : int32_t { DirLeft = 0, DirUp = 1, DirRight = 2, DirDown = 3 };
-constexpr int kDirDx[4] = {-1, 0, 1, 0};
-constexpr int kDirDy[4] = {0, -1, 0, 1};
+constexpr int DirDx[4] = {-1, 0, 1, 0};
+constexpr int DirDy[4] = {0, -1, 0, 1};
 
 struct Board {
   char outsideCell = 0;   // read outside the grid; 0 = clamp to the nearest edge cell

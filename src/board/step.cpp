@@ -56,8 +56,8 @@ void PlayerStep() {
   if (pressed[ButtonRight] == 1) s.wantedDir = DirRight;
   if (pressed[ButtonDown] == 1) s.wantedDir = DirDown;
   if (IsStepStart()) {
-    s.playerX += kDirDx[s.playerDir & 3];
-    s.playerY += kDirDy[s.playerDir & 3];
+    s.playerX += DirDx[s.playerDir & 3];
+    s.playerY += DirDy[s.playerDir & 3];
     const char c = GetCell(board, s.playerX, s.playerY);
     switch (c) {
       case '.':
@@ -92,8 +92,8 @@ void PlayerStep() {
     }
   }
   const float d = s.stepProgress / 100.0f;
-  s.playerDrawX = static_cast<float>(s.playerX) + kDirDx[s.playerDir & 3] * d;
-  s.playerDrawY = static_cast<float>(s.playerY) + kDirDy[s.playerDir & 3] * d;
+  s.playerDrawX = static_cast<float>(s.playerX) + DirDx[s.playerDir & 3] * d;
+  s.playerDrawY = static_cast<float>(s.playerY) + DirDy[s.playerDir & 3] * d;
 }
 
 // ---- the companion runner ----
@@ -120,8 +120,8 @@ void CompanionStep() {
   }
   if (IsStepStart()) {
     s.companionDir = ChooseCompanionDir();
-    s.companionX += kDirDx[s.companionDir];
-    s.companionY += kDirDy[s.companionDir];
+    s.companionX += DirDx[s.companionDir];
+    s.companionY += DirDy[s.companionDir];
     const char c = GetCell(board, s.companionX, s.companionY);
     if (c == '.' || c == 'x' || s.companionX < s.viewLeft || s.companionX >= s.viewLeft + 12) {
       CompanionFall();
@@ -144,8 +144,8 @@ bool CompanionTest(const int8_t* sequence, int length, bool* stop, void* user) {
   search->tests += 1;
   int x = s.companionX, y = s.companionY;
   for (int i = 0; i < length; ++i) {
-    x += kDirDx[sequence[i]];
-    y += kDirDy[sequence[i]];
+    x += DirDx[sequence[i]];
+    y += DirDy[sequence[i]];
   }
   const char c = GetCell(board, x, y);
   if (c == '%' || c == '.' || c == 'x' || x < s.viewLeft || x >= s.viewLeft + 12) return false;
@@ -168,14 +168,14 @@ struct PathSearchScratch {
   std::vector<SearchNode> nodes;
 };
 PathSearchScratch scratch;
-constexpr int kMaxSequence = 256;
+constexpr int MaxSequence = 256;
 }  // namespace
 
 void PathSearch(const int8_t* choices, int choiceCount, PathTest test, void* user) {
   std::vector<SearchNode>& nodes = scratch.nodes;
   nodes.clear();
   for (int i = 0; i < choiceCount; ++i) nodes.push_back({-1, choices[i], 1});
-  int8_t sequence[kMaxSequence];
+  int8_t sequence[MaxSequence];
   bool stop = false;
   for (size_t front = 0; front < nodes.size(); ++front) {
     const SearchNode node = nodes[front];
@@ -184,7 +184,7 @@ void PathSearch(const int8_t* choices, int choiceCount, PathTest test, void* use
       sequence[k] = nodes[at].choice;
       at = nodes[at].parent;
     }
-    if (test(sequence, node.length, &stop, user) && node.length < kMaxSequence)
+    if (test(sequence, node.length, &stop, user) && node.length < MaxSequence)
       for (int i = 0; i < choiceCount; ++i)
         nodes.push_back({static_cast<int32_t>(front), choices[i], static_cast<int16_t>(node.length + 1)});
     if (stop) break;
@@ -192,9 +192,9 @@ void PathSearch(const int8_t* choices, int choiceCount, PathTest test, void* use
 }
 
 int ChooseCompanionDir() {
-  static const int8_t kChoices[4] = {DirLeft, DirUp, DirRight, DirDown};
+  static const int8_t CompanionChoices[4] = {DirLeft, DirUp, DirRight, DirDown};
   CompanionSearch search{{0, 0, 0, 0}, 0, 0};
-  PathSearch(kChoices, 4, CompanionTest, &search);
+  PathSearch(CompanionChoices, 4, CompanionTest, &search);
   int best = 0;
   for (int d = 1; d < 4; ++d)
     if (search.counter[d] > search.counter[best]) best = d;

@@ -125,10 +125,10 @@ void ListenEvent(GameEvent event, const char* detail) {
     if (strcmp(detail, "TitleScene") == 0) browsing = false;
   }
   if (!scripted) return;
-  static const char* const kNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
+  static const char* const EventNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
   char line[512];
-  snprintf(line, sizeof line, *detail ? "%u %s %s" : "%u %s", shellState.frameCounter, kNames[static_cast<int>(event)],
-           detail);
+  snprintf(line, sizeof line, *detail ? "%u %s %s" : "%u %s", shellState.frameCounter,
+           EventNames[static_cast<int>(event)], detail);
   web::ReportEvent(line);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,7 @@ void FreeScoreTable() {
 }
 
 ScoreRecordView GetScoreRecord(int rank) {
+  assert(rank >= 0 && rank < ScoreRecordCount);
   ScoreRecordView view = {};
   if (rank < 0 || rank >= ScoreRecordCount) return view;
   const ScoreRecord& record = scoreTable.records[rank];

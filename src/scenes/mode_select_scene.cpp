@@ -1,6 +1,7 @@
 // The mode select at the start of a route: a menu of the four play modes, each
 // usable once until all four have been used, then the route and the chosen
 // mode announced on black.
+#include <cassert>
 #include <cstdio>
 
 #include "media/media.h"
@@ -15,20 +16,20 @@
 namespace {
 // The cells of the per-language sheet, all at x 0: the heading, the four mode
 // names, the four route names.
-constexpr int kNameCells = 9;
-constexpr int kNameCellY[kNameCells] = {0, 32, 64, 96, 128, 160, 192, 224, 256};
-constexpr int kNameCellSize[2][kNameCells][2] = {
+constexpr int NameCells = 9;
+constexpr int NameCellY[NameCells] = {0, 32, 64, 96, 128, 160, 192, 224, 256};
+constexpr int NameCellSize[2][NameCells][2] = {
     {{255, 21}, {186, 20}, {162, 20}, {186, 20}, {138, 24}, {145, 28}, {117, 30}, {115, 27}, {292, 29}},
     {{322, 18}, {150, 20}, {126, 20}, {138, 22}, {222, 20}, {205, 24}, {160, 22}, {191, 22}, {117, 22}},
 };
-constexpr int kHeadingCell = 0;
-constexpr int kFirstModeCell = 1;
-constexpr int kFirstRouteCell = 5;
+constexpr int HeadingCell = 0;
+constexpr int FirstModeCell = 1;
+constexpr int FirstRouteCell = 5;
 
 struct ModeSelect {
   int language = 0;  // 0 first language's sheet, 1 second
   int nameSheet = -1;
-  int names[kNameCells] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int names[NameCells] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
   int itemSheet = -1;
   int items[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};  // [mode][used]
   int cursorImage = -1;
@@ -40,9 +41,9 @@ void LoadModeSelect(ModeSelect* s) {
   SetTransparentColor(255, 0, 255);
   s->nameSheet =
       LoadImage(s->language == 0 ? "data/res/game/modeselj.png" : "data/res/game/modesele.png", ImageTextured);
-  for (int c = 0; c < kNameCells; ++c)
-    s->names[c] = CreateSubImage(0, kNameCellY[c], kNameCellSize[s->language][c][0], kNameCellSize[s->language][c][1],
-                                 s->nameSheet);
+  for (int c = 0; c < NameCells; ++c)
+    s->names[c] =
+        CreateSubImage(0, NameCellY[c], NameCellSize[s->language][c][0], NameCellSize[s->language][c][1], s->nameSheet);
   s->itemSheet = LoadImage("data/res/game/mode.png", ImageTextured);
   for (int m = 0; m < 4; ++m)
     for (int u = 0; u < 2; ++u) s->items[m][u] = CreateSubImage(180 * u, 36 * m, 180, 36, s->itemSheet);
@@ -62,7 +63,7 @@ void FreeModeSelect(ModeSelect* s) {
 void DrawCentredName(const ModeSelect& s, int cell, float y, int alpha) {
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(BlendAlpha, alpha);
-  DrawImage(320.0f - static_cast<float>(kNameCellSize[s.language][cell][0]) / 2.0f, y, s.names[cell], DrawTransparent);
+  DrawImage(320.0f - static_cast<float>(NameCellSize[s.language][cell][0]) / 2.0f, y, s.names[cell], DrawTransparent);
 }
 
 // The menu names the route it is for while the player chooses, under the
@@ -71,8 +72,8 @@ void DrawMenu(const ModeSelect& s, int route) {
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(BlendAlpha, AlphaFull);
   DrawImage(0, 0, systemResources.systemBackImage, DrawTransparent);
-  DrawCentredName(s, kHeadingCell, 120, 255);
-  DrawCentredName(s, kFirstRouteCell + route, 150, 255);
+  DrawCentredName(s, HeadingCell, 120, 255);
+  DrawCentredName(s, FirstRouteCell + route, 150, 255);
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(BlendAlpha, AlphaFull);
   for (int m = 0; m < 4; ++m)
@@ -122,8 +123,8 @@ bool ChooseMode(ModeSelect* s, int route) {
 
 void DrawAnnouncement(const ModeSelect& s, int route, int alpha) {
   FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
-  DrawCentredName(s, kFirstRouteCell + route, 180, alpha);
-  DrawCentredName(s, kFirstModeCell + stageRun.playMode, 260, alpha);
+  DrawCentredName(s, FirstRouteCell + route, 180, alpha);
+  DrawCentredName(s, FirstModeCell + stageRun.playMode, 260, alpha);
 }
 
 // Route and mode on black: 15 frames in, up to 66 held (Ok or Cancel cut it
@@ -150,6 +151,7 @@ void Announce(const ModeSelect& s, int route) {
 
 void ModeSelectScene(int route) {
   EmitEvent(GameEvent::Scene, "ModeSelectScene");
+  assert(route >= RouteRed && route <= RouteYellow);
   if (route < 0 || route > 3) route = 0;
   ModeSelect s;
   LoadModeSelect(&s);

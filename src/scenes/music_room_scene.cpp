@@ -20,12 +20,12 @@ bool ReadMusicList(const char* path, MusicList* list) {
     LogLine("%s: music list missing", path);
     return false;
   }
-  char token[kSceneTokenLimit + 2];
-  ReadToken(file, token, kSceneTokenLimit + 1);
+  char token[SceneTokenLimit + 2];
+  ReadToken(file, token, SceneTokenLimit + 1);
   int32_t wanted = ParseNumber(token);
-  if (wanted < 1 || wanted > kMaxMusicPieces) {
-    const int32_t kept = wanted < 1 ? 0 : kMaxMusicPieces;
-    LogLine("%s: %d pieces outside 1..%d, kept %d", path, wanted, kMaxMusicPieces, kept);
+  if (wanted < 1 || wanted > MaxMusicPieces) {
+    const int32_t kept = wanted < 1 ? 0 : MaxMusicPieces;
+    LogLine("%s: %d pieces outside 1..%d, kept %d", path, wanted, MaxMusicPieces, kept);
     wanted = kept;
   }
   if (wanted > 0) {
@@ -34,10 +34,10 @@ bool ReadMusicList(const char* path, MusicList* list) {
   }
   int32_t entries = 0;
   for (; entries < wanted; ++entries) {
-    const int length = ReadToken(file, token, kSceneTokenLimit + 1);
+    const int length = ReadToken(file, token, SceneTokenLimit + 1);
     if (length == 0) break;
-    if (length > kSceneTokenLimit) {
-      LogLine("%s: entry %d longer than %d bytes, skipped", path, entries + 1, kSceneTokenLimit);
+    if (length > SceneTokenLimit) {
+      LogLine("%s: entry %d longer than %d bytes, skipped", path, entries + 1, SceneTokenLimit);
       continue;
     }
     memcpy(list->paths[list->count++], token, static_cast<size_t>(length) + 1);
@@ -58,10 +58,10 @@ void FreeMusicList(MusicList* list) {
 }
 
 namespace {
-constexpr const char* kListPath = "data/res/listen/listen.txt";
-constexpr const char* kTitlesPath = "data/res/listen/listen.png";
+constexpr const char* ListPath = "data/res/listen/listen.txt";
+constexpr const char* TitlesPath = "data/res/listen/listen.png";
 // The five titles around the cursor, from two above to two below.
-constexpr int kTitleAlpha[5] = {85, 170, 255, 170, 85};
+constexpr int TitleAlpha[5] = {85, 170, 255, 170, 85};
 
 struct MusicRoom {
   MusicList list;
@@ -98,7 +98,7 @@ void CutTitles(MusicRoom* m) {
     m->titles[m->titleCount++] = title;
   }
   if (m->titleCount < n) {
-    LogLine("%s: %d pieces but %s holds %d titles, kept %d", kListPath, n, kTitlesPath, m->titleCount, m->titleCount);
+    LogLine("%s: %d pieces but %s holds %d titles, kept %d", ListPath, n, TitlesPath, m->titleCount, m->titleCount);
     TruncateMusicList(&m->list, m->titleCount);
   }
 }
@@ -149,7 +149,7 @@ bool BrowseMusic(MusicRoom* m) {
     SetDrawBrightness(255, 255, 255);
     for (int j = -2; j <= 2; ++j) {
       const int32_t piece = ((m->cursor + j) % n + n) % n;
-      SetBlendMode(BlendAlpha, kTitleAlpha[j + 2]);
+      SetBlendMode(BlendAlpha, TitleAlpha[j + 2]);
       DrawImage(192, static_cast<float>(168 + 30 * (j + 2)), m->titles[piece], DrawTransparent);
     }
   }
@@ -159,10 +159,10 @@ bool BrowseMusic(MusicRoom* m) {
 void MusicRoomScene() {
   EmitEvent(GameEvent::Scene, "MusicRoomScene");
   MusicRoom m;
-  ReadMusicList(kListPath, &m.list);
+  ReadMusicList(ListPath, &m.list);
   SetTransparentColor(255, 0, 255);
   m.back = LoadImage("data/res/listen/back.jpg", ImageTextured);
-  m.titleSheet = LoadImage(kTitlesPath, ImageTextured);
+  m.titleSheet = LoadImage(TitlesPath, ImageTextured);
   CutTitles(&m);
   if (FadeBack(m, true)) {
     if (m.list.count > 0) PlayMusic(m.list.paths[0]);

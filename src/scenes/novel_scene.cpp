@@ -43,8 +43,8 @@ int32_t LineAt(DataFileHandle file, LineCounter* counter, int64_t offset) {
 
 // Reads a token one byte longer than the limit allows, so that a token over
 // the limit shows as length limit + 1.
-int ReadSceneToken(DataFileHandle file, char (&token)[kSceneTokenLimit + 2]) {
-  return ReadToken(file, token, kSceneTokenLimit + 1);
+int ReadSceneToken(DataFileHandle file, char (&token)[SceneTokenLimit + 2]) {
+  return ReadToken(file, token, SceneTokenLimit + 1);
 }
 
 // A printable form of a command letter for messages.
@@ -63,7 +63,7 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
     LogLine("%s: novel script missing", path);
     return false;
   }
-  char token[kSceneTokenLimit + 2];
+  char token[SceneTokenLimit + 2];
   ReadSceneToken(file, token);
   int32_t commandCount = ParseNumber(token);
   ReadSceneToken(file, token);
@@ -72,9 +72,9 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
     LogLine("%s:1: command count %d below 0, no commands played", path, commandCount);
     commandCount = 0;
   }
-  if (stripCount < 0 || stripCount > kMaxNovelStrips) {
-    const int32_t kept = stripCount < 0 ? 0 : kMaxNovelStrips;
-    LogLine("%s:1: strip count %d outside 0..%d, kept %d", path, stripCount, kMaxNovelStrips, kept);
+  if (stripCount < 0 || stripCount > MaxNovelStrips) {
+    const int32_t kept = stripCount < 0 ? 0 : MaxNovelStrips;
+    LogLine("%s:1: strip count %d outside 0..%d, kept %d", path, stripCount, MaxNovelStrips, kept);
     stripCount = kept;
   }
   script->stripCount = stripCount;
@@ -101,8 +101,8 @@ bool ReadNovelScript(const char* path, NovelScript* script) {
       LogLine("%s:%d: command '%c' without its argument skipped", path, command.line, letter);
       continue;
     }
-    if (length > kSceneTokenLimit) {
-      LogLine("%s:%d: command '%c': token longer than %d bytes, skipped", path, command.line, letter, kSceneTokenLimit);
+    if (length > SceneTokenLimit) {
+      LogLine("%s:%d: command '%c': token longer than %d bytes, skipped", path, command.line, letter, SceneTokenLimit);
       continue;
     }
     if (letter == 'b') {

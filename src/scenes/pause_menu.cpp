@@ -10,7 +10,7 @@
 
 namespace {
 enum PauseItem : int { PauseContinue = 0, PauseReturnToTitle = 1, PauseQuit = 2 };
-constexpr int kPauseItemCount = 3;
+constexpr int PauseItemCount = 3;
 
 struct PauseAssets {
   int sheet = -1;
@@ -42,8 +42,8 @@ int RunPauseMenu(const PauseAssets& a) {
       cursor += 1;
       PlaySystemSound(systemResources.seSelect);
     }
-    if (cursor < 0) cursor = kPauseItemCount - 1;
-    if (cursor >= kPauseItemCount) cursor = 0;
+    if (cursor < 0) cursor = PauseItemCount - 1;
+    if (cursor >= PauseItemCount) cursor = 0;
     DrawPauseMenu(a, cursor);
     if (inputState.buttonCounter[ButtonOk] == 1) {
       PlaySystemSound(systemResources.seOk);

@@ -11,9 +11,9 @@
 // ---- novel scripts ----
 // The longest token of a novel script and of the music list: a path the
 // music channel can keep.
-constexpr int kSceneTokenLimit = 31;
+constexpr int SceneTokenLimit = 31;
 // More strips than any text picture can hold (16384 / 30).
-constexpr int kMaxNovelStrips = 1024;
+constexpr int MaxNovelStrips = 1024;
 
 struct NovelCommand {
   char letter;    // 'b' background change, 'm' text strip
@@ -37,8 +37,8 @@ void FreeNovelScript(NovelScript* script);
 
 // ---- staff roll timing ----
 // The longest hold or scroll: an hour of frames.
-constexpr int32_t kMaxRollFrames = 112500;
-constexpr int32_t kMaxRollLength = 100000;
+constexpr int32_t MaxRollFrames = 112500;
+constexpr int32_t MaxRollLength = 100000;
 
 struct RollTiming {
   int32_t holdFrames = 90;      // the ending picture alone before the roll
@@ -55,7 +55,7 @@ bool ReadRollTiming(const char* path, RollTiming* timing);
 float RollDistance(const RollTiming& timing);
 
 // ---- music list ----
-constexpr int32_t kMaxMusicPieces = 256;
+constexpr int32_t MaxMusicPieces = 256;
 
 struct MusicList {
   int32_t count = 0;

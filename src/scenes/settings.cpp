@@ -10,8 +10,8 @@
 #include "shell/shell.h"
 
 namespace {
-constexpr int kFirstAssignablePadBit = 4;
-constexpr int kLastAssignablePadBit = 15;
+constexpr int FirstAssignablePadBit = 4;
+constexpr int LastAssignablePadBit = 15;
 
 struct SettingsAssets {
   int back = -1;
@@ -25,13 +25,13 @@ enum class SettingsPhase { ReleaseForOk, AskOk, ReleaseForCancel, AskCancel };
 // The sheet's rows shown at y 128, 156 and 214 for each question: the two
 // languages phrase the questions with different pieces.
 void DrawQuestionRows(const SettingsAssets& a, bool cancelQuestion) {
-  static constexpr int kRows[2][2][3] = {
+  static constexpr int QuestionRows[2][2][3] = {
       {{0, 2, 3}, {0, 1, 3}},  // Ok question: first language, other
       {{1, 2, 3}, {0, 2, 3}},  // Cancel question
   };
-  static constexpr float kRowY[3] = {128, 156, 214};
-  const int* rows = kRows[cancelQuestion ? 1 : 0][shellState.language == 1 ? 0 : 1];
-  for (int i = 0; i < 3; ++i) DrawImage(74.5f, kRowY[i], a.rows[rows[i]], DrawTransparent);
+  static constexpr float QuestionRowY[3] = {128, 156, 214};
+  const int* rows = QuestionRows[cancelQuestion ? 1 : 0][shellState.language == 1 ? 0 : 1];
+  for (int i = 0; i < 3; ++i) DrawImage(74.5f, QuestionRowY[i], a.rows[rows[i]], DrawTransparent);
 }
 
 bool AnyAssignableDown(int pad) { return (pad & 0xFFF0) != 0; }
@@ -40,7 +40,7 @@ bool AnyAssignableDown(int pad) { return (pad & 0xFFF0) != 0; }
 // or -1 when none is.
 int TakePadButton(int pad) {
   int chosen = -1;
-  for (int bit = kFirstAssignablePadBit; bit <= kLastAssignablePadBit; ++bit) {
+  for (int bit = FirstAssignablePadBit; bit <= LastAssignablePadBit; ++bit) {
     if (pad & (1 << bit)) {
       chosen = bit;
       PlaySystemSound(systemResources.seOk);

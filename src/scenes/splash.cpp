@@ -14,7 +14,7 @@ struct SplashPhase {
   bool fadeOut;    // the piece's alpha falls from 255 over the phase
 };
 
-const SplashPhase kSplashPhases[] = {
+const SplashPhase SplashPhases[] = {
     {2, 0, 0, 0, -1, 0, false},       {5, 0, 0, 0, 0, 255, false},       {6, 255, 255, 255, 0, 0, false},
     {5, 255, 255, 255, -1, 0, false}, {6, 255, 255, 255, 1, 0, false},   {6, 255, 100, 100, 1, 255, false},
     {6, 255, 100, 100, -1, 0, false}, {5, 255, 100, 100, 2, 255, false}, {6, 255, 255, 255, 2, 0, false},
@@ -53,7 +53,7 @@ void SplashScene() {
   StartSound(assets.jingle, PlayBackground, PlayFromStart);
 
   bool leave = false;
-  for (const SplashPhase& phase : kSplashPhases) {
+  for (const SplashPhase& phase : SplashPhases) {
     for (int k = 0; k < phase.frames && !leave; ++k) {
       leave = FrameStep();
       if (!leave) DrawSplashFrame(assets, phase, k);

@@ -32,10 +32,10 @@ bool ReadRollTiming(const char* path, RollTiming* timing) {
   const int32_t scroll = ReadNumberToken(file);
   const int32_t length = ReadNumberToken(file);
   DataFileClose(file);
-  timing->holdFrames = Clamp(path, "hold frames", hold, 0, kMaxRollFrames);
+  timing->holdFrames = Clamp(path, "hold frames", hold, 0, MaxRollFrames);
   // The scroll divides by its frame count.
-  timing->scrollFrames = Clamp(path, "scroll frames", scroll, 1, kMaxRollFrames);
-  timing->rollLength = Clamp(path, "roll length", length, 0, kMaxRollLength);
+  timing->scrollFrames = Clamp(path, "scroll frames", scroll, 1, MaxRollFrames);
+  timing->rollLength = Clamp(path, "roll length", length, 0, MaxRollLength);
   return true;
 }
 

@@ -9,8 +9,8 @@
 #include "stage/resources.h"
 
 namespace {
-constexpr int kPromptIdleFrames = 660;
-constexpr int kMenuFrames = 330;
+constexpr int PromptIdleFrames = 660;
+constexpr int MenuFrames = 330;
 
 struct TitleAssets {
   int picture = -1;
@@ -63,7 +63,7 @@ enum class Outcome { Done, Leave };
 // The blinking prompt until Ok (Done) or the idle time-out (`*idled`).
 Outcome RunPrompt(const TitleAssets& a, bool* idled) {
   for (int idle = 0;; ++idle) {
-    if (idle >= kPromptIdleFrames) {
+    if (idle >= PromptIdleFrames) {
       *idled = true;
       return Outcome::Done;
     }
@@ -92,7 +92,7 @@ Outcome RunBox(const TitleAssets& a, int from, int to) {
 Outcome RunMenu(const TitleAssets& a, int* result) {
   menuState.menuCursor = 0;
   menuState.menuItemCount = 5;
-  for (int frame = 0; frame < kMenuFrames; ++frame) {
+  for (int frame = 0; frame < MenuFrames; ++frame) {
     if (FrameStep()) return Outcome::Leave;
     DrawTitlePicture(a, 255);
     FillScreenRect(175, 128, 465, 352, 150, 0, 0, 0);

@@ -102,12 +102,12 @@ void PaceFrame() {
 // ---- buttons ----
 
 namespace {
-const int kButtonKeys[ButtonCount] = {KeyDown, KeyLeft, KeyRight, KeyUp, KeyZ, KeyX};
+const int ButtonKeys[ButtonCount] = {KeyDown, KeyLeft, KeyRight, KeyUp, KeyZ, KeyX};
 
 // Return and the keypad's Enter confirm as well as Z: the first keys a new
 // player tries. They are the same Ok button, in replays too.
 bool KeyDownFor(int button) {
-  if (IsKeyDown(kButtonKeys[button])) return true;
+  if (IsKeyDown(ButtonKeys[button])) return true;
   return button == ButtonOk && (IsKeyDown(KeyReturn) || IsKeyDown(KeyPadEnter));
 }
 

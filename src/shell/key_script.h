@@ -9,8 +9,8 @@ inline int ScriptKeyUsage(const char* name) {
   static const struct {
     const char* name;
     int usage;
-  } kKeys[] = {{"Up", 82}, {"Down", 81}, {"Left", 80}, {"Right", 79}, {"Z", 29}, {"X", 27}, {"Escape", 41}};
-  for (const auto& k : kKeys)
+  } KeyNames[] = {{"Up", 82}, {"Down", 81}, {"Left", 80}, {"Right", 79}, {"Z", 29}, {"X", 27}, {"Escape", 41}};
+  for (const auto& k : KeyNames)
     if (strcmp(name, k.name) == 0) return k.usage;
   return -1;
 }

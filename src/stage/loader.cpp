@@ -39,9 +39,9 @@ bool ReadBoardFile(const char* path) {
   bool ok = true;
   if (theme < 0 || theme > 7)
     ok = Refuse(path, "theme outside 0..7", theme);
-  else if (width < 1 || width > kMaxStageWidth)
+  else if (width < 1 || width > MaxStageWidth)
     ok = Refuse(path, "width outside 1..4096", width);
-  else if (height != kStageHeight)
+  else if (height != StageHeight)
     ok = Refuse(path, "height is not 7", height);
   if (ok) {
     board.cells = static_cast<char*>(TrackedAlloc(static_cast<uint32_t>(width * height), nullptr, -1));
@@ -98,11 +98,12 @@ bool LoadStage(const char* path) {
   if (board.theme == ExtraStage) SetPlayMode(1);
   int startX = 0, startY = 0;
   StageScan(&startX, &startY);
-  static const char* const kMusic[8] = {"data/res/game/bgsn.ogg", "data/res/game/bgsr.ogg", "data/res/game/bgsg.ogg",
-                                        "data/res/game/bgsb.ogg", "data/res/game/bgsy.ogg", nullptr,
-                                        "data/res/game/bgsl.ogg", "data/res/game/bgsl.ogg"};
+  static const char* const ThemeMusic[8] = {"data/res/game/bgsn.ogg", "data/res/game/bgsr.ogg",
+                                            "data/res/game/bgsg.ogg", "data/res/game/bgsb.ogg",
+                                            "data/res/game/bgsy.ogg", nullptr,
+                                            "data/res/game/bgsl.ogg", "data/res/game/bgsl.ogg"};
   if (board.theme >= RedRoute && board.theme <= YellowRoute) stageRun.routeVisited[board.theme - 1] = true;
-  if (kMusic[board.theme]) PlayMusic(kMusic[board.theme]);
+  if (ThemeMusic[board.theme]) PlayMusic(ThemeMusic[board.theme]);
   if (board.theme == TrialStage && !ApplyTrialPattern()) return false;
   SetUpBoard(startX, startY);
   LoadStageLayers();
@@ -121,7 +122,7 @@ bool LoadStage(const char* path) {
   if (board.theme == RivalStage) {
     // The view never moves there: all twelve of its columns are drawn,
     // scaled to the picture's width, and the camera stays put.
-    v.zoom = v.zoomTarget = 640.0f / (kViewColumns * 64);
+    v.zoom = v.zoomTarget = 640.0f / (ViewColumns * 64);
     v.screenOffsetX = v.zoom * (320 + 32);
     v.screenOffsetY = 100;
     v.cameraTargetX = v.cameraX;

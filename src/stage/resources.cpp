@@ -22,21 +22,21 @@ void SetPlayMode(int32_t mode) {
 }
 
 namespace {
-constexpr int kMaxTableEntries = 128;
+constexpr int MaxTableEntries = 128;
 
-constexpr const char* kPlayerSheet = "data/res/game/zirid.png";
-constexpr const char* kCompanionSheet = "data/res/game/kay.png";
-constexpr const char* kPanelSheet = "data/res/game/panel.png";
-constexpr const char* kEnemySheet = "data/res/game/enemy.png";
-constexpr const char* kRingSheet = "data/res/game/circle.png";
-constexpr const char* kStatusSheet = "data/res/game/status.png";
+constexpr const char* PlayerSheet = "data/res/game/zirid.png";
+constexpr const char* CompanionSheet = "data/res/game/kay.png";
+constexpr const char* PanelSheet = "data/res/game/panel.png";
+constexpr const char* EnemySheet = "data/res/game/enemy.png";
+constexpr const char* RingSheet = "data/res/game/circle.png";
+constexpr const char* StatusSheet = "data/res/game/status.png";
 
 struct SoundFile {
   int* slot;
   const char* path;
   int volume;
 };
-const SoundFile kBoardSounds[7] = {
+const SoundFile BoardSoundFiles[7] = {
     {&boardSounds.sePanel, "data/res/game/sepanel.ogg", 8868},
     {&boardSounds.seTurn, "data/res/game/seturn.ogg", 9375},
     {&boardSounds.sePlayerDied, "data/res/game/sealicedied.ogg", 9375},
@@ -100,9 +100,9 @@ void LoadKeyTable(KeyTable* table, const char* path) {
     return;
   }
   int entries = ReadNumberToken(file);
-  if (entries < 0 || entries > kMaxTableEntries) {
-    LogLine("%s: %d entries, kept %d", path, entries, entries < 0 ? 0 : kMaxTableEntries);
-    entries = entries < 0 ? 0 : kMaxTableEntries;
+  if (entries < 0 || entries > MaxTableEntries) {
+    LogLine("%s: %d entries, kept %d", path, entries, entries < 0 ? 0 : MaxTableEntries);
+    entries = entries < 0 ? 0 : MaxTableEntries;
   }
   table->count = entries;
   for (int i = 0; i < entries; ++i) {
@@ -118,9 +118,9 @@ void LoadKeyTable(KeyTable* table, const char* path) {
 }
 
 void PrepareGameResources() {
-  for (const char* sheet : {kPlayerSheet, kCompanionSheet, kPanelSheet, kEnemySheet, kRingSheet, kStatusSheet})
+  for (const char* sheet : {PlayerSheet, CompanionSheet, PanelSheet, EnemySheet, RingSheet, StatusSheet})
     PrepareImage(sheet);
-  for (const SoundFile& s : kBoardSounds) PrepareSound(s.path);
+  for (const SoundFile& s : BoardSoundFiles) PrepareSound(s.path);
 }
 
 void LoadGameResources() {
@@ -132,12 +132,12 @@ void LoadGameResources() {
   LoadKeyTable(&enemyTable, "data/res/game/tblenemy.txt");
   LoadKeyTable(&panelTable, "data/res/game/tblpanel.txt");
 
-  im.playerSheet = LoadSheet(kPlayerSheet);
+  im.playerSheet = LoadSheet(PlayerSheet);
   LoadRunnerImages(im.playerSheet, im.playerImages);
   im.playerBaseImage = CreateSubImage(576, 0, 96, 128, im.playerSheet);
-  im.companionSheet = LoadSheet(kCompanionSheet);
+  im.companionSheet = LoadSheet(CompanionSheet);
   LoadRunnerImages(im.companionSheet, im.companionImages);
-  im.panelSheet = LoadSheet(kPanelSheet);
+  im.panelSheet = LoadSheet(PanelSheet);
   im.panelImageCount = panelTable.count * 3;
   im.panelImages = NewImageArray(im.panelImageCount);
   if (!im.panelImages) im.panelImageCount = 0;
@@ -145,20 +145,20 @@ void LoadGameResources() {
     for (int f = 0; f < 3; ++f)
       im.panelImages[p * 3 + f] = CreateSubImage(192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, im.panelSheet);
 
-  im.enemySheet = LoadSheet(kEnemySheet);
+  im.enemySheet = LoadSheet(EnemySheet);
   im.enemyImageCount = enemyTable.count * 5;
   im.enemyImages = NewImageArray(im.enemyImageCount);
   if (!im.enemyImages) im.enemyImageCount = 0;
   LoadEnemyList("data/res/game/grpenemy.txt");
 
-  im.ringSheet = LoadSheet(kRingSheet);
+  im.ringSheet = LoadSheet(RingSheet);
   for (int k = 0; k < 3; ++k) im.ringImages[k] = CreateSubImage(96 * k, 0, 96, 96, im.ringSheet);
-  im.statusSheet = LoadSheet(kStatusSheet);
+  im.statusSheet = LoadSheet(StatusSheet);
   for (int d = 0; d < 10; ++d)
     im.statusDigitImages[d] = CreateSubImage(50 * (d % 5), 50 * (d / 5), 50, 50, im.statusSheet);
   im.statusLabelImage = CreateSubImage(0, 100, 93, 56, im.statusSheet);
 
-  for (const SoundFile& s : kBoardSounds) {
+  for (const SoundFile& s : BoardSoundFiles) {
     SetSoundLoadMode(SoundLoadDecoded);
     *s.slot = LoadSound(s.path, SoundVoices, SoundUnusedArgument);
     SetSoundVolume(s.volume, *s.slot);

@@ -22,12 +22,12 @@ bool ParseNumberText(const char* text, unsigned long max, unsigned long* out) {
 
 // "rgby" letters, each at most once; "" is allowed (no route visited).
 bool ParseRoutes(const char* text, bool routes[4]) {
-  static const char kLetters[] = "rgby";
+  static const char RouteLetters[] = "rgby";
   for (int r = 0; r < 4; ++r) routes[r] = false;
   for (const char* p = text; *p; ++p) {
-    const char* at = strchr(kLetters, *p);
+    const char* at = strchr(RouteLetters, *p);
     if (!at || !*p) return false;
-    const int r = static_cast<int>(at - kLetters);
+    const int r = static_cast<int>(at - RouteLetters);
     if (routes[r]) return false;
     routes[r] = true;
   }
@@ -55,7 +55,7 @@ int ParseRunFlag(int argc, char** argv, int* i, unsigned accepted, RunFlags* fla
     unsigned bit;
     const char* want;
   };
-  static const Flag kFlags[] = {
+  static const Flag FlagTable[] = {
       {"--mode", FlagMode, "0..3"},
       {"--visited", FlagVisited, "route letters from rgby"},
       {"--taken", FlagTaken, "slots 0..9 separated by commas"},
@@ -65,7 +65,7 @@ int ParseRunFlag(int argc, char** argv, int* i, unsigned accepted, RunFlags* fla
       {"--game", FlagGame, "a folder"},
   };
   const Flag* flag = nullptr;
-  for (const Flag& f : kFlags)
+  for (const Flag& f : FlagTable)
     if (!strcmp(arg, f.name) && (accepted & f.bit)) flag = &f;
   if (!flag) return 0;
   if (*i + 1 >= argc) {

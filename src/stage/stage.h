@@ -14,5 +14,5 @@ bool LoadStage(const char* path);
 // Writes the pattern's stars and holes into columns 8..12 (trial stage).
 bool ApplyTrialPattern();
 
-constexpr int kMaxStageWidth = 4096;
-constexpr int kStageHeight = 7;
+constexpr int MaxStageWidth = 4096;
+constexpr int StageHeight = 7;

@@ -56,7 +56,7 @@ int ParseNumber(const char* text) {
 }
 
 int ReadNumberToken(DataFileHandle handle) {
-  char token[kStageTokenLimit + 1];
-  ReadToken(handle, token, kStageTokenLimit);
+  char token[StageTokenLimit + 1];
+  ReadToken(handle, token, StageTokenLimit);
   return ParseNumber(token);
 }

@@ -5,7 +5,7 @@
 #include "media/file/file.h"
 
 // The longest token of the stage, table and pattern files.
-constexpr int kStageTokenLimit = 15;
+constexpr int StageTokenLimit = 15;
 
 // Skips separators, then collects content bytes up to the next separator or
 // the end. At most `limit` bytes are kept in `out` (which holds limit + 1);

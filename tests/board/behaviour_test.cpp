@@ -10,7 +10,7 @@ class BoardTest : public qmtest::StageTest {
   void CheckTimeline(int period);
 };
 
-constexpr uint32_t kDown = 1u << ButtonDown, kUp = 1u << ButtonUp;
+constexpr uint32_t PressDown = 1u << ButtonDown, PressUp = 1u << ButtonUp;
 
 TEST_F(BoardTest, WalkerAndPlayerSwapCellsWithoutAHit) {
   stageRun.playMode = 1;  // walkers everywhere
@@ -76,7 +76,7 @@ TEST_F(BoardTest, GunnerBeamHitsAPlayerStayingBelowAtTheNextStepStart) {
   std::vector<std::string> rows = qmtest::OpenRows(30, 4, 3);
   rows[1][5] = 'B';
   ASSERT_TRUE(Load(GreenRoute, rows));
-  Frame(kDown);  // asks for down before the first step
+  Frame(PressDown);  // asks for down before the first step
   Step();        // player to (5, 3), below the gunner: a beam
   EXPECT_EQ(stageState.playerX, 5);
   ASSERT_EQ(Objects(Beam).size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(BoardTest, MagnetPullDoesNotEraseAPressMadeAfterIt) {
   ASSERT_TRUE(Load(GreenRoute, rows));
   Step();
   Step();  // pulled: next move up
-  Frame(kUp);
+  Frame(PressUp);
   EXPECT_EQ(stageState.wantedDir, DirUp);
   Step();  // up onto the magnet's cell; the press decides the move after
   EXPECT_EQ(stageState.playerDir, DirUp);
@@ -263,7 +263,7 @@ TEST_F(BoardTest, SlideCellKeepsTheDirectionAndArrowsOverridePresses) {
   rows[3][3] = '/';
   rows[3][5] = '^';
   ASSERT_TRUE(Load(Hub, rows));
-  Frame(kDown);
+  Frame(PressDown);
   Step();  // onto '/': straight on despite the press
   EXPECT_EQ(stageState.playerDir, DirRight);
   Step();  // (4, 3): the press takes effect
@@ -282,7 +282,7 @@ TEST_F(BoardTest, ScrollDivisorOneScrollsAPlayerGoingDownOff) {
   ASSERT_TRUE(Load(Hub, rows));
   Step();  // onto the panel
   EXPECT_EQ(stageState.scrollDivisor, 1);
-  Frame(kDown);
+  Frame(PressDown);
   Step();  // (3, 0), then down; the view advances every step from now on
   EXPECT_EQ(stageState.viewLeft, 1);
   Step();

@@ -19,7 +19,7 @@ struct ScanCase {
   int takenSlot = -1;     // a hubItemTaken slot set before the load
 };
 
-const ScanCase kCases[] = {
+const ScanCase ScanCases[] = {
     {'$', Hub, 0, None, 20, 1, 'o', "Item", -1},
     {'$', Hub, 0, None, 12, 3, 'o', nullptr, -1, 1},      // slot 1 taken earlier
     {'$', Hub, 0, None, 5, 5, 'o', nullptr, -1, 0},       // not a slot: shares slot 0
@@ -110,7 +110,7 @@ int FieldOf(const BoardObject& o) {
 class ScanTest : public qmtest::StageTest {};
 
 TEST_F(ScanTest, LettersThemesModesAndFlags) {
-  for (const ScanCase& c : kCases) {
+  for (const ScanCase& c : ScanCases) {
     SCOPED_TRACE(std::string("letter '") + c.letter + "' theme " + std::to_string(c.theme) + " mode " +
                  std::to_string(c.playMode) + " flags " + std::to_string(c.flags) + " at (" + std::to_string(c.x) +
                  ", " + std::to_string(c.y) + ")");

@@ -27,13 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRun = QM_RUN_DIR;
-const std::string kManifest = std::string(QM_SOURCE_DIR) + "/content/MANIFEST.txt";
+const std::string RunDir = QM_RUN_DIR;
+const std::string ManifestPath = std::string(QM_SOURCE_DIR) + "/content/MANIFEST.txt";
 // The data marker: the save format's data version (1) plus the data set's
 // fixed offset.
-constexpr uint32_t kMarkerValue = 0x514D0001u;
+constexpr uint32_t MarkerValue = 0x514D0001u;
 
-bool DataSetBuilt() { return fs::exists(kRun + "/data/res/zirid.als"); }
+bool DataSetBuilt() { return fs::exists(RunDir + "/data/res/zirid.als"); }
 
 #define REQUIRE_DATA_SET()                                                                                             \
   if (!DataSetBuilt()) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
@@ -85,7 +85,7 @@ class TextReader {
   size_t pos_ = 0;
 };
 
-std::string ResPath(const std::string& path) { return kRun + "/" + path; }
+std::string ResPath(const std::string& path) { return RunDir + "/" + path; }
 
 // ---- Manifest ------------------------------------------------------------------
 
@@ -97,7 +97,7 @@ struct ManifestEntry {
 
 std::vector<ManifestEntry> LoadManifest() {
   std::vector<ManifestEntry> out;
-  std::istringstream in(Slurp(kManifest));
+  std::istringstream in(Slurp(ManifestPath));
   std::string line;
   int n = 0;
   while (std::getline(in, line)) {
@@ -150,9 +150,9 @@ std::vector<std::string> NamedByDataFiles() {
 std::set<std::string> BuiltTree() {
   std::set<std::string> files;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(kRun + "/data/res", ec);
+  for (auto it = fs::recursive_directory_iterator(RunDir + "/data/res", ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file()) files.insert("data/" + fs::relative(it->path(), kRun + "/data").generic_string());
+    if (it->is_regular_file()) files.insert("data/" + fs::relative(it->path(), RunDir + "/data").generic_string());
   return files;
 }
 
@@ -311,7 +311,7 @@ std::vector<Rect> CellsOf(const ManifestEntry& e) {
 TEST(DataSetManifest, EveryNamedFileIsBuilt) {
   REQUIRE_DATA_SET();
   std::vector<ManifestEntry> entries = LoadManifest();
-  ASSERT_GT(entries.size(), 90u) << "manifest unreadable: " << kManifest;
+  ASSERT_GT(entries.size(), 90u) << "manifest unreadable: " << ManifestPath;
   std::vector<std::string> wanted;
   for (auto& e : entries) wanted.push_back(e.path);
   for (auto& p : NamedByDataFiles()) wanted.push_back(p);
@@ -400,7 +400,7 @@ TEST(DataSetText, MarkerHoldsTheDataVersion) {
   ASSERT_GE(m.size(), 4u);
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(m[i])) << (8 * i);
-  EXPECT_EQ(v, kMarkerValue);
+  EXPECT_EQ(v, MarkerValue);
 }
 
 TEST(DataSetText, StagesFollowTheStageFormat) {
@@ -639,7 +639,7 @@ TEST(DataSetText, RollTimingFitsTheRollMusic) {
 
 TEST(DataSetArchive, ListsExactlyTheBuiltTree) {
   REQUIRE_DATA_SET();
-  std::string bytes = Slurp(kRun + "/data.zq");
+  std::string bytes = Slurp(RunDir + "/data.zq");
   ASSERT_FALSE(bytes.empty()) << "data.zq was not packed";
   media::archive::MemorySource source(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   media::archive::Reader reader;
@@ -657,7 +657,7 @@ class DataSetThroughTheGame : public qmtest::MediaTest {
   void SetUp() override {
     if (!DataSetBuilt()) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
     previous_ = fs::current_path().string();
-    fs::current_path(kRun);
+    fs::current_path(RunDir);
     SetUseArchives(1);
     qmtest::MediaTest::SetUp();
     SetArchiveExtension("zq");
@@ -692,18 +692,18 @@ TEST_F(DataSetThroughTheGame, PicturesLoad) {
   SetTransparentColor(255, 0, 255);
   for (auto& kind : {"png", "jpg"})
     for (auto& e : EntriesOfKind(kind)) {
-      int h = LoadImage(e.path.c_str(), 0);
+      int h = LoadImage(e.path.c_str(), ImageTextured);
       EXPECT_NE(h, -1) << e.path;
-      if (h != -1) FreeImage(h, 0);
+      if (h != -1) FreeImage(h, ImageFreeQuiet);
     }
 }
 
 TEST_F(DataSetThroughTheGame, SoundsDecode) {
   for (auto& e : EntriesOfKind("ogg")) {
-    SetSoundLoadMode(0);
-    int h = LoadSound(e.path.c_str(), 3, -1);
+    SetSoundLoadMode(SoundLoadDecoded);
+    int h = LoadSound(e.path.c_str(), SoundVoices, SoundUnusedArgument);
     EXPECT_NE(h, -1) << e.path;
-    if (h != -1) FreeSound(h, 0);
+    if (h != -1) FreeSound(h, SoundFreeQuiet);
   }
 }
 

@@ -23,7 +23,7 @@ using media::DecodedImage;
 using media::DecodeImage;
 
 // 3 x 2: red, green, blue / white, half-transparent grey, magenta.
-const Pixels kSample = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0x80808080u, 0xFFFF00FFu};
+const Pixels SamplePixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0x80808080u, 0xFFFF00FFu};
 
 uint32_t Opaque(uint32_t p) { return p | 0xFF000000u; }
 
@@ -36,22 +36,22 @@ struct FormatCase {
 
 std::vector<FormatCase> Cases() {
   Pixels opaque;
-  for (uint32_t p : kSample) opaque.push_back(Opaque(p));
+  for (uint32_t p : SamplePixels) opaque.push_back(Opaque(p));
   Pixels keyed = opaque;
   keyed[1] = 0x0000FF00u;  // the tRNS colour
   Pixels flat(12 * 3, 0xFF204060u);
   flat[5] = 0xFF000000u;
   return {
-      {"bmp24", imgtest::Bmp(3, 2, 24, kSample), false, opaque},
-      {"bmp32 top-down", imgtest::Bmp(3, 2, 32, kSample, true), false, opaque},
-      {"png rgba", imgtest::Png(3, 2, kSample, true), true, kSample},
-      {"png tRNS", imgtest::Png(3, 2, kSample, false, 0x00FF00), true, keyed},
-      {"raw8", imgtest::RawBgra(3, 2, 1, kSample), true, kSample},
-      {"raw16", imgtest::RawBgra(3, 2, 2, kSample), true, kSample},
-      {"tga32", imgtest::Tga(3, 2, 32, kSample, false), true, kSample},
+      {"bmp24", imgtest::Bmp(3, 2, 24, SamplePixels), false, opaque},
+      {"bmp32 top-down", imgtest::Bmp(3, 2, 32, SamplePixels, true), false, opaque},
+      {"png rgba", imgtest::Png(3, 2, SamplePixels, true), true, SamplePixels},
+      {"png tRNS", imgtest::Png(3, 2, SamplePixels, false, 0x00FF00), true, keyed},
+      {"raw8", imgtest::RawBgra(3, 2, 1, SamplePixels), true, SamplePixels},
+      {"raw16", imgtest::RawBgra(3, 2, 2, SamplePixels), true, SamplePixels},
+      {"tga32", imgtest::Tga(3, 2, 32, SamplePixels, false), true, SamplePixels},
       {"tga24 rle", imgtest::Tga(12, 3, 24, flat, true), false, flat},
-      {"tga32 rle top-down", imgtest::Tga(3, 2, 32, kSample, true, true), true, kSample},
-      {"dds", imgtest::Dds(3, 2, kSample), true, kSample},
+      {"tga32 rle top-down", imgtest::Tga(3, 2, 32, SamplePixels, true, true), true, SamplePixels},
+      {"dds", imgtest::Dds(3, 2, SamplePixels), true, SamplePixels},
   };
 }
 
@@ -160,7 +160,7 @@ Bytes SmallGreyJpeg(size_t* sof) {
 // Headers that the rest of the file cannot honour, and JPEG codings the
 // loader does not take (also the fuzzer's regression inputs).
 std::vector<NamedFile> ImpossibleFiles() {
-  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  Bytes bmp = imgtest::Bmp(3, 2, 24, SamplePixels);
   size_t sof = 0;
   Bytes jpeg = SmallGreyJpeg(&sof);
   // A whole PNG of 16384 x 16384 with a correct header check sum and no image data.
@@ -228,7 +228,7 @@ class LoadTest : public qmtest::MediaTest {};
 
 // Loaded pictures get the colour key current at load time baked in.
 TEST_F(LoadTest, KeyFromLoadTimeAndFailureLeavesNoImage) {
-  Bytes bmp = imgtest::Bmp(3, 2, 24, kSample);
+  Bytes bmp = imgtest::Bmp(3, 2, 24, SamplePixels);
   media::FacadeGuard guard;
   SetTransparentColor(255, 0, 255);
   int keyed = media::LoadImageFromMemory(bmp.data(), bmp.size(), "sample.bmp");
@@ -237,9 +237,9 @@ TEST_F(LoadTest, KeyFromLoadTimeAndFailureLeavesNoImage) {
   ASSERT_GE(keyed, 0);
   ASSERT_GE(unkeyed, 0);
   SelectDrawTarget(DrawTargetBack);
-  DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), 1);
-  DrawImage(0, 0, keyed, 1);
-  DrawImage(0, 2, unkeyed, 1);
+  DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), RectFilled);
+  DrawImage(0, 0, keyed, DrawTransparent);
+  DrawImage(0, 2, unkeyed, DrawTransparent);
   ASSERT_EQ(PresentFrame(), 0);
   const std::vector<uint32_t>& f = headless::Frame();
   EXPECT_EQ(f[2 * 640 + 0], 0xFF0000u);
@@ -259,25 +259,25 @@ TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
   qmtest::ScratchDir dir(true);
   SetArchiveExtension("zq");
   SetArchiveKey(media::archive::GameKey);
-  const Bytes png = imgtest::Png(3, 2, kSample, true);
+  const Bytes png = imgtest::Png(3, 2, SamplePixels, true);
   dir.Write("plain/pic.png", png);
   qmtest::ArchiveSpec spec;
   spec.files = {{"res/pic.png", png}, {"res/bad.png", Bytes(40, 0x89)}};
   dir.Write("data.zq", qmtest::BuildArchive(spec));
   for (const char* path : {"plain/pic.png", "data/res/pic.png"}) {
     SCOPED_TRACE(path);
-    int h = LoadImage(path, 0);
+    int h = LoadImage(path, ImageTextured);
     ASSERT_GE(h, 0);
     int w = 0, ht = 0;
     ASSERT_TRUE(media::ImageSize(h, &w, &ht));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(ht, 2);
-    EXPECT_EQ(FreeImage(h, 1), 0);
+    EXPECT_EQ(FreeImage(h, ImageFreeLogged), 0);
   }
   int before = media::ImageCount();
-  EXPECT_EQ(LoadImage("plain/missing.png", 0), -1);
-  EXPECT_EQ(LoadImage("data/res/bad.png", 0), -1);
-  EXPECT_EQ(LoadImage(nullptr, 0), -1);
+  EXPECT_EQ(LoadImage("plain/missing.png", ImageTextured), -1);
+  EXPECT_EQ(LoadImage("data/res/bad.png", ImageTextured), -1);
+  EXPECT_EQ(LoadImage(nullptr, ImageTextured), -1);
   EXPECT_EQ(media::ImageCount(), before);
   SetArchiveExtension(nullptr);
   SetArchiveKey(nullptr);
@@ -288,7 +288,7 @@ TEST_F(LoadTest, LoadImageReadsPlainFilesAndArchiveMembers) {
 // for a second load; a file that does not decode still fails at its load.
 TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
   qmtest::ScratchDir dir(true);
-  dir.Write("pic.bmp", imgtest::Bmp(3, 2, 24, kSample));
+  dir.Write("pic.bmp", imgtest::Bmp(3, 2, 24, SamplePixels));
   dir.Write("bad.png", Bytes(40, 0x89));
   struct Case {
     const char* what;
@@ -305,11 +305,11 @@ TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
     }
     SetTransparentColor(255, 0, 255);
     int h = -1;
-    for (int i = 0; i < c.loads; ++i) h = LoadImage("pic.bmp", 0);
+    for (int i = 0; i < c.loads; ++i) h = LoadImage("pic.bmp", ImageTextured);
     ASSERT_GE(h, 0);
     SelectDrawTarget(DrawTargetBack);
-    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), 1);
-    DrawImage(0, 0, h, 1);
+    DrawRectangle(0, 0, 640, 480, PackColor(0, 0, 40), RectFilled);
+    DrawImage(0, 0, h, DrawTransparent);
     ASSERT_EQ(PresentFrame(), 0);
     const std::vector<uint32_t> frame(headless::Frame().begin(), headless::Frame().begin() + 2 * 640);
     EXPECT_EQ(frame[1 * 640 + 2], 0x000028u);  // magenta keyed out
@@ -319,7 +319,7 @@ TEST_F(LoadTest, PreparedPicturesLoadAsUnpreparedOnes) {
   EXPECT_EQ(PrepareImage("missing.png"), -1);
   const int before = media::ImageCount();
   EXPECT_EQ(PrepareImage("bad.png"), 0);
-  EXPECT_EQ(LoadImage("bad.png", 0), -1);
+  EXPECT_EQ(LoadImage("bad.png", ImageTextured), -1);
   EXPECT_EQ(media::ImageCount(), before);
 }
 

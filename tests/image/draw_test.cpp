@@ -24,7 +24,7 @@ class DrawTest : public qmtest::MediaTest {
     SetRasterizing(1);
     SetTransparentColor(255, 0, 255);
     SelectDrawTarget(DrawTargetBack);
-    SetBlendMode(0, 255);
+    SetBlendMode(BlendNone, AlphaFull);
     SetDrawBrightness(255, 255, 255);
   }
   // An image from 0xAARRGGBB pixels (through the raw BGRA reader).
@@ -34,8 +34,8 @@ class DrawTest : public qmtest::MediaTest {
     return media::LoadImageFromMemory(raw.data(), raw.size(), "test");
   }
   void Clear(uint32_t rgb) {
-    SetBlendMode(0, 255);
-    DrawRectangle(0, 0, 640, 480, rgb, 1);
+    SetBlendMode(BlendNone, AlphaFull);
+    DrawRectangle(0, 0, 640, 480, rgb, RectFilled);
   }
   const std::vector<uint32_t>& Show() {
     EXPECT_EQ(PresentFrame(), 0);
@@ -56,30 +56,30 @@ TEST_F(DrawTest, HandlesAreCheckedAndNotReusedAfterFree) {
   int a = Make(1, 1, {0xFFFFFFFFu});
   ASSERT_GE(a, 0);
   EXPECT_EQ(a & 0x78000000, 0x08000000);
-  ASSERT_EQ(FreeImage(a, 0), 0);
+  ASSERT_EQ(FreeImage(a, ImageFreeQuiet), 0);
   int b = Make(1, 1, {0xFFFFFFFFu});
   ASSERT_GE(b, 0);
   EXPECT_EQ(b & 0xFFFF, a & 0xFFFF);  // same slot, new check number
   EXPECT_NE(a, b);
-  EXPECT_EQ(DrawImage(0, 0, a, 0), -1);
+  EXPECT_EQ(DrawImage(0, 0, a, DrawOpaque), -1);
   EXPECT_EQ(CreateSubImage(0, 0, 1, 1, a), -1);
-  EXPECT_EQ(FreeImage(a, 0), -1);
+  EXPECT_EQ(FreeImage(a, ImageFreeQuiet), -1);
   EXPECT_EQ(SelectDrawTarget(a), -1);
-  EXPECT_EQ(DrawImage(0, 0, b, 0), 0);
+  EXPECT_EQ(DrawImage(0, 0, b, DrawOpaque), 0);
 
   for (int bad : {-1, 0, b & ~0x08000000, b | 0x10000000, (b & ~0xFFFF) | 0x8000, b ^ 0x00010000})
-    EXPECT_EQ(DrawImageStretched(0, 0, 4, 4, bad, 0), -1) << std::hex << bad;
+    EXPECT_EQ(DrawImageStretched(0, 0, 4, 4, bad, DrawOpaque), -1) << std::hex << bad;
 }
 
 TEST_F(DrawTest, HighWaterMarkFallsPastEmptySlots) {
   int base = media::ImageHighWater();
   int h1 = Make(1, 1, {0}), h2 = Make(1, 1, {0}), h3 = Make(1, 1, {0});
   EXPECT_EQ(media::ImageHighWater(), base + 3);
-  FreeImage(h2, 0);
+  FreeImage(h2, ImageFreeQuiet);
   EXPECT_EQ(media::ImageHighWater(), base + 3);
-  FreeImage(h3, 0);
+  FreeImage(h3, ImageFreeQuiet);
   EXPECT_EQ(media::ImageHighWater(), base + 1);
-  FreeImage(h1, 0);
+  FreeImage(h1, ImageFreeQuiet);
   EXPECT_EQ(media::ImageHighWater(), base);
 
   // Once the mark reaches the end of the table, the lowest free slot is taken.
@@ -87,16 +87,16 @@ TEST_F(DrawTest, HighWaterMarkFallsPastEmptySlots) {
   std::vector<int> all;
   while (media::ImageHighWater() < 32768) all.push_back(CreateSubImage(0, 0, 1, 1, src));
   int victim = all[100];
-  ASSERT_EQ(FreeImage(all[300], 0), 0);
-  ASSERT_EQ(FreeImage(victim, 0), 0);
+  ASSERT_EQ(FreeImage(all[300], ImageFreeQuiet), 0);
+  ASSERT_EQ(FreeImage(victim, ImageFreeQuiet), 0);
   int reused = CreateSubImage(0, 0, 1, 1, src);
   EXPECT_EQ(reused & 0xFFFF, victim & 0xFFFF);
-  EXPECT_EQ(DrawImage(0, 0, victim, 0), -1);
-  EXPECT_EQ(DrawImage(0, 0, reused, 0), 0);
+  EXPECT_EQ(DrawImage(0, 0, victim, DrawOpaque), -1);
+  EXPECT_EQ(DrawImage(0, 0, reused, DrawOpaque), 0);
   EXPECT_EQ(media::ImageHighWater(), 32768);
-  for (int h : all) FreeImage(h, 0);
-  FreeImage(reused, 0);
-  FreeImage(src, 0);
+  for (int h : all) FreeImage(h, ImageFreeQuiet);
+  FreeImage(reused, ImageFreeQuiet);
+  FreeImage(src, ImageFreeQuiet);
   EXPECT_EQ(media::ImageHighWater(), base);
 }
 
@@ -125,10 +125,10 @@ TEST_F(DrawTest, SubImagesClipAtRightAndBottomAndShareStorage) {
   // A sub-image of a sub-image starts at the sum of the offsets, and outlives its source.
   int mid = CreateSubImage(2, 1, 5, 3, src);
   int inner = CreateSubImage(1, 1, 2, 2, mid);
-  FreeImage(src, 0);
-  FreeImage(mid, 0);
+  FreeImage(src, ImageFreeQuiet);
+  FreeImage(mid, ImageFreeQuiet);
   Clear(0);
-  ASSERT_EQ(DrawImage(0, 0, inner, 0), 0);
+  ASSERT_EQ(DrawImage(0, 0, inner, DrawOpaque), 0);
   EXPECT_EQ(At(0, 0), uint32_t(2 * 8 + 3));
   EXPECT_EQ(At(1, 1), uint32_t(3 * 8 + 4));
 }
@@ -143,20 +143,20 @@ TEST_F(DrawTest, BlendModesAlphaAndKeyPerPixel) {
     int br, bg, bb;
     uint32_t expected;
   } cases[] = {
-      {"mode 0 opaque", 0xFFC86432u, 0, 7, 1, 255, 255, 255, 0xC86432},
-      {"mode 1 half", 0xFFC86432u, 1, 128, 0, 255, 255, 255, 0x693C28},
-      {"mode 1 full", 0xFFC86432u, 1, 255, 1, 255, 255, 255, 0xC86432},
-      {"mode 1 zero", 0xFFC86432u, 1, 0, 1, 255, 255, 255, target},
-      {"mode 1 clamp 300", 0xFFC86432u, 1, 300, 0, 255, 255, 255, 0xC86432},
-      {"mode 1 clamp -5", 0xFFC86432u, 1, -5, 0, 255, 255, 255, target},
-      {"pixel alpha, mode 0", 0x80C86432u, 0, 255, 1, 255, 255, 255, 0x693C28},
-      {"pixel alpha, mode 1", 0x80C86432u, 1, 255, 1, 255, 255, 255, 0x693C28},
-      {"pixel alpha ignored", 0x80C86432u, 1, 255, 0, 255, 255, 255, 0xC86432},
-      {"alpha times parameter", 0x80C86432u, 1, 128, 1, 255, 255, 255, 0x392823},
-      {"key skipped", 0xFFFF00FFu, 0, 255, 1, 255, 255, 255, target},
-      {"key drawn opaque", 0xFFFF00FFu, 0, 255, 0, 255, 255, 255, 0xFF00FF},
-      {"brightness", 0xFFC86432u, 0, 255, 0, 128, 255, 0, 0x646400},
-      {"brightness clamps", 0xFFC86432u, 0, 255, 0, 300, 999, -4, 0xC86400},
+      {"mode 0 opaque", 0xFFC86432u, BlendNone, 7, DrawTransparent, 255, 255, 255, 0xC86432},
+      {"mode 1 half", 0xFFC86432u, BlendAlpha, 128, DrawOpaque, 255, 255, 255, 0x693C28},
+      {"mode 1 full", 0xFFC86432u, BlendAlpha, 255, DrawTransparent, 255, 255, 255, 0xC86432},
+      {"mode 1 zero", 0xFFC86432u, BlendAlpha, 0, DrawTransparent, 255, 255, 255, target},
+      {"mode 1 clamp 300", 0xFFC86432u, BlendAlpha, 300, DrawOpaque, 255, 255, 255, 0xC86432},
+      {"mode 1 clamp -5", 0xFFC86432u, BlendAlpha, -5, DrawOpaque, 255, 255, 255, target},
+      {"pixel alpha, mode 0", 0x80C86432u, BlendNone, 255, DrawTransparent, 255, 255, 255, 0x693C28},
+      {"pixel alpha, mode 1", 0x80C86432u, BlendAlpha, 255, DrawTransparent, 255, 255, 255, 0x693C28},
+      {"pixel alpha ignored", 0x80C86432u, BlendAlpha, 255, DrawOpaque, 255, 255, 255, 0xC86432},
+      {"alpha times parameter", 0x80C86432u, BlendAlpha, 128, DrawTransparent, 255, 255, 255, 0x392823},
+      {"key skipped", 0xFFFF00FFu, BlendNone, 255, DrawTransparent, 255, 255, 255, target},
+      {"key drawn opaque", 0xFFFF00FFu, BlendNone, 255, DrawOpaque, 255, 255, 255, 0xFF00FF},
+      {"brightness", 0xFFC86432u, BlendNone, 255, DrawOpaque, 128, 255, 0, 0x646400},
+      {"brightness clamps", 0xFFC86432u, BlendNone, 255, DrawOpaque, 300, 999, -4, 0xC86400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +167,7 @@ TEST_F(DrawTest, BlendModesAlphaAndKeyPerPixel) {
     ASSERT_EQ(DrawImage(5, 5, img, c.transparent), 0);
     EXPECT_EQ(At(5, 5), c.expected) << std::hex << At(5, 5);
     SetDrawBrightness(255, 255, 255);
-    FreeImage(img, 0);
+    FreeImage(img, ImageFreeQuiet);
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(DrawTest, BlackBrightnessKeepsTheShape) {
   int img = Make(3, 1, {0xFFFF00FFu, 0xFFFF0000u, 0x00123456u});
   Clear(0xFFFFFF);
   SetDrawBrightness(0, 0, 0);
-  DrawImage(0, 0, img, 1);
+  DrawImage(0, 0, img, DrawTransparent);
   const std::vector<uint32_t>& f = Show();
   EXPECT_EQ(f[0], 0xFFFFFFu);
   EXPECT_EQ(f[1], 0x000000u);
@@ -190,7 +190,7 @@ TEST_F(DrawTest, PositionsRoundHalfToEven) {
   } cases[] = {{10.5f, 3.0f, 10, 3}, {11.5f, 2.5f, 12, 2}, {-0.5f, 0.49f, 0, 0}, {4.51f, 7.5f, 5, 8}};
   for (const Case& c : cases) {
     Clear(0);
-    DrawImage(c.x, c.y, img, 0);
+    DrawImage(c.x, c.y, img, DrawOpaque);
     const std::vector<uint32_t>& f = Show();
     size_t lit = 0;
     for (size_t i = 0; i < f.size(); ++i)
@@ -198,8 +198,8 @@ TEST_F(DrawTest, PositionsRoundHalfToEven) {
     EXPECT_EQ(lit, size_t(c.py) * 640 + size_t(c.px)) << c.x << "," << c.y;
   }
   // Far off or not a number: nothing drawn, not an error.
-  EXPECT_EQ(DrawImage(1e30f, 0, img, 0), 0);
-  EXPECT_EQ(DrawImageStretched(0, 0, float(std::nan("")), 5, img, 0), 0);
+  EXPECT_EQ(DrawImage(1e30f, 0, img, DrawOpaque), 0);
+  EXPECT_EQ(DrawImageStretched(0, 0, float(std::nan("")), 5, img, DrawOpaque), 0);
 }
 
 TEST_F(DrawTest, RectangleCornersExtentAndOutline) {
@@ -208,7 +208,7 @@ TEST_F(DrawTest, RectangleCornersExtentAndOutline) {
   // Corner order does not matter; the far corner is excluded.
   for (auto c : std::vector<std::vector<int>>{{2, 3, 6, 5}, {6, 5, 2, 3}, {6, 3, 2, 5}, {2, 5, 6, 3}}) {
     Clear(0);
-    EXPECT_EQ(DrawRectangle(c[0], c[1], c[2], c[3], red, 1), 0);
+    EXPECT_EQ(DrawRectangle(c[0], c[1], c[2], c[3], red, RectFilled), 0);
     const std::vector<uint32_t>& f = Show();
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
@@ -216,18 +216,18 @@ TEST_F(DrawTest, RectangleCornersExtentAndOutline) {
   }
   // Zero width or height: nothing.
   Clear(0);
-  DrawRectangle(4, 4, 4, 9, red, 1);
-  DrawRectangle(4, 4, 9, 4, red, 0);
+  DrawRectangle(4, 4, 4, 9, red, RectFilled);
+  DrawRectangle(4, 4, 9, 4, red, RectOutline);
   for (uint32_t p : Show()) ASSERT_EQ(p, 0u);
   // Corners at the ends of int: the outline lies off screen, the fill covers it.
-  DrawRectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX, red, 0);
+  DrawRectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX, red, RectOutline);
   for (uint32_t p : Show()) ASSERT_EQ(p, 0u);
-  DrawRectangle(INT_MAX, INT_MAX, INT_MIN, INT_MIN, red, 1);
+  DrawRectangle(INT_MAX, INT_MAX, INT_MIN, INT_MIN, red, RectFilled);
   for (uint32_t p : Show()) ASSERT_EQ(p, red);
   // Outline of 5 x 4 at half alpha: each border pixel blended once, corners too.
   Clear(0);
-  SetBlendMode(1, 128);
-  DrawRectangle(1, 1, 6, 5, 0xFFFFFF, 0);
+  SetBlendMode(BlendAlpha, 128);
+  DrawRectangle(1, 1, 6, 5, 0xFFFFFF, RectOutline);
   const std::vector<uint32_t>& f = Show();
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 7; ++x) {
@@ -240,8 +240,8 @@ TEST_F(DrawTest, ClipRectIsSortedClampedAndApplied) {
   int img = Make(4, 4, Pixels(16, 0xFF00FF00u));
   Clear(0);
   SetClipRect(3, 900, 1, 2);  // -> (1, 2) to (3, 480)
-  DrawImage(0, 0, img, 0);
-  DrawRectangle(-50, 470, 700, 900, 0xFF, 1);
+  DrawImage(0, 0, img, DrawOpaque);
+  DrawRectangle(-50, 470, 700, 900, 0xFF, RectFilled);
   const std::vector<uint32_t>& f = Show();
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x)
@@ -254,8 +254,8 @@ TEST_F(DrawTest, ClipRectIsSortedClampedAndApplied) {
 TEST_F(DrawTest, StretchNearestAndBilinear) {
   int img = Make(2, 2, {0xFF000000u, 0xFFFFFFFFu, 0xFF0000FFu, 0xFFFF0000u});
   Clear(0x111111);
-  DrawImageStretched(0, 0, 4, 4, img, 0);
-  DrawImageStretched(13, 0, 9, 2, img, 0);  // mirrored left-right
+  DrawImageStretched(0, 0, 4, 4, img, DrawOpaque);
+  DrawImageStretched(13, 0, 9, 2, img, DrawOpaque);  // mirrored left-right
   const std::vector<uint32_t>& f = Show();
   uint32_t expected[4][4] = {{0, 0, 0xFFFFFF, 0xFFFFFF},
                              {0, 0, 0xFFFFFF, 0xFFFFFF},
@@ -270,26 +270,26 @@ TEST_F(DrawTest, StretchNearestAndBilinear) {
 
   // Bilinear: halfway between black and white across a 1 x 2 picture drawn 4 wide.
   int ramp = Make(2, 1, {0xFF000000u, 0xFFFFFFFFu});
-  SetDrawFilterMode(1);
+  SetDrawFilterMode(FilterBilinear);
   Clear(0);
-  DrawImageStretched(0, 0, 4, 1, ramp, 0);
+  DrawImageStretched(0, 0, 4, 1, ramp, DrawOpaque);
   const std::vector<uint32_t>& g = Show();
   EXPECT_EQ(g[0], 0u);
   EXPECT_EQ(g[3], 0xFFFFFFu);
   EXPECT_GT(g[1] & 255, 0u);
   EXPECT_LT(g[1] & 255, g[2] & 255);
-  SetDrawFilterMode(0);
+  SetDrawFilterMode(FilterNearest);
 }
 
 TEST_F(DrawTest, BackBufferKeepsItsPictureAndFrontShowsWhenSelected) {
   Clear(0x0000AA);
   EXPECT_EQ(At(0, 0), 0x0000AAu);
   EXPECT_EQ(At(0, 0), 0x0000AAu);          // presenting again keeps the picture
-  DrawRectangle(0, 0, 1, 1, 0x00CC00, 1);  // overlay over the previous frame
+  DrawRectangle(0, 0, 1, 1, 0x00CC00, RectFilled);  // overlay over the previous frame
   EXPECT_EQ(At(0, 0), 0x00CC00u);
   EXPECT_EQ(At(1, 0), 0x0000AAu);
   ASSERT_EQ(SelectDrawTarget(DrawTargetFront), 0);
-  DrawRectangle(0, 0, 640, 480, 0x330000, 1);
+  DrawRectangle(0, 0, 640, 480, 0x330000, RectFilled);
   EXPECT_EQ(At(5, 5), 0x330000u);
   ASSERT_EQ(SelectDrawTarget(DrawTargetBack), 0);
   EXPECT_EQ(At(5, 5), 0x0000AAu);
@@ -301,12 +301,12 @@ TEST_F(DrawTest, DrawSurfacesAsTargets) {
   ASSERT_GE(surface, 0);
   Clear(0x000080);
   ASSERT_EQ(SelectDrawTarget(surface), 0);
-  EXPECT_EQ(DrawImage(0, 0, surface, 0), -1);  // not onto itself
-  DrawRectangle(0, 0, 8, 8, 0xFF00FF, 1);      // the key colour: transparent when drawn
-  DrawImage(2, 3, spot, 0);
-  DrawImage(9, 9, spot, 0);  // outside the surface's clip
+  EXPECT_EQ(DrawImage(0, 0, surface, DrawOpaque), -1);  // not onto itself
+  DrawRectangle(0, 0, 8, 8, 0xFF00FF, RectFilled);      // the key colour: transparent when drawn
+  DrawImage(2, 3, spot, DrawOpaque);
+  DrawImage(9, 9, spot, DrawOpaque);  // outside the surface's clip
   ASSERT_EQ(SelectDrawTarget(DrawTargetBack), 0);
-  DrawImage(100, 100, surface, 1);
+  DrawImage(100, 100, surface, DrawTransparent);
   const std::vector<uint32_t>& f = Show();
   EXPECT_EQ(f[103 * 640 + 102], 0xFFFF00u);
   EXPECT_EQ(f[100 * 640 + 100], 0x000080u);
@@ -314,8 +314,8 @@ TEST_F(DrawTest, DrawSurfacesAsTargets) {
 
   // Freeing the selected surface sends drawing back to the back buffer.
   SelectDrawTarget(surface);
-  FreeImage(surface, 0);
-  DrawRectangle(0, 0, 2, 2, 0x445566, 1);
+  FreeImage(surface, ImageFreeQuiet);
+  DrawRectangle(0, 0, 2, 2, 0x445566, RectFilled);
   EXPECT_EQ(At(1, 1), 0x445566u);
 }
 
@@ -323,10 +323,10 @@ TEST_F(DrawTest, RasterizingOffValidatesButTouchesNothing) {
   int img = Make(2, 2, Pixels(4, 0xFFFFFFFFu));
   Clear(0x123456);
   SetRasterizing(0);
-  EXPECT_EQ(DrawImage(0, 0, img, 1), 0);
-  EXPECT_EQ(DrawImageStretched(0, 0, 50, 50, img, 0), 0);
-  EXPECT_EQ(DrawRectangle(0, 0, 640, 480, 0, 1), 0);
-  EXPECT_EQ(DrawImage(0, 0, img + 1, 1), -1);
+  EXPECT_EQ(DrawImage(0, 0, img, DrawTransparent), 0);
+  EXPECT_EQ(DrawImageStretched(0, 0, 50, 50, img, DrawOpaque), 0);
+  EXPECT_EQ(DrawRectangle(0, 0, 640, 480, 0, RectFilled), 0);
+  EXPECT_EQ(DrawImage(0, 0, img + 1, DrawTransparent), -1);
   SetRasterizing(1);
   for (uint32_t p : Show()) ASSERT_EQ(p, 0x123456u);
 }
@@ -341,11 +341,11 @@ TEST_F(DrawTest, SceneMatchesExpectedFrame) {
   int cell = CreateSubImage(4, 0, 4, 4, sheetImg);
   std::vector<uint32_t> expected(640 * 480, 0x203040);
   Clear(0x203040);
-  SetBlendMode(1, 255);
+  SetBlendMode(BlendAlpha, AlphaFull);
   for (int i = 0; i < 3; ++i) {
     int b = 255 - 100 * i;
     SetDrawBrightness(b, b, b);
-    DrawImage(float(10 + 5 * i), 20.0f, cell, 1);
+    DrawImage(float(10 + 5 * i), 20.0f, cell, DrawTransparent);
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) {
         uint32_t s = sheet[size_t(y * 8 + 4 + x)];
@@ -355,8 +355,8 @@ TEST_F(DrawTest, SceneMatchesExpectedFrame) {
       }
   }
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 150);
-  DrawRectangle(0, 100, 640, 110, PackColor(0, 0, 0), 1);
+  SetBlendMode(BlendAlpha, 150);
+  DrawRectangle(0, 100, 640, 110, PackColor(0, 0, 0), RectFilled);
   for (int y = 100; y < 110; ++y)
     for (int x = 0; x < 640; ++x)
       expected[size_t(y * 640 + x)] = (0x20 * 105 / 255) << 16 | (0x30 * 105 / 255) << 8 | (0x40 * 105 / 255);

@@ -645,7 +645,7 @@ TEST(SdlMediaLayer, PadsAndKeysReachTheGameThroughThePump) {
   SetAllowMultipleInstances(1);
   ChangeWindowMode(1);
   ASSERT_EQ(MediaInit(), 0);
-  EXPECT_EQ(ReadPadState(1), 0);  // no pad yet
+  EXPECT_EQ(ReadPadState(PadSourcePad1), 0);  // no pad yet
 
   ASSERT_GE(PlugPad(), 0) << SDL_GetError();
   ASSERT_EQ(ProcessMessage(), 0);
@@ -654,10 +654,10 @@ TEST(SdlMediaLayer, PadsAndKeysReachTheGameThroughThePump) {
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
   ASSERT_EQ(ProcessMessage(), 0);
-  EXPECT_EQ(ReadPadState(1), PadBitLeft | (PadBitButton1 << 1));
+  EXPECT_EQ(ReadPadState(PadSourcePad1), PadBitLeft | (PadBitButton1 << 1));
   SDL_JoystickDetachVirtual(0);
   ASSERT_EQ(ProcessMessage(), 0);
-  EXPECT_EQ(ReadPadState(1), 0);  // unplugged mid-game: nothing held
+  EXPECT_EQ(ReadPadState(PadSourcePad1), 0);  // unplugged mid-game: nothing held
 
   SDL_Event tap{};
   tap.type = SDL_KEYDOWN;

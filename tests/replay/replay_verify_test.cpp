@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
 
 using Output = qmtest::CommandOutput;
 
@@ -38,9 +38,9 @@ void WriteTwoGames(const std::string& path) {
 class ReplayVerify : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+    if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
     fs::create_directories(dir / "game/data/sd");
-    fs::create_symlink(kDataSet, dir / "game/data.zq");
+    fs::create_symlink(DataSetPath, dir / "game/data.zq");
     WriteTwoGames(dir / "keys.txt");
     const Output played =
         Tool("run " + (dir / "game") + " --keys " + (dir / "keys.txt") + " --frames 4000 --no-draw --trace");
@@ -136,7 +136,7 @@ TEST_F(ReplayVerify, AReplayStartedFromTheBrowserPlaysTheRecordedGameHoweverLong
 
   const std::string game = dir / "timed";
   fs::create_directories(game + "/data/sd");
-  fs::create_symlink(kDataSet, game + "/data.zq");
+  fs::create_symlink(DataSetPath, game + "/data.zq");
   WriteTimedGame(dir / "timed.txt", run);
   const Output played = Tool("run " + game + " --keys " + (dir / "timed.txt") + " --frames 4000 --no-draw --trace");
   ASSERT_EQ(played.status, 0);
@@ -238,11 +238,11 @@ TEST_F(ReplayVerify, TwoRunsOnOneFolderKeepEveryReplay) {
 // game records, or more events than one records) is refused before it is
 // played, with its check named: it never runs for hours.
 TEST(ReplayBounds, AReplayNoGameCouldRecordIsRefusedBeforePlaying) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
   qmtest::ScratchDir dir;
   const std::string game = dir / "game";
   fs::create_directories(game + "/data/sd");
-  fs::create_symlink(kDataSet, game + "/data.zq");
+  fs::create_symlink(DataSetPath, game + "/data.zq");
   auto le32 = [](uint32_t v) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
@@ -258,8 +258,8 @@ TEST(ReplayBounds, AReplayNoGameCouldRecordIsRefusedBeforePlaying) {
   const struct {
     uint32_t count;
     const char* check;
-  } kCases[] = {{1, "event frame"}, {(1u << 18) + 1, "size"}};
-  for (const auto& c : kCases) {
+  } DamagedCases[] = {{1, "event frame"}, {(1u << 18) + 1, "size"}};
+  for (const auto& c : DamagedCases) {
     SCOPED_TRACE(c.check);
     std::string table = le32(5) + stamp + std::string(20 - stamp.size(), '\0') + le32(c.count);
     table += std::string(140 - table.size(), '\0');

@@ -59,9 +59,9 @@ TEST_F(MediaCountsTest, EachKindIsCountedWhileHeldAndNotAfterwards) {
   EXPECT_EQ(held.dataFiles, before.dataFiles + 1);
 
   TrackedFree(block);
-  FreeImage(sub, 0);
-  FreeImage(surface, 0);
-  FreeSound(sound, 0);
+  FreeImage(sub, ImageFreeQuiet);
+  FreeImage(surface, ImageFreeQuiet);
+  FreeSound(sound, SoundFreeQuiet);
   DataFileClose(file);
   const MediaCounts after = GetMediaCounts();
   EXPECT_EQ(after.trackedBlocks, before.trackedBlocks);

@@ -49,7 +49,7 @@ TEST(Runtime, InitForcesVSyncSetsIconAndClearsToBlack) {
   TestSettings();
   SetWaitVSync(0);
   SetWindowTitle("Quill Marsh runtime test");
-  SetWindowIcon(101);
+  SetWindowIcon(WindowIconGame);
   ASSERT_EQ(MediaInit(), 0);
   EXPECT_EQ(media::settings.waitVSync, 1);
   EXPECT_EQ(headless::WindowTitle(), "Quill Marsh runtime test");

@@ -36,7 +36,7 @@ class ScoreScreens : public SaveTest {
     fill(0, 110, 197, 23);  // digits
     dir.Write("data/res/score/score.png", imgtest::Png(500, 340, sheet, false));
     dir.Write("data/res/back.png", imgtest::Png(640, 480, imgtest::Pixels(640 * 480, 0xFF000000u), false));
-    systemResources.systemBackImage = LoadImage("data/res/back.png", 0);
+    systemResources.systemBackImage = LoadImage("data/res/back.png", ImageTextured);
     systemResources.seOk = 11;
     systemResources.seCancel = 12;
     standin.frameLimit = 1000;

@@ -43,7 +43,7 @@ void ShutdownWithError(const char* format, ...) {
 }
 
 void FreeImageSlot(int* handle) {
-  if (*handle != -1) FreeImage(*handle, 0);
+  if (*handle != -1) FreeImage(*handle, ImageFreeQuiet);
   *handle = -1;
 }
 

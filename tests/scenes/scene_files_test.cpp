@@ -98,7 +98,7 @@ TEST_F(SceneFiles, RollTiming) {
       {"0,1,0", 0, 1, 0, 0},
       {"5 0 99", 5, 1, 99, 1},
       {"-3 -20 99", 0, 1, 99, 2},
-      {"5 999999999 -7", 5, kMaxRollFrames, 0, 2},
+      {"5 999999999 -7", 5, MaxRollFrames, 0, 2},
       {"", 0, 1, 0, 1},  // every number reads as 0: the scroll is clamped
   };
   for (const Case& c : cases) {

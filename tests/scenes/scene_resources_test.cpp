@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
 int tapKey = 0;  // HID usage tapped every other frame, 0 for none
 
 void TapHook() {
@@ -38,17 +38,17 @@ unsigned BlocksHeld() {
 // The sound slot the next load gets (the low 16 bits of a handle; the rest
 // counts reuses): it moves when a scene leaves one taken.
 int NextSoundSlot() {
-  SetSoundLoadMode(0);
-  const int probe = LoadSound("data/res/system/seok.ogg", 1, -1);
-  FreeSound(probe, 0);
+  SetSoundLoadMode(SoundLoadDecoded);
+  const int probe = LoadSound("data/res/system/seok.ogg", 1, SoundUnusedArgument);
+  FreeSound(probe, SoundFreeQuiet);
   return probe < 0 ? probe : probe & 0xFFFF;
 }
 
 class SceneResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
-    fs::create_symlink(kDataSet, dir / "data.zq");
+    if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+    fs::create_symlink(DataSetPath, dir / "data.zq");
     headless::Reset(1000);
     SetLogOutput(0);
     ChangeWindowMode(1);

@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRun = QM_RUN_DIR;
-const std::string kGoldenFile = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden_pictures.txt";
+const std::string RunDir = QM_RUN_DIR;
+const std::string GoldenFile = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden_pictures.txt";
 
-bool DataSetBuilt() { return fs::exists(kRun + "/data.zq"); }
+bool DataSetBuilt() { return fs::exists(RunDir + "/data.zq"); }
 
 #define REQUIRE_DATA_SET()                                                                                             \
   if (!DataSetBuilt()) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
@@ -99,14 +99,14 @@ std::string PictureHash(const std::vector<uint32_t>& pixels) {
 
 std::map<std::string, std::string> ReadGolden() {
   std::map<std::string, std::string> golden;
-  std::ifstream in(kGoldenFile);
+  std::ifstream in(GoldenFile);
   std::string name, hash;
   while (in >> name >> hash) golden[name] = hash;
   return golden;
 }
 
 void WriteGolden(const std::map<std::string, std::string>& golden) {
-  std::ofstream out(kGoldenFile);
+  std::ofstream out(GoldenFile);
   for (const auto& [name, hash] : golden) out << name << ' ' << hash << '\n';
 }
 
@@ -115,7 +115,7 @@ class SceneRun : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_DATA_SET();
-    fs::create_symlink(kRun + "/data.zq", dir / "data.zq");
+    fs::create_symlink(RunDir + "/data.zq", dir / "data.zq");
     fs::create_directories(dir / "data/sd");
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     headless::Reset(0);
@@ -158,7 +158,7 @@ class SceneRun : public ::testing::Test {
   bool started = false;
 };
 
-constexpr int kKeyZ = 29, kKeyX = 27, kKeyUp = 82, kKeyDown = 81;
+constexpr int UsageZ = 29, UsageX = 27, UsageUp = 82, UsageDown = 81;
 
 TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
   struct Case {
@@ -170,28 +170,28 @@ TEST_F(SceneRun, EveryScenePlaysAndFreesWhatItLoaded) {
       // Played to its end: sixteen commands, every change and line cut short.
       {"novel nv0",
        [] { NovelScene("data/res/game/nv0.txt"); },
-       {{3, kKeyZ},
-        {14, kKeyZ},
-        {26, kKeyX},
-        {38, kKeyZ},
-        {50, kKeyZ},
-        {62, kKeyZ},
-        {74, kKeyZ},
-        {86, kKeyZ},
-        {98, kKeyZ},
-        {110, kKeyZ},
-        {122, kKeyZ},
-        {134, kKeyX},
-        {146, kKeyZ},
-        {158, kKeyZ},
-        {170, kKeyZ},
-        {182, kKeyZ}},
+       {{3, UsageZ},
+        {14, UsageZ},
+        {26, UsageX},
+        {38, UsageZ},
+        {50, UsageZ},
+        {62, UsageZ},
+        {74, UsageZ},
+        {86, UsageZ},
+        {98, UsageZ},
+        {110, UsageZ},
+        {122, UsageZ},
+        {134, UsageX},
+        {146, UsageZ},
+        {158, UsageZ},
+        {170, UsageZ},
+        {182, UsageZ}},
        400},
       {"novel left early", [] { NovelScene("data/res/game/nv1.txt"); }, {}, 20},
       {"staff roll left early", [] { StaffRollScene("data/res/game/ending_key.jpg"); }, {}, 200},
-      {"music room to its end", [] { MusicRoomScene(); }, {{20, kKeyDown}, {22, kKeyUp}, {60, kKeyX}}, 400},
+      {"music room to its end", [] { MusicRoomScene(); }, {{20, UsageDown}, {22, UsageUp}, {60, UsageX}}, 400},
       {"mode select left in the menu", [] { ModeSelectScene(RouteBlue); }, {}, 10},
-      {"mode select to its end", [] { ModeSelectScene(RouteGreen); }, {{5, kKeyDown}, {8, kKeyZ}}, 400},
+      {"mode select to its end", [] { ModeSelectScene(RouteGreen); }, {{5, UsageDown}, {8, UsageZ}}, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,7 +258,7 @@ TEST_F(SceneRun, OneCloseRequestEndsTheScenesNoGameScriptReaches) {
 TEST_F(SceneRun, ModeSelectRulesAndRefusal) {
   // With no items only mode 1 is free: Ok on mode 0 is refused, the menu stays.
   SceneScript script;
-  script.presses = {{4, kKeyZ}, {8, kKeyDown}, {12, kKeyZ}};
+  script.presses = {{4, UsageZ}, {8, UsageDown}, {12, UsageZ}};
   script.leaveFrame = 200;
   std::vector<std::pair<uint32_t, std::string>> modes;
   static std::vector<std::pair<uint32_t, std::string>>* sink;
@@ -296,7 +296,7 @@ TEST_F(SceneRun, ARunLeftLoadsNoStageAndLeavesNoBands) {
     SCOPED_TRACE(c.name);
     loaded.clear();
     SceneScript script;
-    for (uint32_t i = 0; i < 16; ++i) script.presses[3 + 12 * i] = kKeyZ;
+    for (uint32_t i = 0; i < 16; ++i) script.presses[3 + 12 * i] = UsageZ;
     script.leaveFrame = c.leave;
     Run(&script, [] { GameRun(); });
     EXPECT_EQ(loaded.size(), c.stagesLoaded);
@@ -318,8 +318,8 @@ TEST_F(ScenePictures, NovelPageAndModeSelectInBothLanguages) {
       // The first line of nv0 over its background, the fade having run out.
       {"novel_page_lang1", 1, [] { NovelScene("data/res/game/nv0.txt"); }, {}, 45},
       {"novel_page_lang2", 2, [] { NovelScene("data/res/game/nv0.txt"); }, {}, 45},
-      {"mode_select_lang1", 1, [] { ModeSelectScene(RouteRed); }, {{3, kKeyDown}}, 8},
-      {"mode_select_lang2", 2, [] { ModeSelectScene(RouteRed); }, {{3, kKeyDown}}, 8},
+      {"mode_select_lang1", 1, [] { ModeSelectScene(RouteRed); }, {{3, UsageDown}}, 8},
+      {"mode_select_lang2", 2, [] { ModeSelectScene(RouteRed); }, {{3, UsageDown}}, 8},
   };
   const bool bless = getenv("QM_BLESS_GOLDEN") != nullptr;
   std::map<std::string, std::string> golden = ReadGolden();
@@ -364,7 +364,7 @@ long FrameOf(const std::string& trace, const std::string& event) {
 
 // The shipped data unpacked into `dir`/game, with `hub` as the first stage.
 void GameWithFirstStage(const qmtest::ScratchDir& dir, const std::string& hub) {
-  ASSERT_EQ(RunTool("zq extract " + kRun + "/data.zq " + dir.path() + "/game/data", dir.path()).status, 0);
+  ASSERT_EQ(RunTool("zq extract " + RunDir + "/data.zq " + dir.path() + "/game/data", dir.path()).status, 0);
   fs::create_directories(dir / "game/data/sd");
   dir.Write("game/data/res/game/ss.txt", hub);
 }

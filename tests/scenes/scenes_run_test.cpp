@@ -28,12 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
-const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/scenes/keys/";
-const std::string kGolden = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden.txt";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string KeyScriptDir = std::string(QM_SOURCE_DIR) + "/tests/scenes/keys/";
+const std::string GoldenHashFile = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden.txt";
 
 #define REQUIRE_DATA_SET()                                                                                             \
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)"
 
 struct TraceLine {
   unsigned frame;
@@ -54,13 +54,13 @@ class GameFolder {
   GameFolder() {
     fs::create_directories(dir.path() + "/game/data/sd");
     fs::create_directories(dir.path() + "/lock");
-    fs::create_symlink(kDataSet, dir.path() + "/game/data.zq");
+    fs::create_symlink(DataSetPath, dir.path() + "/game/data.zq");
   }
   // `keys`: a script under tests/scenes/keys/, or an absolute path.
   GameRun Run(const std::string& keys, unsigned frames, const std::string& extra = "") const {
     const std::string err = dir / "stderr.txt";
     const std::string command = "XDG_RUNTIME_DIR=" + dir.path() + "/lock " + QMTOOL_PATH + " run " + dir.path() +
-                                "/game --keys " + (keys[0] == '/' ? keys : kKeys + keys) + " --frames " +
+                                "/game --keys " + (keys[0] == '/' ? keys : KeyScriptDir + keys) + " --frames " +
                                 std::to_string(frames) + " --trace " + extra + " 2>" + err;
     GameRun r;
     FILE* p = popen(command.c_str(), "r");
@@ -102,7 +102,7 @@ struct JourneyCase {
 // before the frame limit, with status 0.
 TEST(SceneJourneys, EndByThePlayersOwnWayOutWithStatusZero) {
   REQUIRE_DATA_SET();
-  const unsigned kLimit = 3000;
+  const unsigned FrameLimit = 3000;
   const JourneyCase cases[] = {
       {"journey.txt",
        {"scene SplashScene", "scene LanguageSelectScene", "scene TitleScene", "scene PurposeAndHowToScene",
@@ -116,11 +116,11 @@ TEST(SceneJourneys, EndByThePlayersOwnWayOutWithStatusZero) {
   GameFolder folder;
   for (const JourneyCase& c : cases) {
     SCOPED_TRACE(c.keys);
-    const GameRun r = folder.Run(c.keys, kLimit);
+    const GameRun r = folder.Run(c.keys, FrameLimit);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Steps(r), c.steps);
     ASSERT_FALSE(r.trace.empty());
-    EXPECT_LT(r.trace.back().frame, kLimit) << "the program did not end by itself";
+    EXPECT_LT(r.trace.back().frame, FrameLimit) << "the program did not end by itself";
   }
 }
 
@@ -257,7 +257,7 @@ TEST(Golden, TitleMenuAndPauseMenuInBothLanguages) {
   const std::string keep = fs::read_symlink("/proc/self/exe").parent_path().string() + "/scene_shots/";
   fs::create_directories(keep);
   GameFolder folder;
-  std::map<std::string, std::string> golden = qmtest::ReadGoldenHashes(kGolden), actual;
+  std::map<std::string, std::string> golden = qmtest::ReadGoldenHashes(GoldenHashFile), actual;
   for (const char* keys : {"journey.txt", "english.txt"}) {
     std::string extra;
     unsigned last = 0;
@@ -277,7 +277,7 @@ TEST(Golden, TitleMenuAndPauseMenuInBothLanguages) {
     }
   }
   if (bless) {
-    std::ofstream out(kGolden);
+    std::ofstream out(GoldenHashFile);
     out << "# Hashes of the golden pictures (test_scenes); re-bless on purpose only:\n"
         << "#   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='Golden*'\n";
     for (const auto& [name, hash] : actual) out << name << " " << hash << "\n";

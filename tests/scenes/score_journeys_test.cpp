@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
-const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/scenes/keys/";
-const std::string kGolden = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden_journeys.txt";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string KeyScriptDir = std::string(QM_SOURCE_DIR) + "/tests/scenes/keys/";
+const std::string GoldenHashFile = std::string(QM_SOURCE_DIR) + "/tests/scenes/golden_journeys.txt";
 
 // One "FRAME stats ..." line of qmtool run --stats.
 struct Stats {
@@ -69,14 +69,14 @@ class Folder {
   Folder() {
     fs::create_directories(dir / "game/data/sd");
     fs::create_directories(dir / "lock");
-    fs::create_symlink(kDataSet, dir / "game/data.zq");
+    fs::create_symlink(DataSetPath, dir / "game/data.zq");
   }
   std::string Game() const { return dir / "game"; }
 
   Played Run(const std::string& keys, unsigned frames, const std::string& extra) const {
     const std::string err = dir / "stderr.txt";
     const std::string command = "XDG_RUNTIME_DIR=" + (dir / "lock") + " " + QMTOOL_PATH + " run " + Game() +
-                                " --keys " + kKeys + keys + " --frames " + std::to_string(frames) +
+                                " --keys " + KeyScriptDir + keys + " --frames " + std::to_string(frames) +
                                 " --trace --stats " + extra + " 2>" + err;
     Played r;
     FILE* p = popen(command.c_str(), "r");
@@ -207,7 +207,7 @@ struct Shot {
   const char* name;
   unsigned frame;
 };
-const Shot kShots[] = {
+const Shot Shots[] = {
     {"result_new_best", 1946},  // game 2's result screen: its line lit, the new-entry label
     {"browser_line0", 2066},    // the browser just opened, cursor on line 0
     {"browser_line1", 2086},    // cursor moved to line 1, before Ok
@@ -223,7 +223,7 @@ const Shot kShots[] = {
 // test runs them all, so that a test runner starting each test on its own
 // plays the journey once.
 struct Journey {
-  static constexpr unsigned kFrames = 4450;
+  static constexpr unsigned FrameLimit = 4450;
   Folder folder;
   std::string shots;
   Played played;
@@ -370,7 +370,7 @@ void EveryTopLevelSceneGivesBackWhatItTook() {
 // The same over the other journeys' key scripts: a game run left through the
 // pause menu's return-to-title item, the pause menu over the title's menu.
 TEST(SceneCounts, TheOtherJourneysGiveBackWhatTheirScenesTook) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
   const struct {
     const char* keys;
     unsigned frames;
@@ -387,9 +387,9 @@ TEST(SceneCounts, TheOtherJourneysGiveBackWhatTheirScenesTook) {
 
 void GoldenPictures() {
   const bool bless = getenv("QM_BLESS") != nullptr;
-  const std::map<std::string, std::string> golden = qmtest::ReadGoldenHashes(kGolden);
+  const std::map<std::string, std::string> golden = qmtest::ReadGoldenHashes(GoldenHashFile);
   std::map<std::string, std::string> actual;
-  for (const Shot& s : kShots) {
+  for (const Shot& s : Shots) {
     SCOPED_TRACE(s.name);
     actual[s.name] = Hash(Pixels(journey->shots + s.name + ".png"));
     if (!bless) {
@@ -399,7 +399,7 @@ void GoldenPictures() {
     }
   }
   if (bless) {
-    std::ofstream out(kGolden);
+    std::ofstream out(GoldenHashFile);
     out << "# Hashes of the journey's golden pictures (test_scenes, ScoreJourney); re-bless on purpose only:\n"
         << "#   QM_BLESS=1 build/release/tests/test_scenes --gtest_filter='ScoreJourney.*'\n";
     for (const auto& [name, hash] : actual) out << name << " " << hash << "\n";
@@ -407,16 +407,16 @@ void GoldenPictures() {
 }
 
 TEST(ScoreJourney, GamesDieTheBrowserPlaysBackTheDemoRunsAndEveryTopLevelSceneGivesBack) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
   Journey j;
   j.shots = fs::read_symlink("/proc/self/exe").parent_path().string() + "/journey_shots/";
   fs::create_directories(j.shots);
   std::string extra;
-  for (const Shot& s : kShots) extra += " --shot " + std::to_string(s.frame) + ":" + j.shots + s.name + ".png";
-  j.played = j.folder.Run("game_dies_browser_demo.txt", Journey::kFrames, extra);
+  for (const Shot& s : Shots) extra += " --shot " + std::to_string(s.frame) + ":" + j.shots + s.name + ".png";
+  j.played = j.folder.Run("game_dies_browser_demo.txt", Journey::FrameLimit, extra);
   j.scores = j.folder.Scores();
   ASSERT_EQ(j.played.status, 0) << j.played.err;
-  ASSERT_EQ(j.played.lastFrame, Journey::kFrames) << "the program ended before the frame limit";
+  ASSERT_EQ(j.played.lastFrame, Journey::FrameLimit) << "the program ended before the frame limit";
   journey = &j;
   const struct {
     const char* name;
@@ -442,12 +442,12 @@ TEST(ScoreJourney, GamesDieTheBrowserPlaysBackTheDemoRunsAndEveryTopLevelSceneGi
 // loop with its sounds): the counts at every title and every demo start stay
 // those of the start, and the open descriptors with them.
 TEST(Soak, TwoHoursOfTheDemoLoopHoldNothingMore) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
-  constexpr unsigned kTwoHours = 2 * 60 * 60 * 1000 / 32;
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  constexpr unsigned TwoHours = 2 * 60 * 60 * 1000 / 32;
   Folder folder;
-  const Played r = folder.Run("soak.txt", kTwoHours, "--no-draw");
+  const Played r = folder.Run("soak.txt", TwoHours, "--no-draw");
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(r.lastFrame, kTwoHours) << "the program ended before the frame limit";
+  ASSERT_EQ(r.lastFrame, TwoHours) << "the program ended before the frame limit";
   ASSERT_FALSE(r.events.empty());
   const Stats base = r.events[0].stats;
   int titles = 0, demos = 0;
@@ -468,7 +468,7 @@ TEST(Soak, TwoHoursOfTheDemoLoopHoldNothingMore) {
     EXPECT_EQ(r.events[i + 1].text, "scene GameRun");
     const std::vector<std::string> game = RunFingerprint(r, static_cast<long>(i + 1));
     const bool cutShort = game.empty() || game.back().find(" death") == std::string::npos;
-    if (cutShort && e.frame > kTwoHours - 1500) continue;  // the frame limit came first
+    if (cutShort && e.frame > TwoHours - 1500) continue;  // the frame limit came first
     if (demoGame.empty()) demoGame = game;
     EXPECT_EQ(game, demoGame) << "demo at frame " << e.frame;
   }
@@ -476,7 +476,7 @@ TEST(Soak, TwoHoursOfTheDemoLoopHoldNothingMore) {
   // One demo loop (title, idle, demo) takes about 1,260 frames.
   EXPECT_GT(demos, 150);
   EXPECT_GE(titles, demos);
-  EXPECT_GT(lastTitle, kTwoHours - 1500);
+  EXPECT_GT(lastTitle, TwoHours - 1500);
   EXPECT_EQ(r.events.back().text, "end");
 }
 

@@ -73,17 +73,17 @@ TEST_F(FrameTest, FrameRateCountedOverOneSecond) {
 
 // ---- buttons ----
 
-constexpr int kUsageUp = 82, kUsageDown = 81, kUsageZ = 29;
+constexpr int UsageUp = 82, UsageDown = 81, UsageZ = 29;
 
 TEST_F(FrameTest, ButtonCountersPressHeldReleased) {
-  headless::SetKey(kUsageZ, true);
+  headless::SetKey(UsageZ, true);
   SampleInput();
   EXPECT_EQ(inputState.buttonCounter[ButtonOk], 1);
   SampleInput();
   EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
   SampleInput();
   EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
-  headless::SetKey(kUsageZ, false);
+  headless::SetKey(UsageZ, false);
   SampleInput();
   EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0);
 }
@@ -91,8 +91,8 @@ TEST_F(FrameTest, ButtonCountersPressHeldReleased) {
 TEST_F(FrameTest, OppositeDirectionsCancelButAreRecorded) {
   replayState.recording = true;
   replayState.frame = 0;
-  headless::SetKey(kUsageUp, true);
-  headless::SetKey(kUsageDown, true);
+  headless::SetKey(UsageUp, true);
+  headless::SetKey(UsageDown, true);
   for (int i = 0; i < 3; ++i) {
     SampleInput();
     EXPECT_EQ(inputState.buttonCounter[ButtonUp], 0);
@@ -114,8 +114,8 @@ TEST_F(FrameTest, OppositeDirectionsCancelButAreRecorded) {
 }
 
 TEST_F(FrameTest, ReturnAndKeypadEnterAreTheOkButton) {
-  constexpr int kUsageReturn = 40, kUsagePadEnter = 88;
-  for (int usage : {kUsageZ, kUsageReturn, kUsagePadEnter}) {
+  constexpr int UsageReturn = 40, UsagePadEnter = 88;
+  for (int usage : {UsageZ, UsageReturn, UsagePadEnter}) {
     SCOPED_TRACE(usage);
     ResetFrameState();
     replayState.recording = true;
@@ -165,20 +165,20 @@ TEST_F(FrameTest, TheViewersOkStopsAPlaybackAndNeverReachesTheGame) {
     int stoppedAt = -1;
     for (int frame = 0; frame <= 40 && stoppedAt < 0; ++frame) {
       const bool down = c.firstUp < 0 || frame < c.firstUp || (c.secondDown >= 0 && frame >= c.secondDown);
-      headless::SetKey(kUsageZ, down);
+      headless::SetKey(UsageZ, down);
       SampleInput();
       EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0) << "frame " << frame;
       EXPECT_EQ(inputState.buttonCounter[ButtonLeft], frame == 5 ? 1 : frame == 6 || frame == 7 ? 2 : 0);
       if (shellState.replayAbortRequested) stoppedAt = frame;
     }
-    headless::SetKey(kUsageZ, false);
+    headless::SetKey(UsageZ, false);
     EXPECT_EQ(stoppedAt, c.stopsAt);
     // What the viewer still holds when the playback ends counts as held.
-    headless::SetKey(kUsageZ, true);
+    headless::SetKey(UsageZ, true);
     EndReplayPlayback();
     SampleInput();
     EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
-    headless::SetKey(kUsageZ, false);
+    headless::SetKey(UsageZ, false);
   }
 }
 
@@ -203,9 +203,9 @@ TEST_F(FrameTest, RecordingStopsAtWhatAReplayHolds) {
     replayState.frame = c.frame;
     replayState.eventCount = c.events;
     inputState.lastButtonMask = 0;
-    headless::SetKey(kUsageUp, true);
+    headless::SetKey(UsageUp, true);
     SampleInput();
-    headless::SetKey(kUsageUp, false);
+    headless::SetKey(UsageUp, false);
     EXPECT_EQ(replayState.overflowed, c.overflows);
     EXPECT_EQ(replayState.eventCount, c.overflows ? c.events : c.events + 1);
     EXPECT_EQ(replayState.events.count, c.overflows ? 0 : 1);
@@ -311,8 +311,8 @@ TEST_F(MusicTest, FadeLasts66FramesAndTheSamePathRestartsIt) {
 std::vector<bool> Covered(TransitionKind kind, int step) {
   SelectDrawTarget(DrawTargetBack);
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(1, 255);
-  DrawRectangle(0, 0, 640, 480, PackColor(255, 255, 255), 1);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawRectangle(0, 0, 640, 480, PackColor(255, 255, 255), RectFilled);
   StartTransition(kind);
   transitionState.step = step;
   DrawTransition();

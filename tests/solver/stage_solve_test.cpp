@@ -242,8 +242,8 @@ TEST_F(StageSolve, PressMarginIsOneStep) {
     std::vector<std::string> rows;
     std::string flags;
     int frames;
-  } kCases[] = {{detour, "--mode 0", 20}, {detour, "--mode 2", 10}, {turnIn, "--mode 0", 20}};
-  for (const auto& c : kCases) {
+  } SolveCases[] = {{detour, "--mode 0", 20}, {detour, "--mode 2", 10}, {turnIn, "--mode 0", 20}};
+  for (const auto& c : SolveCases) {
     SCOPED_TRACE(c.flags);
     dir.Write("stage.txt", StageText(1, c.rows));
     const std::string stage = dir / "stage.txt";
@@ -283,7 +283,7 @@ TEST_F(StageSolve, ABudgetSpentIsAnUnknownWithStatusThree) {
     std::vector<std::string> rows;
     const char* flags;
     int status;  // 0 clear, 1 no clear, 3 gave up
-  } kCases[] = {
+  } SolveCases[] = {
       {"a clear, budget of 3", detour, "--max-states 3", 3},
       {"no clear, budget of 3", walled, "--max-states 3", 3},
       {"most items, budget of 3", detour, "--most-items --max-states 3", 3},
@@ -292,7 +292,7 @@ TEST_F(StageSolve, ABudgetSpentIsAnUnknownWithStatusThree) {
       {"no clear within the budget", walled, "--max-states 100000", 1},
       {"most items within the budget", detour, "--most-items --max-states 100000", 0},
   };
-  for (const auto& c : kCases) {
+  for (const auto& c : SolveCases) {
     SCOPED_TRACE(c.name);
     dir.Write("stage.txt", StageText(1, c.rows));
     const ToolRun solve = Tool("stage-solve " + (dir / "stage.txt") + " --game " + game + " " + c.flags, dir);
@@ -312,7 +312,7 @@ TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
   dir.Write("stage.txt", StageText(1, Field(14)));
   dir.Write("short.txt", "1 14 6\noooo\n");
   const std::string stage = dir / "stage.txt";
-  const char* const kArgs[] = {
+  const char* const BadArgLines[] = {
       "stage-solve",
       "stage-solve /no/such/stage.txt",
       "stage-solve STAGE --mode 4",
@@ -327,7 +327,7 @@ TEST_F(StageSolve, BadInputIsOneLineAndStatusTwo) {
       "stage-solve SHORT",
       "stage-solve STAGE --game /no/such/folder",
   };
-  for (std::string args : kArgs) {
+  for (std::string args : BadArgLines) {
     SCOPED_TRACE(args);
     if (args.find("STAGE") != std::string::npos) args.replace(args.find("STAGE"), 5, stage);
     if (args.find("SHORT") != std::string::npos) args.replace(args.find("SHORT"), 5, dir / "short.txt");

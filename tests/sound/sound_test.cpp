@@ -67,7 +67,7 @@ TEST_F(SoundTest, LoadModeOutsideRangeIsRefusedAndKept) {
     int mode;
     int levelAfterTwoStarts;  // effects overlap in their voices; a stream restarts
   };
-  const Case cases[] = {{0, 2000}, {2, 1000}, {3, 1000}};
+  const Case cases[] = {{SoundLoadDecoded, 2000}, {SoundLoadMemoryCopy, 1000}, {SoundLoadStream, 1000}};
   std::vector<uint8_t> wave = PcmWave(Constant(Frames(500), 1000), 2, Rate);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -76,12 +76,12 @@ TEST_F(SoundTest, LoadModeOutsideRangeIsRefusedAndKept) {
     int h = media::LoadSoundFromMemory(wave.data(), wave.size(), 3);
     ASSERT_GE(h, 0);
     headless::TakeAudio();
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     std::vector<int16_t> mix;
     Run(100, &mix);
     EXPECT_EQ(Left(mix, 50), c.levelAfterTwoStarts);
-    EXPECT_EQ(FreeSound(h, 0), 0);
+    EXPECT_EQ(FreeSound(h, SoundFreeQuiet), 0);
   }
 }
 
@@ -93,23 +93,23 @@ TEST_F(SoundTest, VoicesAreCappedAtTenAndRotate) {
   std::vector<uint8_t> wave = PcmWave(Constant(Frames(500), 1000), 2, Rate);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    int h = Load(wave, 0, c.count);
+    int h = Load(wave, SoundLoadDecoded, c.count);
     ASSERT_GE(h, 0);
     headless::TakeAudio();
-    for (int i = 0; i < c.starts; ++i) ASSERT_EQ(StartSound(h, 1, 1), 0);
+    for (int i = 0; i < c.starts; ++i) ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     std::vector<int16_t> mix;
     Run(100, &mix);
     EXPECT_EQ(Left(mix, 50), c.level);
-    FreeSound(h, 0);
+    FreeSound(h, SoundFreeQuiet);
   }
 }
 
 TEST_F(SoundTest, FourthStartOfThreeVoicesRestartsTheFirst) {
-  int h = Load(PcmWave(Constant(Frames(1000), 1000), 2, Rate), 0, 3);
+  int h = Load(PcmWave(Constant(Frames(1000), 1000), 2, Rate), SoundLoadDecoded, 3);
   ASSERT_GE(h, 0);
   std::vector<int16_t> mix;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     Run(100, &mix);
   }
   Run(1200, &mix);
@@ -124,33 +124,33 @@ TEST_F(SoundTest, FourthStartOfThreeVoicesRestartsTheFirst) {
 
 TEST_F(SoundTest, FromTopZeroOnAPlayingVoiceChangesNothing) {
   // In memory: every voice busy, the start is ignored and all end together.
-  int h = Load(PcmWave(Constant(Frames(500), 1000), 2, Rate), 0, 3);
+  int h = Load(PcmWave(Constant(Frames(500), 1000), 2, Rate), SoundLoadDecoded, 3);
   ASSERT_GE(h, 0);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(StartSound(h, 1, 1), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
   std::vector<int16_t> mix;
   Run(100, &mix);
-  EXPECT_EQ(StartSound(h, 1, 0), 0);
+  EXPECT_EQ(StartSound(h, PlayBackground, PlayResume), 0);
   Run(500, &mix);
   EXPECT_EQ(Left(mix, 450), 3000);
   EXPECT_EQ(Left(mix, 550), 0);
 
   // A playing stream carries on from where it is.
-  int s = Load(PcmWave(Counter(Frames(2000)), 2, Rate), 3);
+  int s = Load(PcmWave(Counter(Frames(2000)), 2, Rate), SoundLoadStream);
   ASSERT_GE(s, 0);
   headless::TakeAudio();
-  ASSERT_EQ(StartSound(s, 3, 1), 0);
+  ASSERT_EQ(StartSound(s, PlayLoop, PlayFromStart), 0);
   mix.clear();
   Run(300, &mix);
-  EXPECT_EQ(StartSound(s, 3, 0), 0);
+  EXPECT_EQ(StartSound(s, PlayLoop, PlayResume), 0);
   Run(300, &mix);
   for (int f = 0; f < Frames(600); ++f) ASSERT_EQ(mix[static_cast<size_t>(f) * 2], f % 30000 + 1) << f;
 }
 
 TEST_F(SoundTest, StartTypeZeroReturnsWhenTheSoundHasEnded) {
-  int h = Load(PcmWave(Constant(Frames(300), 500), 2, Rate), 0, 3);
+  int h = Load(PcmWave(Constant(Frames(300), 500), 2, Rate), SoundLoadDecoded, 3);
   ASSERT_GE(h, 0);
   uint32_t before = GetMilliseconds(0);
-  EXPECT_EQ(StartSound(h, 0, 1), 0);
+  EXPECT_EQ(StartSound(h, PlayAndWait, PlayFromStart), 0);
   uint32_t waited = GetMilliseconds(0) - before;
   EXPECT_GE(waited, 300u);
   EXPECT_LE(waited, 320u);
@@ -163,38 +163,38 @@ TEST_F(SoundTest, VolumeFollowsTheDecibelScale) {
   };
   // 20000 at full volume; 9000 is -10 dB, 5000 is -50 dB.
   const Case cases[] = {{10000, 20000}, {12000, 20000}, {9000, 6325}, {5000, 63}, {0, 0}, {-5, 0}};
-  for (int mode : {0, 3}) {
+  for (int mode : {SoundLoadDecoded, SoundLoadStream}) {
     int h = Load(PcmWave(Constant(Frames(300), 20000), 2, Rate), mode, 1);
     ASSERT_GE(h, 0);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " volume " << c.volume);
       ASSERT_EQ(SetSoundVolume(c.volume, h), 0);
       headless::TakeAudio();
-      ASSERT_EQ(StartSound(h, 1, 1), 0);
+      ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
       std::vector<int16_t> mix;
       Run(100, &mix);
       EXPECT_NEAR(Left(mix, 50), c.expected, 1);
       EXPECT_NEAR(mix[static_cast<size_t>(Frames(50)) * 2 + 1], c.expected, 1);
       StopSound(h);
     }
-    FreeSound(h, 0);
+    FreeSound(h, SoundFreeQuiet);
   }
 }
 
 TEST_F(SoundTest, MixIsClampedToSixteenBits) {
-  int a = Load(PcmWave(Constant(Frames(200), 30000), 2, Rate), 0, 3);
-  int b = Load(PcmWave(Constant(Frames(200), -30000), 2, Rate), 0, 3);
+  int a = Load(PcmWave(Constant(Frames(200), 30000), 2, Rate), SoundLoadDecoded, 3);
+  int b = Load(PcmWave(Constant(Frames(200), -30000), 2, Rate), SoundLoadDecoded, 3);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
-  StartSound(a, 1, 1);
-  StartSound(a, 1, 1);
+  StartSound(a, PlayBackground, PlayFromStart);
+  StartSound(a, PlayBackground, PlayFromStart);
   std::vector<int16_t> mix;
   Run(50, &mix);
   EXPECT_EQ(Left(mix, 20), 32767);
   StopSound(a);
   headless::TakeAudio();
-  StartSound(b, 1, 1);
-  StartSound(b, 1, 1);
+  StartSound(b, PlayBackground, PlayFromStart);
+  StartSound(b, PlayBackground, PlayFromStart);
   mix.clear();
   Run(50, &mix);
   EXPECT_EQ(Left(mix, 20), -32768);
@@ -217,7 +217,7 @@ TEST_P(StreamTest, PlaysEverySampleOnceThenLoopsOrEnds) {
   const int n = Frames(c.lengthMs);
   int h = Load(PcmWave(Counter(n), 2, Rate), c.mode);
   ASSERT_GE(h, 0);
-  ASSERT_EQ(StartSound(h, c.loop ? 3 : 1, 1), 0);
+  ASSERT_EQ(StartSound(h, c.loop ? PlayLoop : PlayBackground, PlayFromStart), 0);
   const int runMs = c.loop ? c.lengthMs * 2 + 500 : c.lengthMs + 500;
   std::vector<int16_t> mix;
   Run(runMs, &mix);
@@ -231,8 +231,11 @@ TEST_P(StreamTest, PlaysEverySampleOnceThenLoopsOrEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, StreamTest,
-                         testing::Values(StreamCase{700, true, 3}, StreamCase{700, false, 3}, StreamCase{8000, true, 3},
-                                         StreamCase{8000, false, 2}, StreamCase{40, true, 2}));
+                         testing::Values(StreamCase{700, true, SoundLoadStream},
+                                         StreamCase{700, false, SoundLoadStream},
+                                         StreamCase{8000, true, SoundLoadStream},
+                                         StreamCase{8000, false, SoundLoadMemoryCopy},
+                                         StreamCase{40, true, SoundLoadMemoryCopy}));
 
 // Peak magnitude of the left channel over [fromMs, toMs).
 int Peak(const std::vector<int16_t>& mix, int fromMs, int toMs) {
@@ -245,12 +248,12 @@ int Peak(const std::vector<int16_t>& mix, int fromMs, int toMs) {
 TEST_F(SoundTest, OggStreamLoopsWithoutAGapAndEndsWhenNotLooping) {
   std::vector<uint8_t> ogg = EncodeOgg(soundtest::Sine(Frames(500), 2, Rate, 441.0, 12000.0), 2, Rate);
   ASSERT_FALSE(ogg.empty());
-  for (int mode : {0, 2, 3}) {
+  for (int mode : {SoundLoadDecoded, SoundLoadMemoryCopy, SoundLoadStream}) {
     SCOPED_TRACE(mode);
     int h = Load(ogg, mode);
     ASSERT_GE(h, 0);
     headless::TakeAudio();
-    ASSERT_EQ(StartSound(h, 3, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayLoop, PlayFromStart), 0);
     std::vector<int16_t> mix;
     Run(2000, &mix);
     // A 441 Hz tone peaks every 2.3 ms: every 5 ms window holds a peak.
@@ -259,31 +262,31 @@ TEST_F(SoundTest, OggStreamLoopsWithoutAGapAndEndsWhenNotLooping) {
 
     StopSound(h);
     headless::TakeAudio();
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     mix.clear();
     Run(1000, &mix);
     EXPECT_GT(Peak(mix, 0, 450), 8000);
     EXPECT_EQ(Peak(mix, 520, 1000), 0);
     EXPECT_EQ(IsSoundPlaying(h), 0);
-    FreeSound(h, 0);
+    FreeSound(h, SoundFreeQuiet);
   }
 }
 
 TEST_F(SoundTest, StoppedStreamResumesOrRestarts) {
-  int h = Load(PcmWave(Counter(Frames(3000)), 2, Rate), 3);
+  int h = Load(PcmWave(Counter(Frames(3000)), 2, Rate), SoundLoadStream);
   ASSERT_GE(h, 0);
-  ASSERT_EQ(StartSound(h, 1, 1), 0);
+  ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
   Run(200);
   ASSERT_EQ(StopSound(h), 0);
   EXPECT_EQ(IsSoundPlaying(h), 0);
   std::vector<int16_t> mix;
   Run(100, &mix);
   EXPECT_EQ(Peak(mix, 0, 100), 0);
-  ASSERT_EQ(StartSound(h, 1, 0), 0);  // resumes where it stopped
+  ASSERT_EQ(StartSound(h, PlayBackground, PlayResume), 0);  // resumes where it stopped
   mix.clear();
   Run(100, &mix);
   EXPECT_EQ(mix[0], Frames(200) + 1);
-  ASSERT_EQ(StartSound(h, 1, 1), 0);  // from the top
+  ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);  // from the top
   mix.clear();
   Run(100, &mix);
   EXPECT_EQ(mix[0], 1);
@@ -331,10 +334,10 @@ TEST_F(SoundTest, WaveEncodingsAndFormatsDecodeToTheOutputFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int h = Load(c.file, 0, 1);
+    int h = Load(c.file, SoundLoadDecoded, 1);
     ASSERT_GE(h, 0);
     headless::TakeAudio();
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     std::vector<int16_t> mix;
     Run(c.lengthMs + 200, &mix);
     size_t mid = static_cast<size_t>(Frames(c.lengthMs / 2)) * 2;
@@ -342,7 +345,7 @@ TEST_F(SoundTest, WaveEncodingsAndFormatsDecodeToTheOutputFormat) {
     EXPECT_EQ(mix[mid + 1], mix[mid]);
     EXPECT_GT(Peak(mix, c.lengthMs - 20, c.lengthMs - 10), 0);
     EXPECT_EQ(Peak(mix, c.lengthMs + 20, c.lengthMs + 200), 0);
-    FreeSound(h, 0);
+    FreeSound(h, SoundFreeQuiet);
   }
 }
 
@@ -402,7 +405,7 @@ TEST_F(SoundTest, CorruptAndTruncatedFilesAreRefused) {
       {"Ogg setup header damaged", badCrc},
       {"Ogg cut to 30 bytes", cut(ogg, 30)},
   };
-  for (int mode : {0, 2, 3}) {
+  for (int mode : {SoundLoadDecoded, SoundLoadMemoryCopy, SoundLoadStream}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
       ASSERT_EQ(SetSoundLoadMode(mode), 0);
@@ -414,12 +417,12 @@ TEST_F(SoundTest, CorruptAndTruncatedFilesAreRefused) {
 
 TEST_F(SoundTest, SoundsOverThirtyMinutesAreRefused) {
   // 8-bit mono at 1000 Hz keeps half an hour small.
-  for (int mode : {0, 3}) {
+  for (int mode : {SoundLoadDecoded, SoundLoadStream}) {
     SCOPED_TRACE(mode);
     std::vector<uint8_t> tooLong = soundtest::Wave(1, 1, 1000, 8, 1, std::vector<uint8_t>(1801 * 1000, 128));
     EXPECT_EQ(Load(tooLong, mode), -1);
   }
-  int h = Load(soundtest::Wave(1, 1, 1000, 8, 1, std::vector<uint8_t>(600 * 1000, 128)), 3);
+  int h = Load(soundtest::Wave(1, 1, 1000, 8, 1, std::vector<uint8_t>(600 * 1000, 128)), SoundLoadStream);
   EXPECT_GE(h, 0);  // ten minutes, streamed
 }
 
@@ -427,11 +430,11 @@ TEST_F(SoundTest, SoundsOverThirtyMinutesAreRefused) {
 
 TEST_F(SoundTest, InvalidAndStaleHandlesAreRefused) {
   std::vector<uint8_t> wave = PcmWave(Constant(Frames(50), 100), 2, Rate);
-  int h = Load(wave, 0);
+  int h = Load(wave, SoundLoadDecoded);
   ASSERT_GE(h, 0);
   EXPECT_EQ(h & 0x78000000, 0x10000000);
-  int stale = Load(wave, 0);
-  ASSERT_EQ(FreeSound(stale, 0), 0);
+  int stale = Load(wave, SoundLoadDecoded);
+  ASSERT_EQ(FreeSound(stale, SoundFreeQuiet), 0);
   const int bad[] = {-1,
                      0,
                      h + 1,
@@ -442,46 +445,46 @@ TEST_F(SoundTest, InvalidAndStaleHandlesAreRefused) {
                      0x10000000 + 4096};
   for (int b : bad) {
     SCOPED_TRACE(b);
-    EXPECT_EQ(StartSound(b, 1, 1), -1);
+    EXPECT_EQ(StartSound(b, PlayBackground, PlayFromStart), -1);
     EXPECT_EQ(StopSound(b), -1);
     EXPECT_EQ(IsSoundPlaying(b), -1);
     EXPECT_EQ(SetSoundVolume(5000, b), -1);
-    EXPECT_EQ(FreeSound(b, 0), -1);
+    EXPECT_EQ(FreeSound(b, SoundFreeQuiet), -1);
   }
-  int reused = Load(wave, 0);  // takes the freed slot with a new check number
+  int reused = Load(wave, SoundLoadDecoded);  // takes the freed slot with a new check number
   EXPECT_EQ(reused & 0xFFFF, stale & 0xFFFF);
   EXPECT_NE(reused, stale);
   EXPECT_EQ(IsSoundPlaying(stale), -1);
   EXPECT_EQ(IsSoundPlaying(reused), 0);
-  EXPECT_EQ(StartSound(h, 5, 1), -1);  // no such play type
+  EXPECT_EQ(StartSound(h, 5, PlayFromStart), -1);  // no such play type
 }
 
 TEST_F(SoundTest, TableHoldsFourThousandNinetySixSounds) {
   std::vector<uint8_t> wave = PcmWave(Constant(4, 100), 2, Rate);
   std::vector<int> handles;
   for (int i = 0; i < 4096; ++i) {
-    int h = Load(wave, 0, 1);
+    int h = Load(wave, SoundLoadDecoded, 1);
     ASSERT_GE(h, 0) << i;
     handles.push_back(h);
   }
-  EXPECT_EQ(Load(wave, 0, 1), -1);
-  ASSERT_EQ(FreeSound(handles[100], 0), 0);
-  int again = Load(wave, 0, 1);
+  EXPECT_EQ(Load(wave, SoundLoadDecoded, 1), -1);
+  ASSERT_EQ(FreeSound(handles[100], SoundFreeQuiet), 0);
+  int again = Load(wave, SoundLoadDecoded, 1);
   EXPECT_EQ(again & 0xFFFF, 100);
 }
 
 TEST_F(SoundTest, FreeingAPlayingSoundSilencesIt) {
-  int h = Load(PcmWave(Constant(Frames(1000), 700), 2, Rate), 0);
-  int s = Load(PcmWave(Constant(Frames(1000), 700), 2, Rate), 3);
+  int h = Load(PcmWave(Constant(Frames(1000), 700), 2, Rate), SoundLoadDecoded);
+  int s = Load(PcmWave(Constant(Frames(1000), 700), 2, Rate), SoundLoadStream);
   ASSERT_GE(h, 0);
   ASSERT_GE(s, 0);
-  StartSound(h, 3, 1);
-  StartSound(s, 3, 1);
+  StartSound(h, PlayLoop, PlayFromStart);
+  StartSound(s, PlayLoop, PlayFromStart);
   std::vector<int16_t> mix;
   Run(100, &mix);
   EXPECT_EQ(Left(mix, 50), 1400);
-  EXPECT_EQ(FreeSound(h, 0), 0);
-  EXPECT_EQ(FreeSound(s, 0), 0);
+  EXPECT_EQ(FreeSound(h, SoundFreeQuiet), 0);
+  EXPECT_EQ(FreeSound(s, SoundFreeQuiet), 0);
   mix.clear();
   Run(100, &mix);
   EXPECT_EQ(Peak(mix, 0, 100), 0);
@@ -511,15 +514,15 @@ TEST_F(SoundTest, MixerOnItsOwnThreadBesideLoadsAndFrees) {
     int m = Load(music, round % 2 ? 2 : 3);
     ASSERT_GE(e, 0);
     ASSERT_GE(m, 0);
-    EXPECT_EQ(StartSound(m, 3, 1), 0);
+    EXPECT_EQ(StartSound(m, PlayLoop, PlayFromStart), 0);
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(StartSound(e, 1, 1), 0);
+      EXPECT_EQ(StartSound(e, PlayBackground, PlayFromStart), 0);
       ProcessMessage();
     }
-    EXPECT_EQ(StartSound(m, 3, 1), 0);  // from the top while it plays
+    EXPECT_EQ(StartSound(m, PlayLoop, PlayFromStart), 0);  // from the top while it plays
     EXPECT_EQ(StopSound(e), 0);
-    EXPECT_EQ(FreeSound(e, 0), 0);
-    EXPECT_EQ(FreeSound(m, 0), 0);
+    EXPECT_EQ(FreeSound(e, SoundFreeQuiet), 0);
+    EXPECT_EQ(FreeSound(m, SoundFreeQuiet), 0);
   }
   stop = true;
   device.join();
@@ -531,12 +534,12 @@ TEST_F(SoundTest, MixerOnItsOwnThreadBesideLoadsAndFrees) {
 // ---- the device ---------------------------------------------------------------------
 
 TEST_F(SoundTest, MixCarriesOnWhenTheDeviceComesBack) {
-  int h = Load(PcmWave(Counter(Frames(3000), 16000), 2, Rate), 3);
-  int e = Load(PcmWave(Counter(Frames(3000), 16000), 2, Rate), 0);
+  int h = Load(PcmWave(Counter(Frames(3000), 16000), 2, Rate), SoundLoadStream);
+  int e = Load(PcmWave(Counter(Frames(3000), 16000), 2, Rate), SoundLoadDecoded);
   ASSERT_GE(h, 0);
   ASSERT_GE(e, 0);
-  ASSERT_EQ(StartSound(h, 3, 1), 0);
-  ASSERT_EQ(StartSound(e, 3, 1), 0);
+  ASSERT_EQ(StartSound(h, PlayLoop, PlayFromStart), 0);
+  ASSERT_EQ(StartSound(e, PlayLoop, PlayFromStart), 0);
   std::vector<int16_t> mix;
   Run(320, &mix);
   headless::LoseAudioDevice();
@@ -557,14 +560,14 @@ TEST(SoundWithoutDevice, EveryOperationFails) {
   std::vector<uint8_t> wave = PcmWave(Constant(100, 100), 2, Rate);
   const int handle = 0x10000000;
   const std::function<int()> ops[] = {
-      [] { return SetSoundLoadMode(0); },
-      [] { return LoadSound("data/res/se/ok.ogg", 3, -1); },
+      [] { return SetSoundLoadMode(SoundLoadDecoded); },
+      [] { return LoadSound("data/res/se/ok.ogg", SoundVoices, SoundUnusedArgument); },
       [&] { return media::LoadSoundFromMemory(wave.data(), wave.size(), 3); },
-      [&] { return StartSound(handle, 1, 1); },
+      [&] { return StartSound(handle, PlayBackground, PlayFromStart); },
       [&] { return StopSound(handle); },
       [&] { return IsSoundPlaying(handle); },
       [&] { return SetSoundVolume(10000, handle); },
-      [&] { return FreeSound(handle, 0); },
+      [&] { return FreeSound(handle, SoundFreeQuiet); },
   };
   for (size_t i = 0; i < std::size(ops); ++i) EXPECT_EQ(ops[i](), -1) << "operation " << i;
   EXPECT_EQ(ProcessMessage(), 0);
@@ -582,11 +585,11 @@ TEST(SoundLog, FailuresAreLogged) {
   ASSERT_EQ(MediaInit(), 0);
   std::vector<uint8_t> mpeg(512, 0x55);
   memcpy(mpeg.data(), "ID3\x03\x00", 5);
-  SetSoundLoadMode(0);
-  EXPECT_EQ(LoadSound("no/such/effect.ogg", 3, -1), -1);
+  SetSoundLoadMode(SoundLoadDecoded);
+  EXPECT_EQ(LoadSound("no/such/effect.ogg", SoundVoices, SoundUnusedArgument), -1);
   EXPECT_EQ(media::LoadSoundFromMemory(mpeg.data(), mpeg.size(), 3), -1);
-  SetSoundLoadMode(3);
-  EXPECT_EQ(LoadSound("no/such/music.ogg", 3, -1), -1);
+  SetSoundLoadMode(SoundLoadStream);
+  EXPECT_EQ(LoadSound("no/such/music.ogg", SoundVoices, SoundUnusedArgument), -1);
   EXPECT_EQ(media::LoadSoundFromMemory(mpeg.data(), mpeg.size(), 3), -1);
   MediaEnd();
   SetLogOutput(0);
@@ -618,26 +621,26 @@ TEST_F(SoundTest, LoadsThroughTheDataFiles) {
   DataFileHandle probe = DataFileOpen((dir / "counter.wav").c_str(), 0);
   if (!probe) GTEST_SKIP() << "data files cannot be opened yet";
   DataFileClose(probe);
-  for (int mode : {0, 2, 3}) {
+  for (int mode : {SoundLoadDecoded, SoundLoadMemoryCopy, SoundLoadStream}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(SetSoundLoadMode(mode), 0);
-    EXPECT_EQ(LoadSound((dir / "missing.wav").c_str(), 3, -1), -1);
-    int h = LoadSound((dir / "counter.wav").c_str(), 3, -1);
-    int t = LoadSound((dir / "tone.ogg").c_str(), 3, -1);
+    EXPECT_EQ(LoadSound((dir / "missing.wav").c_str(), SoundVoices, SoundUnusedArgument), -1);
+    int h = LoadSound((dir / "counter.wav").c_str(), SoundVoices, SoundUnusedArgument);
+    int t = LoadSound((dir / "tone.ogg").c_str(), SoundVoices, SoundUnusedArgument);
     ASSERT_GE(h, 0);
     ASSERT_GE(t, 0);
     headless::TakeAudio();
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     std::vector<int16_t> mix;
     Run(400, &mix);
     for (int f = 0; f < Frames(300); ++f) ASSERT_EQ(mix[static_cast<size_t>(f) * 2], f + 1) << f;
     EXPECT_EQ(IsSoundPlaying(h), 0);
-    ASSERT_EQ(StartSound(t, 1, 1), 0);
+    ASSERT_EQ(StartSound(t, PlayBackground, PlayFromStart), 0);
     mix.clear();
     Run(400, &mix);
     EXPECT_GT(Peak(mix, 0, 250), 6000);
-    FreeSound(h, 0);
-    FreeSound(t, 0);
+    FreeSound(h, SoundFreeQuiet);
+    FreeSound(t, SoundFreeQuiet);
   }
 }
 
@@ -670,22 +673,22 @@ TEST_F(SoundTest, PreparedEffectsPlayAsUnpreparedOnes) {
     }
     ASSERT_EQ(SetSoundLoadMode(c.mode), 0);
     int h = -1;
-    for (int i = 0; i < c.loads; ++i) h = LoadSound(tone.c_str(), 3, -1);
+    for (int i = 0; i < c.loads; ++i) h = LoadSound(tone.c_str(), SoundVoices, SoundUnusedArgument);
     ASSERT_GE(h, 0);
     headless::TakeAudio();
-    ASSERT_EQ(StartSound(h, 1, 1), 0);
+    ASSERT_EQ(StartSound(h, PlayBackground, PlayFromStart), 0);
     std::vector<int16_t> mix;
     Run(400, &mix);
     mix.resize(static_cast<size_t>(Frames(300)) * 2);
     if (reference.empty()) reference = mix;
     EXPECT_EQ(mix, reference);
     EXPECT_GT(Peak(mix, 0, 250), 6000);
-    FreeSound(h, 0);
+    FreeSound(h, SoundFreeQuiet);
   }
-  ASSERT_EQ(SetSoundLoadMode(0), 0);
+  ASSERT_EQ(SetSoundLoadMode(SoundLoadDecoded), 0);
   EXPECT_EQ(PrepareSound((dir / "missing.ogg").c_str()), -1);
   EXPECT_EQ(PrepareSound(bad.c_str()), 0);
-  EXPECT_EQ(LoadSound(bad.c_str(), 3, -1), -1);
+  EXPECT_EQ(LoadSound(bad.c_str(), SoundVoices, SoundUnusedArgument), -1);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 
 namespace {
 
-const std::string kGolden = std::string(QM_SOURCE_DIR) + "/tests/golden/stage_frame150.png";
-const std::string kGoldenHash = std::string(QM_SOURCE_DIR) + "/tests/golden/stage_frame150.hash";
+const std::string GoldenPicture = std::string(QM_SOURCE_DIR) + "/tests/golden/stage_frame150.png";
+const std::string GoldenHashFile = std::string(QM_SOURCE_DIR) + "/tests/golden/stage_frame150.hash";
 
 // The RGB pixels of a PNG, or empty.
 std::vector<uint8_t> Pixels(const std::string& path, int* w, int* h) {
@@ -55,13 +55,13 @@ TEST(Golden, StageFrameMatchesTheKeptPicture) {
   const std::string zq = std::string(QM_RUN_DIR) + "/data.zq";
   if (access(zq.c_str(), R_OK) != 0) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
   int gw = 0, gh = 0;
-  const std::vector<uint8_t> golden = Pixels(kGolden, &gw, &gh);
-  ASSERT_FALSE(golden.empty()) << kGolden;
+  const std::vector<uint8_t> golden = Pixels(GoldenPicture, &gw, &gh);
+  ASSERT_FALSE(golden.empty()) << GoldenPicture;
   ASSERT_EQ(gw, 640);
   ASSERT_EQ(gh, 480);
-  if (getenv("QM_BLESS")) std::ofstream(kGoldenHash) << Hash(golden) << "\n";
+  if (getenv("QM_BLESS")) std::ofstream(GoldenHashFile) << Hash(golden) << "\n";
   std::string kept;
-  std::ifstream(kGoldenHash) >> kept;
+  std::ifstream(GoldenHashFile) >> kept;
   ASSERT_EQ(Hash(golden), kept) << "the kept PNG and its hash disagree";
 
   qmtest::ScratchDir dir;

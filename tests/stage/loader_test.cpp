@@ -44,8 +44,8 @@ TEST_F(LoaderTest, HeaderAndCellsWithTheRestUnread) {
 TEST_F(LoaderTest, SeparatorsBetweenCellsDoNotMatter) {
   ASSERT_TRUE(Load("2,4,7\r\nopop\nopop\nopop\nopop\nopop\nopop\nopop\n"));
   const std::string plain(board.cells, 28);
-  static const char kSpaced[] = "2 4 7\no, p, o, p\no p o p\no,p,o,p\n\0o\0p\0o\0p\nopop opop opop";
-  ASSERT_TRUE(Load(std::string(kSpaced, sizeof kSpaced - 1)));
+  static const char SpacedStage[] = "2 4 7\no, p, o, p\no p o p\no,p,o,p\n\0o\0p\0o\0p\nopop opop opop";
+  ASSERT_TRUE(Load(std::string(SpacedStage, sizeof SpacedStage - 1)));
   EXPECT_EQ(std::string(board.cells, 28), plain);
 }
 
@@ -61,11 +61,11 @@ TEST_F(LoaderTest, BadHeaders) {
   const struct {
     const char* header;
     const char* what;
-  } kBad[] = {
+  } BadHeaderCases[] = {
       {"0 0 7", "width"},   {"0 4097 7", "width"}, {"0 -3 7", "width"},   {"0 x 7", "width"},
       {"0 40 6", "height"}, {"0 40 8", "height"},  {"0 40 -7", "height"}, {"", "width"},
   };
-  for (const auto& bad : kBad) {
+  for (const auto& bad : BadHeaderCases) {
     SCOPED_TRACE(bad.header);
     std::string err;
     EXPECT_FALSE(LoadCapturing(std::string(bad.header) + "\noooo\n", &err));

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
-const std::string kKeys = std::string(QM_SOURCE_DIR) + "/tests/stages/keys/";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string KeyScriptDir = std::string(QM_SOURCE_DIR) + "/tests/stages/keys/";
 
 using Output = qmtest::CommandOutput;
 
@@ -72,8 +72,8 @@ Played Trace(const std::string& out) {
 long PlayToEnding(const std::string& script, const std::string& ending) {
   qmtest::ScratchDir dir;
   fs::create_directories(dir / "game/data/sd");
-  fs::create_symlink(kDataSet, dir / "game/data.zq");
-  const std::string keys = kKeys + script;
+  fs::create_symlink(DataSetPath, dir / "game/data.zq");
+  const std::string keys = KeyScriptDir + script;
   const long last = LastKeyFrame(keys);
   EXPECT_GT(last, 0) << keys;
   const Output run =
@@ -108,7 +108,7 @@ long PlayToEnding(const std::string& script, const std::string& ending) {
 }
 
 TEST(FullGame, FewerThanFiftyItemsEndWithTheKeyPicture) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
   const long score = PlayToEnding("ending_key.txt", "data/res/game/ending_key.jpg");
   EXPECT_GE(score, 0);
   EXPECT_LT(score, 50);
@@ -117,13 +117,13 @@ TEST(FullGame, FewerThanFiftyItemsEndWithTheKeyPicture) {
 // Drawing decides nothing: the drawn game gives the same trace, staff roll
 // (which waits for its music) included.
 TEST(FullGame, TheTraceIsTheSameWithAndWithoutDrawing) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
-  const std::string keys = kKeys + "ending_key.txt";
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
+  const std::string keys = KeyScriptDir + "ending_key.txt";
   std::string traces[2];
   for (int drawn = 0; drawn < 2; ++drawn) {
     qmtest::ScratchDir dir;
     fs::create_directories(dir / "game/data/sd");
-    fs::create_symlink(kDataSet, dir / "game/data.zq");
+    fs::create_symlink(DataSetPath, dir / "game/data.zq");
     traces[drawn] = Tool("run " + (dir / "game") + " --keys " + keys + " --trace --frames " +
                          std::to_string(LastKeyFrame(keys) + 60) + (drawn ? "" : " --no-draw"))
                         .out;
@@ -133,7 +133,7 @@ TEST(FullGame, TheTraceIsTheSameWithAndWithoutDrawing) {
 }
 
 TEST(FullGame, FiftyItemsOrMoreEndWithTheQooPicture) {
-  if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
   const long score = PlayToEnding("ending_qoo.txt", "data/res/game/ending_qoo.jpg");
   EXPECT_GE(score, 50);
 }

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kGameData = std::string(QM_SOURCE_DIR) + "/content/data/game";
+const std::string GameDataDir = std::string(QM_SOURCE_DIR) + "/content/data/game";
 
 struct Stage {
   std::string name;  // "ss", "sr", ...
@@ -60,7 +60,7 @@ Stage ReadStage(const fs::path& path) {
 
 std::vector<Stage> ShippedStages() {
   std::vector<Stage> stages;
-  for (const auto& entry : fs::directory_iterator(kGameData)) {
+  for (const auto& entry : fs::directory_iterator(GameDataDir)) {
     const std::string name = entry.path().filename().string();
     // Stage files: "s" plus one code character; sxnum and the sxK patterns are not stages.
     if (name.size() == 6 && name[0] == 's' && entry.path().extension() == ".txt")
@@ -93,8 +93,8 @@ std::set<char> CodesOf(const Stage& s) {
           codes.insert('0');
           break;
         default: {
-          static const char kByRow[7] = {'g', '0', 'y', 'l', 'r', '0', 'b'};
-          codes.insert(y == 3 && x == 13 ? '0' : kByRow[y]);
+          static const char CodeByRow[7] = {'g', '0', 'y', 'l', 'r', '0', 'b'};
+          codes.insert(y == 3 && x == 13 ? '0' : CodeByRow[y]);
         }
       }
     }
@@ -139,15 +139,15 @@ TEST(StageSet, EveryCodeAnyStageCanProduceNamesAStageFile) {
 }
 
 TEST(StageSet, TrialPatternsAreThereAndEveryKeptCellCanBeDrawn) {
-  std::ifstream count(kGameData + "/sxnum.txt");
+  std::ifstream count(GameDataDir + "/sxnum.txt");
   int n = 0;
   count >> n;
   EXPECT_GE(n, 8);
-  for (int k = 0; k < n; ++k) EXPECT_TRUE(fs::exists(kGameData + "/sx" + std::to_string(k) + ".txt")) << k;
+  for (int k = 0; k < n; ++k) EXPECT_TRUE(fs::exists(GameDataDir + "/sx" + std::to_string(k) + ".txt")) << k;
   // Letters the stage scan turns into objects or other cells, and the floors
   // drawn by theme; every other character must have a panel.
   const std::string scanned = "$()[]@BCDFHILSTWws/<>^vbgry#*._%xop";
-  std::ifstream table(kGameData + "/tblpanel.txt");
+  std::ifstream table(GameDataDir + "/tblpanel.txt");
   int entries = 0;
   table >> entries;
   std::set<char> panels;
@@ -202,13 +202,13 @@ std::vector<std::string> Entries(const std::string& name, int patterns) {
 TEST(StageSet, EveryStageIsClearedInEveryWayTheGraphEntersIt) {
   const std::string zq = std::string(QM_RUN_DIR) + "/data.zq";
   if (!fs::exists(zq)) GTEST_SKIP() << "the data set was not built";
-  std::ifstream count(kGameData + "/sxnum.txt");
+  std::ifstream count(GameDataDir + "/sxnum.txt");
   int patterns = 0;
   count >> patterns;
   int runs = 0;
   for (const Stage& s : ShippedStages())
     for (const std::string& flags : Entries(s.name, patterns)) {
-      const ToolRun r = Solve(kGameData + "/" + s.name + ".txt --game " + QM_RUN_DIR + " --in-picture " + flags);
+      const ToolRun r = Solve(GameDataDir + "/" + s.name + ".txt --game " + QM_RUN_DIR + " --in-picture " + flags);
       ++runs;
       EXPECT_EQ(r.status, 0) << s.name << " " << flags << ":\n" << r.out;
       EXPECT_EQ(r.out.rfind("clear ", 0), 0u) << s.name << " " << flags << ":\n" << r.out;

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataSet = std::string(QM_RUN_DIR) + "/data.zq";
+const std::string DataSetPath = std::string(QM_RUN_DIR) + "/data.zq";
 
 struct ToolRun {
   int status;
@@ -59,9 +59,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
 class ToolFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDataSet)) GTEST_SKIP() << "the data set was not built";
+    if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
     fs::create_directories(dir / "game/data/sd");
-    fs::create_symlink(kDataSet, dir / "game/data.zq");
+    fs::create_symlink(DataSetPath, dir / "game/data.zq");
     std::string stage = "1 14 7\n";
     for (int y = 0; y < 7; ++y) stage += std::string(y == 3 ? "os" : "oo") + std::string(11, 'o') + "w\n";
     dir.Write("stage.txt", stage);

@@ -141,9 +141,9 @@ void GroundShadow(cairo_t* cr, double cx, double cy, double rx, double ry, doubl
   cairo_translate(cr, cx, cy);
   cairo_scale(cr, rx, ry);
   cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-  cairo_pattern_add_color_stop_rgba(g, 0, pal::kInk.r, pal::kInk.g, pal::kInk.b, alpha);
-  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::kInk.r, pal::kInk.g, pal::kInk.b, alpha * 0.7);
-  cairo_pattern_add_color_stop_rgba(g, 1, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0, pal::Ink.r, pal::Ink.g, pal::Ink.b, alpha);
+  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::Ink.r, pal::Ink.g, pal::Ink.b, alpha * 0.7);
+  cairo_pattern_add_color_stop_rgba(g, 1, pal::Ink.r, pal::Ink.g, pal::Ink.b, 0);
   cairo_set_source(cr, g);
   cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
   cairo_fill(cr);
@@ -162,16 +162,16 @@ void FillVertical(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double
 
 void UiPanel(cairo_t* cr, double x, double y, double w, double h) {
   RoundRect(cr, x + 3, y + 4, w - 4, h - 4, 10);
-  SetColor(cr, pal::kInk, 0.45);
+  SetColor(cr, pal::Ink, 0.45);
   cairo_fill(cr);
   RoundRect(cr, x + 1, y + 1, w - 4, h - 4, 10);
-  FillVertical(cr, y, y + h, pal::kDusk, pal::kNight, 0.92);
+  FillVertical(cr, y, y + h, pal::DuskIndigo, pal::Night, 0.92);
   RoundRect(cr, x + 1, y + 1, w - 4, h - 4, 10);
-  SetColor(cr, pal::kCream, 0.85);
+  SetColor(cr, pal::Cream, 0.85);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   RoundRect(cr, x + 5, y + 5, w - 12, h - 12, 7);
-  SetColor(cr, pal::kAmber, 0.35);
+  SetColor(cr, pal::Amber, 0.35);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
 }
@@ -188,12 +188,12 @@ void LanternCursor(cairo_t* cr, double x, double y, double w, double h) {
   cairo_close_path(cr);
   cairo_pattern_t* g = cairo_pattern_create_radial(cx - r * 0.2, cy - r * 0.2, 0, cx, cy, r * 1.6);
   cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 0.9);
-  cairo_pattern_add_color_stop_rgb(g, 0.35, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b);
-  cairo_pattern_add_color_stop_rgb(g, 1, pal::kAmber.r * 0.85, pal::kAmber.g * 0.6, pal::kAmber.b * 0.4);
+  cairo_pattern_add_color_stop_rgb(g, 0.35, pal::AmberLight.r, pal::AmberLight.g, pal::AmberLight.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, pal::Amber.r * 0.85, pal::Amber.g * 0.6, pal::Amber.b * 0.4);
   cairo_set_source(cr, g);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(g);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
@@ -340,7 +340,7 @@ bool DrawText(cairo_t* cr, const std::string& text, double x, double y, double w
   if (st.shadow) {
     cairo_move_to(cr, tx + 1.5, ty + 2);
     pango_cairo_layout_path(cr, layout);
-    SetColor(cr, pal::kInk, 0.5);
+    SetColor(cr, pal::Ink, 0.5);
     if (st.outlineWidth > 0) {
       cairo_set_line_width(cr, st.outlineWidth * 2);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

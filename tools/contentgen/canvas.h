@@ -41,12 +41,12 @@ bool SaveJpeg(const Canvas& canvas, const std::string& path, int quality = 90);
 enum class Align { Left, Center, Right };
 
 struct TextStyle {
-  const char* face = style::kFaceEn;
+  const char* face = style::FaceEn;
   double size = 20;  // pixels
   int weight = 700;  // pango weight
-  Rgb fill = pal::kCream;
-  Rgb outline = pal::kInk;
-  double outlineWidth = style::kUiOutline;  // 0: no outline
+  Rgb fill = pal::Cream;
+  Rgb outline = pal::Ink;
+  double outlineWidth = style::UiOutline;   // 0: no outline
   bool shadow = true;                       // soft drop shadow toward the lower right
   Align align = Align::Center;
   bool italic = false;

@@ -108,11 +108,11 @@ bool ContactSheets(const std::string& res, const std::string& outDir) {
       files.push_back(p);
   }
   std::sort(files.begin(), files.end());
-  const double kPageW = 1600, kPageH = 1200, kMaxCell = 520;
+  const double PageW = 1600, PageH = 1200, MaxCell = 520;
   int page = 0;
   size_t i = 0;
   while (i < files.size()) {
-    Canvas c(static_cast<int>(kPageW), static_cast<int>(kPageH));
+    Canvas c(static_cast<int>(PageW), static_cast<int>(PageH));
     cairo_t* cr = c.cr();
     cairo_set_source_rgb(cr, 0.12, 0.12, 0.14);
     cairo_paint(cr);
@@ -121,14 +121,14 @@ bool ContactSheets(const std::string& res, const std::string& outDir) {
       cairo_surface_t* s = LoadPicture(files[i]);
       if (!s) continue;
       double w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-      double k = std::min(1.0, kMaxCell / std::max(w, h));
+      double k = std::min(1.0, MaxCell / std::max(w, h));
       double dw = w * k, dh = h * k;
-      if (x + dw > kPageW - 10) {
+      if (x + dw > PageW - 10) {
         x = 10;
         y += rowH + 30;
         rowH = 0;
       }
-      if (y + dh + 20 > kPageH) {
+      if (y + dh + 20 > PageH) {
         cairo_surface_destroy(s);
         break;
       }

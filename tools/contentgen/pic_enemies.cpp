@@ -39,7 +39,7 @@ void PaintThornball(cairo_t* cr, double cx, double feetY, int f) {
   cairo_line_to(cr, cx - 2, cy + 5);
   cairo_line_to(cr, cx + 1, cy + 7);
   cairo_line_to(cr, cx + 4, cy + 5);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
@@ -51,19 +51,19 @@ void PaintSnapper(cairo_t* cr, double cx, double feetY, int f) {
   // Stem and leaves.
   cairo_move_to(cr, cx, feetY - 2);
   cairo_curve_to(cr, cx - 6, feetY - 16, cx + 6, feetY - 26, cx, feetY - 36);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 7);
   cairo_stroke(cr);
   cairo_move_to(cr, cx, feetY - 2);
   cairo_curve_to(cr, cx - 6, feetY - 16, cx + 6, feetY - 26, cx, feetY - 36);
-  SetColor(cr, pal::kReed);
+  SetColor(cr, pal::Reed);
   cairo_set_line_width(cr, 4);
   cairo_stroke(cr);
   for (int s = -1; s <= 1; s += 2) {
     cairo_move_to(cr, cx, feetY - 8);
     cairo_curve_to(cr, cx + s * 10, feetY - 18, cx + s * 18, feetY - 12, cx + s * 20, feetY - 4);
     cairo_curve_to(cr, cx + s * 12, feetY - 4, cx + s * 6, feetY - 4, cx, feetY - 8);
-    InkFill(cr, pal::kReedLight, 1.5);
+    InkFill(cr, pal::ReedLight, 1.5);
   }
   // Head with jaws.
   double hy = feetY - 46;
@@ -82,7 +82,7 @@ void PaintSnapper(cairo_t* cr, double cx, double feetY, int f) {
       cairo_curve_to(cr, 4, 16, 26, 16, 30, 0);
       cairo_close_path(cr);
     }
-    InkFill(cr, jaw == 0 ? pal::kDanger : pal::kDangerDark);
+    InkFill(cr, jaw == 0 ? pal::Danger : pal::DangerDark);
     // Teeth.
     for (int t = 0; t < 4; ++t) {
       double tx = 6 + t * 6;
@@ -92,7 +92,7 @@ void PaintSnapper(cairo_t* cr, double cx, double feetY, int f) {
       cairo_close_path(cr);
       SetColor(cr, Hex(0xfff4d6));
       cairo_fill_preserve(cr);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 1);
       cairo_stroke(cr);
     }
@@ -132,11 +132,11 @@ void PaintWisp(cairo_t* cr, double cx, double feetY, int f) {
   cairo_fill(cr);
   for (int s = -1; s <= 1; s += 2) {
     cairo_arc(cr, cx + s * 4, cy + 2, 2.6, 0, 2 * M_PI);
-    SetColor(cr, pal::kDanger);
+    SetColor(cr, pal::Danger);
     cairo_fill(cr);
   }
   cairo_rectangle(cr, cx - 4, cy + 8, 8, 2);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_fill(cr);
 }
 
@@ -145,20 +145,20 @@ void PaintGolem(cairo_t* cr, double cx, double feetY, int f) {
   double b = (f % 3 == 1) ? -2 : 0;
   GroundShadow(cr, cx, feetY - 2, 22, 6, 0.5);
   RoundRect(cr, cx - 22, feetY - 40 + b, 44, 38 - b, 10);
-  InkFill(cr, pal::kMud);
+  InkFill(cr, pal::Mud);
   // Stone plates.
   for (int i = 0; i < 3; ++i) {
     RoundRect(cr, cx - 16 + i * 11, feetY - 16 + b, 9, 8, 2);
-    SetColor(cr, pal::kMudLight, 0.8);
+    SetColor(cr, pal::MudLight, 0.8);
     cairo_fill(cr);
   }
   RoundRect(cr, cx - 20, feetY - 50 + b, 40, 18, 7);
-  InkFill(cr, Shade(pal::kMud, 1.1));
+  InkFill(cr, Shade(pal::Mud, 1.1));
   HostileEyes(cr, cx, feetY - 46 + b, 16, 4.5);
   // Fists.
   for (int s = -1; s <= 1; s += 2) {
     cairo_arc(cr, cx + s * 22, feetY - 14 + (s * (f % 3 - 1)) * 2, 6.5, 0, 2 * M_PI);
-    InkFill(cr, Shade(pal::kMud, 0.85));
+    InkFill(cr, Shade(pal::Mud, 0.85));
   }
 }
 
@@ -177,7 +177,7 @@ void PaintTurret(cairo_t* cr, double cx, double feetY, int f) {
   InkFill(cr, Hex(0x2a2540));
   double glow = 0.5 + 0.25 * (f % 3);
   cairo_arc(cr, cx, feetY - 8, 5, 0, 2 * M_PI);
-  SetColor(cr, pal::kDanger, glow);
+  SetColor(cr, pal::Danger, glow);
   cairo_fill(cr);
   HostileEyes(cr, cx, feetY - 40, 14, 4);
   // Spikes on the dome.
@@ -186,7 +186,7 @@ void PaintTurret(cairo_t* cr, double cx, double feetY, int f) {
     cairo_line_to(cr, cx + i * 11, feetY - 54 + std::abs(i) * 5);
     cairo_line_to(cr, cx + i * 9 + 3, feetY - 44 + std::abs(i) * 5);
     cairo_close_path(cr);
-    InkFill(cr, pal::kDanger, 1.4);
+    InkFill(cr, pal::Danger, 1.4);
   }
 }
 
@@ -198,16 +198,16 @@ void PaintMagnet(cairo_t* cr, double cx, double feetY, int f) {
   for (int i = 0; i < 2; ++i) {
     double r = 20 + ((f + i * 2) % 3) * 5;
     cairo_arc(cr, cx, feetY - 24 + b, r, 0, 2 * M_PI);
-    SetColor(cr, pal::kMagnet, 0.35 - i * 0.1);
+    SetColor(cr, pal::Magnet, 0.35 - i * 0.1);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
   }
   cairo_arc(cr, cx, feetY - 20 + b, 16, 0, 2 * M_PI);
-  InkFill(cr, pal::kMagnet);
+  InkFill(cr, pal::Magnet);
   // Horseshoe.
   cairo_new_path(cr);
   cairo_arc_negative(cr, cx, feetY - 44 + b, 12, M_PI * 0.05, M_PI * 0.95);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 10);
   cairo_stroke(cr);
   cairo_new_path(cr);
@@ -219,13 +219,13 @@ void PaintMagnet(cairo_t* cr, double cx, double feetY, int f) {
     cairo_rectangle(cr, cx + s * 12 - 3, feetY - 44 + b, 6, 6);
     SetColor(cr, Hex(0xf6ecd2));
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
   }
   FriendlyEyes(cr, cx, feetY - 22 + b, 12, 4.5);
   cairo_arc(cr, cx, feetY - 14 + b, 4, 0.2, M_PI - 0.2);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
@@ -239,7 +239,7 @@ void PaintBeetle(cairo_t* cr, double cx, double feetY, int f) {
     double off = (i % 2 == 0 ? step : -step);
     cairo_move_to(cr, lx, feetY - 14);
     cairo_line_to(cr, lx - 4 + off, feetY - 3);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
   }
@@ -252,7 +252,7 @@ void PaintBeetle(cairo_t* cr, double cx, double feetY, int f) {
   InkFill(cr, Hex(0x9b2f4c));
   cairo_move_to(cr, cx + 3, feetY - 33);
   cairo_line_to(cr, cx + 3, feetY - 20);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
   for (int i = 0; i < 3; ++i) {
@@ -267,9 +267,9 @@ void PaintBeetle(cairo_t* cr, double cx, double feetY, int f) {
   cairo_line_to(cr, cx - 32, feetY - 34);
   cairo_line_to(cr, cx - 25, feetY - 22);
   cairo_close_path(cr);
-  InkFill(cr, pal::kDanger, 1.4);
+  InkFill(cr, pal::Danger, 1.4);
   cairo_arc(cr, cx - 20, feetY - 21, 2.5, 0, 2 * M_PI);
-  SetColor(cr, pal::kDanger);
+  SetColor(cr, pal::Danger);
   cairo_fill(cr);
 }
 
@@ -291,7 +291,7 @@ void PaintSlime(cairo_t* cr, double cx, double feetY, int f) {
   HostileEyes(cr, cx, feetY - h * 0.6 - 6, 12, 4);
   cairo_move_to(cr, cx - 6, feetY - h * 0.35 - 2);
   cairo_line_to(cr, cx + 6, feetY - h * 0.35 - 2);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
 }
@@ -360,8 +360,8 @@ void PaintBeam(cairo_t* cr, double cx, double feetY, int f) {
     double r = 4 + f * 2.5;
     cairo_pattern_t* g = cairo_pattern_create_radial(cx, by, 0, cx, by, r * 1.8);
     cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0.9, 1);
-    cairo_pattern_add_color_stop_rgba(g, 0.35, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.9);
-    cairo_pattern_add_color_stop_rgba(g, 1, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0);
+    cairo_pattern_add_color_stop_rgba(g, 0.35, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0.9);
+    cairo_pattern_add_color_stop_rgba(g, 1, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0);
     cairo_set_source(cr, g);
     cairo_arc(cr, cx, by, r * 1.8, 0, 2 * M_PI);
     cairo_fill(cr);
@@ -370,7 +370,7 @@ void PaintBeam(cairo_t* cr, double cx, double feetY, int f) {
     for (int i = 0; i < 5; ++i) {
       double a = M_PI + i * M_PI / 4, d = 26 - f * 5;
       cairo_arc(cr, cx + d * cos(a), by + d * sin(a), 1.6, 0, 2 * M_PI);
-      SetColor(cr, pal::kAmberLight);
+      SetColor(cr, pal::AmberLight);
       cairo_fill(cr);
     }
     // Chevrons pointing down the column, more of them lit as it charges.
@@ -379,7 +379,7 @@ void PaintBeam(cairo_t* cr, double cx, double feetY, int f) {
       cairo_move_to(cr, cx - 7, y);
       cairo_line_to(cr, cx, y + 4);
       cairo_line_to(cr, cx + 7, y);
-      SetColor(cr, k == f ? Hex(0xffffff) : pal::kDanger, 0.95);
+      SetColor(cr, k == f ? Hex(0xffffff) : pal::Danger, 0.95);
       cairo_set_line_width(cr, 2.2);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_stroke(cr);
@@ -389,13 +389,13 @@ void PaintBeam(cairo_t* cr, double cx, double feetY, int f) {
   // The shot: a bright core in a red sheath, from the top of the cell to
   // its foot, the same on every row, so it stretches without a seam.
   cairo_pattern_t* g = cairo_pattern_create_linear(cx - 16, 0, cx + 16, 0);
-  cairo_pattern_add_color_stop_rgba(g, 0, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0);
-  cairo_pattern_add_color_stop_rgba(g, 0.25, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.6);
-  cairo_pattern_add_color_stop_rgba(g, 0.4, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.95);
+  cairo_pattern_add_color_stop_rgba(g, 0, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.25, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0.6);
+  cairo_pattern_add_color_stop_rgba(g, 0.4, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0.95);
   cairo_pattern_add_color_stop_rgba(g, 0.5, 1, 1, 0.9, 1);
-  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.95);
-  cairo_pattern_add_color_stop_rgba(g, 0.75, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0.6);
-  cairo_pattern_add_color_stop_rgba(g, 1, pal::kDanger.r, pal::kDanger.g, pal::kDanger.b, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.6, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0.95);
+  cairo_pattern_add_color_stop_rgba(g, 0.75, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0.6);
+  cairo_pattern_add_color_stop_rgba(g, 1, pal::Danger.r, pal::Danger.g, pal::Danger.b, 0);
   cairo_set_source(cr, g);
   cairo_rectangle(cr, cx - 16, 0, 32, 96);
   cairo_fill(cr);
@@ -442,13 +442,13 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
       cairo_scale(cr, 0.45, 1);
       cairo_arc(cr, 0, 0, 9, 0, 2 * M_PI);
       cairo_restore(cr);
-      InkFill(cr, kPlayerOutfit.coat, 1.3);
+      InkFill(cr, PlayerOutfit.coat, 1.3);
       break;
     }
     case 1: {
       cairo_pattern_t* g = cairo_pattern_create_radial(cx, cy, 0, cx, cy, 9);
       cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0.9, 1);
-      cairo_pattern_add_color_stop_rgba(g, 1, pal::kAmber.r, pal::kAmber.g, pal::kAmber.b, 0);
+      cairo_pattern_add_color_stop_rgba(g, 1, pal::Amber.r, pal::Amber.g, pal::Amber.b, 0);
       cairo_set_source(cr, g);
       cairo_arc(cr, cx, cy, 9, 0, 2 * M_PI);
       cairo_fill(cr);
@@ -460,7 +460,7 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
       cairo_line_to(cr, cx + 7, cy - 2);
       cairo_line_to(cr, cx - 1, cy + 7);
       cairo_close_path(cr);
-      InkFill(cr, pal::kDanger, 1.3);
+      InkFill(cr, pal::Danger, 1.3);
       break;
     }
     case 3: {
@@ -469,7 +469,7 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, cx - 5 + i * 5, cy + (i % 2) * -4, 6, 0, 2 * M_PI);
       }
-      SetColor(cr, pal::kStone);
+      SetColor(cr, pal::StoneGrey);
       cairo_fill(cr);
       cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, 0.75);
@@ -485,7 +485,7 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
           cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
       }
       cairo_close_path(cr);
-      InkFill(cr, pal::kAmberLight, 1.3);
+      InkFill(cr, pal::AmberLight, 1.3);
       break;
     }
   }
@@ -496,7 +496,7 @@ struct EnemyKind {
   EnemyPainter paint;
 };
 
-const EnemyKind kEnemyKinds[] = {
+const EnemyKind EnemyKinds[] = {
     {'s', PaintThornball}, {'w', PaintSnapper},     {'@', PaintWisp},     {'d', PaintGolem}, {'b', PaintTurret},
     {'h', PaintMagnet},    {'c', PaintBeetle},      {'i', PaintSlime},    {'f', PaintBat},   {'$', PaintItem},
     {'L', PaintBeam},      {'l', PaintLightBridge}, {'e', PaintParticle},
@@ -539,7 +539,7 @@ bool DrawEnemySheet(const std::string& contentDir, const std::string& path) {
   cairo_t* cr = c.cr();
   for (const EnemyCell& e : cells) {
     const EnemyKind* kind = nullptr;
-    for (const EnemyKind& k : kEnemyKinds)
+    for (const EnemyKind& k : EnemyKinds)
       if (k.letter == e.c) kind = &k;
     if (!kind) {
       fprintf(stderr, "qmgen: enemy list names '%c', which has no picture\n", e.c);
@@ -569,7 +569,7 @@ Job MakeJob(const std::string& name, std::vector<std::string> outputs, std::vect
 }  // namespace
 
 bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int frame) {
-  for (const EnemyKind& k : kEnemyKinds)
+  for (const EnemyKind& k : EnemyKinds)
     if (k.letter == letter) {
       k.paint(cr, cx, feetY, frame);
       return true;
@@ -580,10 +580,10 @@ bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int fram
 void AddSpriteJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   std::string content = ctx.contentDir;
   jobs->push_back(MakeJob("pic-runner", {"game/zirid.png"}, {}, [](const std::string& out) {
-    return DrawRunnerSheet(out + "/game/zirid.png", kPlayerOutfit, true);
+    return DrawRunnerSheet(out + "/game/zirid.png", PlayerOutfit, true);
   }));
   jobs->push_back(MakeJob("pic-companion", {"game/kay.png"}, {}, [](const std::string& out) {
-    return DrawRunnerSheet(out + "/game/kay.png", kCompanionOutfit, false);
+    return DrawRunnerSheet(out + "/game/kay.png", CompanionOutfit, false);
   }));
   jobs->push_back(
       MakeJob("pic-enemy", {"game/enemy.png"}, {"data/game/grpenemy.txt"},

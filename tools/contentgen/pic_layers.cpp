@@ -49,7 +49,7 @@ void Stars(cairo_t* cr, double w, double h, uint32_t seed, int n) {
   for (int i = 0; i < n; ++i) {
     double x = rng.Uniform(0, w), y = rng.Uniform(0, h), r = rng.Uniform(0.4, 1.4);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-    SetColor(cr, pal::kCream, rng.Uniform(0.3, 0.9));
+    SetColor(cr, pal::Cream, rng.Uniform(0.3, 0.9));
     cairo_fill(cr);
   }
 }
@@ -99,23 +99,23 @@ void Water(cairo_t* cr, double w, double y0, double y1, Rgb top, Rgb bottom, uin
       cairo_move_to(cr, x + copy * w, y);
       cairo_line_to(cr, x + copy * w + len, y);
     }
-    SetColor(cr, pal::kWaterLight, rng.Uniform(0.1, 0.35));
+    SetColor(cr, pal::WaterLight, rng.Uniform(0.1, 0.35));
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
   }
 }
 
 void Lantern(cairo_t* cr, double x, double y, double s) {
-  Glow(cr, x, y, 40 * s, pal::kAmber, 0.45);
+  Glow(cr, x, y, 40 * s, pal::Amber, 0.45);
   cairo_move_to(cr, x, y - 14 * s);
   cairo_line_to(cr, x, y + 40 * s);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 2.5 * s);
   cairo_stroke(cr);
   RoundRect(cr, x - 6 * s, y - 8 * s, 12 * s, 16 * s, 3 * s);
-  SetColor(cr, pal::kAmberLight);
+  SetColor(cr, pal::AmberLight);
   cairo_fill_preserve(cr);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5 * s);
   cairo_stroke(cr);
 }
@@ -146,8 +146,8 @@ void Grain(Canvas& c, uint32_t seed, double amount) {
 // The crossroads' signpost: four boards in the four route colours.
 void Signpost(cairo_t* cr, double x, double base, double s) {
   cairo_rectangle(cr, x - 4 * s, base - 120 * s, 8 * s, 120 * s);
-  InkFill(cr, pal::kMud, 2 * s);
-  const Rgb colors[4] = {pal::kRouteRed, pal::kRouteGreen, pal::kRouteBlue, pal::kRouteYellow};
+  InkFill(cr, pal::Mud, 2 * s);
+  const Rgb colors[4] = {pal::RouteColorRed, pal::RouteColorGreen, pal::RouteColorBlue, pal::RouteColorYellow};
   for (int k = 0; k < 4; ++k) {
     double y = base - (112 - k * 22) * s;
     double dir = (k % 2) ? -1 : 1;
@@ -222,7 +222,7 @@ void BackRed(Canvas& c) {
   for (int i = 0; i < 90; ++i) {
     double x = rng.Uniform(0, w), y = rng.Uniform(0, h);
     cairo_arc(cr, x, y, rng.Uniform(0.8, 2.2), 0, 2 * M_PI);
-    SetColor(cr, pal::kAmberLight, rng.Uniform(0.3, 0.8));
+    SetColor(cr, pal::AmberLight, rng.Uniform(0.3, 0.8));
     cairo_fill(cr);
   }
   Grain(c, 24, 3);
@@ -379,10 +379,10 @@ void BackTrial(Canvas& c) {
     cairo_line_to(cr, cx, cy);
     cairo_line_to(cr, dx, dy);
     cairo_close_path(cr);
-    Rgb wood = Mix(Shade(pal::kMud, 0.75), Hex(0x3f3870), std::min(1.0, j / 30.0));
+    Rgb wood = Mix(Shade(pal::Mud, 0.75), Hex(0x3f3870), std::min(1.0, j / 30.0));
     SetColor(cr, (j % 3 == 0) ? Shade(wood, 1.12) : wood);
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kInk, 0.6);
+    SetColor(cr, pal::Ink, 0.6);
     cairo_set_line_width(cr, std::max(0.5, 2 / z0));
     cairo_stroke(cr);
   }
@@ -394,15 +394,15 @@ void BackTrial(Canvas& c) {
       project(s * 1.6, z, &px, &py);
       double pw = 10 / z, ph = 70 / z;
       cairo_rectangle(cr, px - pw / 2, py - ph, pw, ph);
-      InkFill(cr, Mix(pal::kMud, Hex(0x3a3468), std::min(1.0, j / 10.0)), std::max(0.6, 2 / z));
+      InkFill(cr, Mix(pal::Mud, Hex(0x3a3468), std::min(1.0, j / 10.0)), std::max(0.6, 2 / z));
       // Its reflection in the still water.
       cairo_rectangle(cr, px - pw / 2, py, pw, ph * 0.6);
-      SetColor(cr, pal::kInk, 0.35);
+      SetColor(cr, pal::Ink, 0.35);
       cairo_fill(cr);
       if (j % 3 == 1) {
-        Glow(cr, px, py - ph, 30 / z + 6, pal::kAmber, 0.5);
+        Glow(cr, px, py - ph, 30 / z + 6, pal::Amber, 0.5);
         cairo_arc(cr, px, py - ph - 4 / z, std::max(1.5, 6 / z), 0, 2 * M_PI);
-        SetColor(cr, pal::kAmberLight);
+        SetColor(cr, pal::AmberLight);
         cairo_fill(cr);
       }
     }
@@ -543,7 +543,7 @@ void FrontRed(Canvas& c) {  // the heat pulse: a red glow from the edges
     double x = rng.Uniform(0, 640), y = rng.Uniform(0, 480);
     double edge = std::min(std::min(x, 640 - x), std::min(y, 480 - y));
     if (edge > 110) continue;
-    Glow(cr, x, y, rng.Uniform(3, 7), pal::kAmberLight, 0.8);
+    Glow(cr, x, y, rng.Uniform(3, 7), pal::AmberLight, 0.8);
   }
 }
 
@@ -632,7 +632,7 @@ void PaintMenuBack(Canvas& c, Rgb accent, uint32_t seed) {
   Water(cr, 640, 338, 480, Hex(0x2f3568), Hex(0x15122e), seed + 5);
   Rng rng(seed);
   for (int i = 0; i < 16; ++i)
-    Glow(cr, rng.Uniform(0, 640), rng.Uniform(200, 440), 5, Mix(accent, pal::kCream, 0.4), 0.6);
+    Glow(cr, rng.Uniform(0, 640), rng.Uniform(200, 440), 5, Mix(accent, pal::Cream, 0.4), 0.6);
   Reeds(cr, 640, 482, seed + 1, 50, Hex(0x100d24), 30, 110);
   Grain(c, seed + 2, 3);
 }
@@ -649,15 +649,15 @@ void Title(Canvas& c) {
   Lantern(cr, 505, 258, 0.6);
   Grain(c, 9, 3);
   cairo_rectangle(cr, 0, 0, 640, 480);
-  SetColor(cr, pal::kNight, 0.25);
+  SetColor(cr, pal::Night, 0.25);
   cairo_fill(cr);
   // The logo on a soft lantern glow at the top.
-  Glow(cr, 320, 70, 260, pal::kAmber, 0.35);
+  Glow(cr, 320, 70, 260, pal::Amber, 0.35);
   TextStyle st;
-  st.face = style::kFaceEnDisplay;
+  st.face = style::FaceEnDisplay;
   st.size = 70;
   st.weight = 800;
-  st.fill = pal::kAmberLight;
+  st.fill = pal::AmberLight;
   st.outlineWidth = 4;
   DrawText(cr, "Quill Marsh", 90, 8, 460, 92, st);
   // One picture serves both languages: the logo alone, no subtitle in
@@ -669,35 +669,35 @@ void Title(Canvas& c) {
   cairo_translate(cr, 70, 470);
   cairo_scale(cr, 1.6, 1.6);
   GroundShadow(cr, 0, -2, 24, 6, 0.5);
-  DrawRunner(cr, 0, 0, 2, 0, kPlayerOutfit);
+  DrawRunner(cr, 0, 0, 2, 0, PlayerOutfit);
   cairo_restore(cr);
   cairo_save(cr);
   cairo_translate(cr, 575, 470);
   cairo_scale(cr, 1.6, 1.6);
   GroundShadow(cr, 0, -2, 24, 6, 0.5);
-  DrawRunner(cr, 0, 0, 0, 2, kCompanionOutfit);
+  DrawRunner(cr, 0, 0, 0, 2, CompanionOutfit);
   cairo_restore(cr);
   TextStyle copy;
   copy.size = 11;
   copy.weight = 400;
   copy.outlineWidth = 2;
-  copy.fill = pal::kStoneLight;
+  copy.fill = pal::StoneLight;
   DrawText(cr, "© The Quill Marsh team", 220, 452, 200, 22, copy);
   Grain(c, 131, 2);
 }
 
 // A paper sky lantern drifting up: no pole, a warm body and a glow.
 void SkyLantern(cairo_t* cr, double x, double y, double s) {
-  Glow(cr, x, y, 30 * s, pal::kAmber, 0.5);
+  Glow(cr, x, y, 30 * s, pal::Amber, 0.5);
   cairo_new_path(cr);
   cairo_move_to(cr, x - 7 * s, y - 10 * s);
   cairo_line_to(cr, x + 7 * s, y - 10 * s);
   cairo_line_to(cr, x + 5 * s, y + 10 * s);
   cairo_line_to(cr, x - 5 * s, y + 10 * s);
   cairo_close_path(cr);
-  SetColor(cr, pal::kAmberLight);
+  SetColor(cr, pal::AmberLight);
   cairo_fill_preserve(cr);
-  SetColor(cr, Shade(pal::kAmber, 0.7));
+  SetColor(cr, Shade(pal::Amber, 0.7));
   cairo_set_line_width(cr, 1.2 * s);
   cairo_stroke(cr);
   cairo_rectangle(cr, x - 3 * s, y + 6 * s, 6 * s, 3 * s);
@@ -716,7 +716,7 @@ void PaperLantern(cairo_t* cr, double x, double y, double s) {
   InkFill(cr, Hex(0xe9dcc0), 1.4 * s);
   cairo_move_to(cr, x, y - 11 * s);
   cairo_line_to(cr, x, y + 11 * s);
-  SetColor(cr, pal::kMudLight, 0.6);
+  SetColor(cr, pal::MudLight, 0.6);
   cairo_set_line_width(cr, 1 * s);
   cairo_stroke(cr);
 }
@@ -755,9 +755,9 @@ void EndingBest(Canvas& c) {
     double x = rng.Uniform(20, 620), y = rng.Uniform(30, 250), sc = rng.Uniform(0.5, 1.0) * (1.1 - y / 400);
     SkyLantern(cr, x, y, sc);
   }
-  Reeds(cr, 640, 482, 161, 70, pal::kInk, 30, 100);
-  Runner(cr, 90, 462, 1.5, 1, 1, kPlayerOutfit);
-  Runner(cr, 555, 462, 1.5, 1, 1, kCompanionOutfit);
+  Reeds(cr, 640, 482, 161, 70, pal::Ink, 30, 100);
+  Runner(cr, 90, 462, 1.5, 1, 1, PlayerOutfit);
+  Runner(cr, 555, 462, 1.5, 1, 1, CompanionOutfit);
   Grain(c, 171, 2);
 }
 
@@ -771,18 +771,18 @@ void EndingOther(Canvas& c) {
   for (int i = 0; i < 9; ++i) {
     double x = -20 + i * 74;
     cairo_rectangle(cr, x, 420, 70, 16);
-    InkFill(cr, Shade(pal::kMud, 0.8 + 0.04 * (i % 3)), 1.5);
+    InkFill(cr, Shade(pal::Mud, 0.8 + 0.04 * (i % 3)), 1.5);
   }
   for (int i = 0; i < 5; ++i) {
     cairo_rectangle(cr, 30 + i * 150, 434, 10, 46);
-    InkFill(cr, Shade(pal::kMud, 0.6), 1.5);
+    InkFill(cr, Shade(pal::Mud, 0.6), 1.5);
   }
-  Reeds(cr, 640, 482, 160, 40, pal::kInk, 20, 70);
-  Runner(cr, 90, 426, 1.5, 1, 1, kPlayerOutfit);
-  Runner(cr, 555, 426, 1.5, 1, 1, kCompanionOutfit);
+  Reeds(cr, 640, 482, 160, 40, pal::Ink, 20, 70);
+  Runner(cr, 90, 426, 1.5, 1, 1, PlayerOutfit);
+  Runner(cr, 555, 426, 1.5, 1, 1, CompanionOutfit);
   // A short post with its lantern, well below the heads.
   cairo_rectangle(cr, 34, 380, 8, 42);
-  InkFill(cr, pal::kMud, 1.5);
+  InkFill(cr, pal::Mud, 1.5);
   Lantern(cr, 38, 372, 0.9);
   Grain(c, 170, 2);
 }
@@ -824,17 +824,17 @@ void NovelHut(Canvas& c) {
     cairo_fill(cr);
   }
   cairo_arc(cr, 430, 170, 110, 0, 2 * M_PI);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_fill(cr);
   cairo_save(cr);
   cairo_arc(cr, 430, 170, 100, 0, 2 * M_PI);
   cairo_clip(cr);
   Sky(cr, 640, 480, Hex(0x1e1b40), Hex(0x5a3f78), Hex(0xd9826a));
   Hills(cr, 640, 480, 220, 20, 181, Hex(0x2a2548));
-  Reeds(cr, 640, 280, 182, 40, pal::kInk, 20, 60);
+  Reeds(cr, 640, 280, 182, 40, pal::Ink, 20, 60);
   cairo_restore(cr);
   cairo_arc(cr, 430, 170, 100, 0, 2 * M_PI);
-  SetColor(cr, pal::kMudLight);
+  SetColor(cr, pal::MudLight);
   cairo_set_line_width(cr, 8);
   cairo_stroke(cr);
   Lantern(cr, 140, 120, 1.4);
@@ -848,7 +848,7 @@ void NovelHut(Canvas& c) {
     double x = 230 + i * 30 + rng.Uniform(-4, 4), y = 262 + (i % 2) * 16;
     cairo_move_to(cr, x, 0);
     cairo_line_to(cr, x, y - 12);
-    SetColor(cr, pal::kInk, 0.6);
+    SetColor(cr, pal::Ink, 0.6);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
     PaperLantern(cr, x, y, 1.1);
@@ -872,7 +872,7 @@ void NovelNight(Canvas& c) {
     RoundRect(cr, x, y - h, w, h, 3 + 3 * (1 - t));
     InkFill(cr, Mix(Hex(0x8d8aa6), Hex(0x3a3860), t), 1.5 - t);
   }
-  Reeds(cr, 640, 482, 197, 60, pal::kInk, 30, 100);
+  Reeds(cr, 640, 482, 197, 60, pal::Ink, 30, 100);
   // The lantern on the path, at about two thirds of the way out.
   double lt = 0.62, ly = 470 - 130 * pow(lt, 0.8), lx = 330 + 120 * sin(lt * 2.6);
   Lantern(cr, lx, ly - 52, 0.8);
@@ -888,10 +888,10 @@ struct LayerPicture {
   void (*paint)(Canvas&);
 };
 
-void MenuBackSystem(Canvas& c) { PaintMenuBack(c, pal::kAmber, 201); }
-void MenuBackConfig(Canvas& c) { PaintMenuBack(c, pal::kWaterLight, 211); }
+void MenuBackSystem(Canvas& c) { PaintMenuBack(c, pal::Amber, 201); }
+void MenuBackConfig(Canvas& c) { PaintMenuBack(c, pal::WaterLight, 211); }
 
-const LayerPicture kLayers[] = {
+const LayerPicture LayerPictures[] = {
     {"game/backn.jpg", 640, 480, true, BackHub},          {"game/backr.jpg", 640, 480, true, BackRed},
     {"game/backg.jpg", 640, 480, true, BackGreen},        {"game/backb.jpg", 640, 480, true, BackBlue},
     {"game/backy.jpg", 640, 480, true, BackYellow},       {"game/backl.jpg", 640, 480, true, BackTrial},
@@ -909,7 +909,7 @@ const LayerPicture kLayers[] = {
 
 void AddLayerJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   (void)ctx;
-  for (const LayerPicture& layer : kLayers) {
+  for (const LayerPicture& layer : LayerPictures) {
     Job j;
     j.name = std::string("pic-") + layer.path;
     for (char& ch : j.name)

@@ -13,41 +13,41 @@ namespace {
 // Tile geometry inside the 64 x 96 cell: rows are 48 pixels apart, so the
 // top face spans 48 pixels and the next row's face hides the front edge
 // unless a hole lies below. The upper part is headroom for standing things.
-constexpr double kFaceTop = 36, kFaceH = 48, kEdgeH = 12;
+constexpr double FaceTop = 36, FaceH = 48, EdgeH = 12;
 
 struct TileLook {
   Rgb face, edge;
 };
 
 void TileBody(cairo_t* cr, Rgb face, Rgb edge) {
-  RoundRect(cr, 1, kFaceTop + 8, 62, kFaceH - 8 + kEdgeH - 1, 5);
-  FillVertical(cr, kFaceTop + kFaceH, kFaceTop + kFaceH + kEdgeH, Shade(edge, 1.0), Shade(edge, 0.6));
-  RoundRect(cr, 1, kFaceTop + 8, 62, kFaceH - 8 + kEdgeH - 1, 5);
-  SetColor(cr, pal::kInk);
+  RoundRect(cr, 1, FaceTop + 8, 62, FaceH - 8 + EdgeH - 1, 5);
+  FillVertical(cr, FaceTop + FaceH, FaceTop + FaceH + EdgeH, Shade(edge, 1.0), Shade(edge, 0.6));
+  RoundRect(cr, 1, FaceTop + 8, 62, FaceH - 8 + EdgeH - 1, 5);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  RoundRect(cr, 1, kFaceTop, 62, kFaceH, 5);
-  cairo_pattern_t* g = cairo_pattern_create_linear(0, kFaceTop, 40, kFaceTop + kFaceH);
+  RoundRect(cr, 1, FaceTop, 62, FaceH, 5);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, FaceTop, 40, FaceTop + FaceH);
   Rgb hi = Shade(face, 1.12), lo = Shade(face, 0.85);
   cairo_pattern_add_color_stop_rgb(g, 0, hi.r, hi.g, hi.b);
   cairo_pattern_add_color_stop_rgb(g, 1, lo.r, lo.g, lo.b);
   cairo_set_source(cr, g);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(g);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
   // Rim light on the upper-left edges.
-  cairo_move_to(cr, 4, kFaceTop + kFaceH - 6);
-  cairo_line_to(cr, 4, kFaceTop + 4);
-  cairo_line_to(cr, 58, kFaceTop + 4);
+  cairo_move_to(cr, 4, FaceTop + FaceH - 6);
+  cairo_line_to(cr, 4, FaceTop + 4);
+  cairo_line_to(cr, 58, FaceTop + 4);
   SetColor(cr, Shade(face, 1.5), 0.6);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
 
 void FaceClip(cairo_t* cr) {
-  RoundRect(cr, 2, kFaceTop + 1, 60, kFaceH - 2, 4);
+  RoundRect(cr, 2, FaceTop + 1, 60, FaceH - 2, 4);
   cairo_clip(cr);
 }
 
@@ -56,10 +56,10 @@ void Glint(cairo_t* cr, int frame, double strength) {
   cairo_save(cr);
   FaceClip(cr);
   double x = -10 + frame * 30;
-  cairo_move_to(cr, x, kFaceTop + kFaceH);
-  cairo_line_to(cr, x + 10, kFaceTop + kFaceH);
-  cairo_line_to(cr, x + 30, kFaceTop);
-  cairo_line_to(cr, x + 20, kFaceTop);
+  cairo_move_to(cr, x, FaceTop + FaceH);
+  cairo_line_to(cr, x + 10, FaceTop + FaceH);
+  cairo_line_to(cr, x + 30, FaceTop);
+  cairo_line_to(cr, x + 20, FaceTop);
   cairo_close_path(cr);
   SetColor(cr, Hex(0xffffff), strength);
   cairo_fill(cr);
@@ -71,7 +71,7 @@ void Speckle(cairo_t* cr, uint32_t seed, Rgb c, double alpha, int n, double rmin
   FaceClip(cr);
   Rng rng(seed);
   for (int i = 0; i < n; ++i) {
-    double x = rng.Uniform(3, 61), y = rng.Uniform(kFaceTop + 3, kFaceTop + kFaceH - 3);
+    double x = rng.Uniform(3, 61), y = rng.Uniform(FaceTop + 3, FaceTop + FaceH - 3);
     cairo_arc(cr, x, y, rng.Uniform(rmin, rmax), 0, 2 * M_PI);
     SetColor(cr, c, alpha);
     cairo_fill(cr);
@@ -84,13 +84,13 @@ void Lines(cairo_t* cr, Rgb c, double alpha, bool horizontal, int n) {
   FaceClip(cr);
   for (int i = 1; i < n; ++i) {
     if (horizontal) {
-      double y = kFaceTop + kFaceH * i / n;
+      double y = FaceTop + FaceH * i / n;
       cairo_move_to(cr, 0, y);
       cairo_line_to(cr, 64, y);
     } else {
       double x = 64.0 * i / n;
-      cairo_move_to(cr, x, kFaceTop);
-      cairo_line_to(cr, x, kFaceTop + kFaceH);
+      cairo_move_to(cr, x, FaceTop);
+      cairo_line_to(cr, x, FaceTop + FaceH);
     }
   }
   SetColor(cr, c, alpha);
@@ -116,14 +116,14 @@ void Floor(cairo_t* cr, char key, int frame) {
   switch (key) {
     case '0':  // crossroads: pale flagstone with moss
       TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
-      Speckle(cr, 11, pal::kReed, 0.55, 7, 1.5, 3.5);
-      Lines(cr, pal::kInk, 0.25, false, 2);
+      Speckle(cr, 11, pal::Reed, 0.55, 7, 1.5, 3.5);
+      Lines(cr, pal::Ink, 0.25, false, 2);
       Glint(cr, frame, 0.10);
       break;
     case '1':  // crossroads: boardwalk planks
-      TileBody(cr, pal::kMudLight, pal::kMud);
-      Lines(cr, pal::kInk, 0.35, true, 4);
-      Speckle(cr, 12, pal::kInk, 0.25, 6, 0.8, 1.5);
+      TileBody(cr, pal::MudLight, pal::Mud);
+      Lines(cr, pal::Ink, 0.35, true, 4);
+      Speckle(cr, 12, pal::Ink, 0.25, 6, 0.8, 1.5);
       Glint(cr, frame, 0.08);
       break;
     case '2':  // ember bog: red clay brick
@@ -136,20 +136,20 @@ void Floor(cairo_t* cr, char key, int frame) {
       TileBody(cr, Hex(0x4a3b4f), Hex(0x2a2030));
       cairo_save(cr);
       FaceClip(cr);
-      cairo_move_to(cr, 6, kFaceTop + 10);
-      cairo_line_to(cr, 24, kFaceTop + 22);
-      cairo_line_to(cr, 20, kFaceTop + 36);
-      cairo_move_to(cr, 24, kFaceTop + 22);
-      cairo_line_to(cr, 50, kFaceTop + 18);
-      cairo_line_to(cr, 58, kFaceTop + 40);
-      SetColor(cr, pal::kAmber, 0.55 + 0.2 * frame);
+      cairo_move_to(cr, 6, FaceTop + 10);
+      cairo_line_to(cr, 24, FaceTop + 22);
+      cairo_line_to(cr, 20, FaceTop + 36);
+      cairo_move_to(cr, 24, FaceTop + 22);
+      cairo_line_to(cr, 50, FaceTop + 18);
+      cairo_line_to(cr, 58, FaceTop + 40);
+      SetColor(cr, pal::Amber, 0.55 + 0.2 * frame);
       cairo_set_line_width(cr, 2);
       cairo_stroke(cr);
       cairo_restore(cr);
       break;
     case '4':  // gloomwood: moss
       TileBody(cr, Hex(0x6fa04a), Hex(0x3b5a2a));
-      Speckle(cr, 41, pal::kReedLight, 0.6, 14, 1, 2.5);
+      Speckle(cr, 41, pal::ReedLight, 0.6, 14, 1, 2.5);
       Glint(cr, frame, 0.08);
       break;
     case '5':  // gloomwood: fallen leaves
@@ -160,14 +160,14 @@ void Floor(cairo_t* cr, char key, int frame) {
       TileBody(cr, Hex(0xcfeaf8), Hex(0x5a8fc0));
       cairo_save(cr);
       FaceClip(cr);
-      cairo_move_to(cr, 0, kFaceTop + 30);
-      cairo_line_to(cr, 22, kFaceTop + 20);
-      cairo_line_to(cr, 30, kFaceTop);
-      cairo_move_to(cr, 22, kFaceTop + 20);
-      cairo_line_to(cr, 44, kFaceTop + 32);
-      cairo_line_to(cr, 64, kFaceTop + 22);
-      cairo_move_to(cr, 44, kFaceTop + 32);
-      cairo_line_to(cr, 40, kFaceTop + kFaceH);
+      cairo_move_to(cr, 0, FaceTop + 30);
+      cairo_line_to(cr, 22, FaceTop + 20);
+      cairo_line_to(cr, 30, FaceTop);
+      cairo_move_to(cr, 22, FaceTop + 20);
+      cairo_line_to(cr, 44, FaceTop + 32);
+      cairo_line_to(cr, 64, FaceTop + 22);
+      cairo_move_to(cr, 44, FaceTop + 32);
+      cairo_line_to(cr, 40, FaceTop + FaceH);
       SetColor(cr, Hex(0x7fa8d0), 0.8);
       cairo_set_line_width(cr, 1.2);
       cairo_stroke(cr);
@@ -194,9 +194,9 @@ void Floor(cairo_t* cr, char key, int frame) {
       cairo_save(cr);
       FaceClip(cr);
       for (int i = 0; i < 5; ++i) {
-        double x = 8 + i * 12, y = kFaceTop + 8 + ((i * 17 + frame * 5) % 32);
+        double x = 8 + i * 12, y = FaceTop + 8 + ((i * 17 + frame * 5) % 32);
         Star(cr, x, y, 2.5 + (i % 2), 1, 4);
-        SetColor(cr, pal::kAmberLight, 0.8);
+        SetColor(cr, pal::AmberLight, 0.8);
         cairo_fill(cr);
       }
       cairo_restore(cr);
@@ -208,11 +208,11 @@ void Floor(cairo_t* cr, char key, int frame) {
       // Ripples on the water around the pad.
       for (int i = 0; i < 2; ++i) {
         cairo_save(cr);
-        cairo_translate(cr, 32, kFaceTop + 25);
+        cairo_translate(cr, 32, FaceTop + 25);
         cairo_scale(cr, 1, 0.5);
         cairo_arc(cr, 0, 0, 27 + i * 5 + frame * 1.5, 0, 2 * M_PI);
         cairo_restore(cr);
-        SetColor(cr, pal::kWaterLight, 0.35 - i * 0.12);
+        SetColor(cr, pal::WaterLight, 0.35 - i * 0.12);
         cairo_set_line_width(cr, 1.2);
         cairo_stroke(cr);
       }
@@ -221,15 +221,15 @@ void Floor(cairo_t* cr, char key, int frame) {
       // veins running out from the notch's point; no spots that could read
       // as eyes.
       cairo_save(cr);
-      cairo_translate(cr, 32, kFaceTop + 24);
+      cairo_translate(cr, 32, FaceTop + 24);
       cairo_scale(cr, 1, 0.62);
       cairo_move_to(cr, 0, 0);
       cairo_arc(cr, 0, 0, 25, 0.55, 2 * M_PI + 0.15);
       cairo_close_path(cr);
       cairo_restore(cr);
-      InkFill(cr, pal::kReed, 1.4);
+      InkFill(cr, pal::Reed, 1.4);
       cairo_save(cr);
-      cairo_translate(cr, 32, kFaceTop + 24);
+      cairo_translate(cr, 32, FaceTop + 24);
       cairo_scale(cr, 1, 0.62);
       for (int i = 0; i < 7; ++i) {
         double a = 0.55 + (i + 0.5) * (2 * M_PI - 0.4) / 7;
@@ -237,7 +237,7 @@ void Floor(cairo_t* cr, char key, int frame) {
         cairo_line_to(cr, 21 * cos(a), 21 * sin(a));
       }
       cairo_restore(cr);
-      SetColor(cr, pal::kReedLight, 0.7);
+      SetColor(cr, pal::ReedLight, 0.7);
       cairo_set_line_width(cr, 1.1);
       cairo_stroke(cr);
       Glint(cr, frame, 0.08);
@@ -250,8 +250,8 @@ void Floor(cairo_t* cr, char key, int frame) {
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
           if ((i + j) % 2 == 0) {
-            cairo_rectangle(cr, i * 16, kFaceTop + j * 16, 16, 16);
-            SetColor(cr, pal::kNight, 0.35);
+            cairo_rectangle(cr, i * 16, FaceTop + j * 16, 16, 16);
+            SetColor(cr, pal::Night, 0.35);
             cairo_fill(cr);
           }
       cairo_restore(cr);
@@ -259,13 +259,13 @@ void Floor(cairo_t* cr, char key, int frame) {
       break;
     case 'k':  // rival: warm stone with moss, the crossroads' flagstone in a warmer light
       TileBody(cr, Hex(0xc9b39b), Hex(0x76604e));
-      Speckle(cr, 13, pal::kReed, 0.6, 6, 1.5, 3.2);
+      Speckle(cr, 13, pal::Reed, 0.6, 6, 1.5, 3.2);
       Speckle(cr, 14, Hex(0x8a6a48), 0.35, 8, 0.8, 1.6);
       Lines(cr, Hex(0x5a4030), 0.3, false, 2);
       Glint(cr, frame, 0.10);
       break;
     default:
-      TileBody(cr, pal::kStone, Shade(pal::kStone, 0.5));
+      TileBody(cr, pal::StoneGrey, Shade(pal::StoneGrey, 0.5));
       break;
   }
 }
@@ -274,22 +274,22 @@ Rgb BarrierColor(char c) {
   switch (c) {
     case 'B':
     case 'b':
-      return pal::kRouteBlue;
+      return pal::RouteColorBlue;
     case 'G':
     case 'g':
-      return pal::kRouteGreen;
+      return pal::RouteColorGreen;
     case 'R':
     case 'r':
-      return pal::kRouteRed;
+      return pal::RouteColorRed;
     default:
-      return pal::kRouteYellow;
+      return pal::RouteColorYellow;
   }
 }
 
 void Arrow(cairo_t* cr, int dir, int frame) {
   TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
   cairo_save(cr);
-  cairo_translate(cr, 32, kFaceTop + 24);
+  cairo_translate(cr, 32, FaceTop + 24);
   double rot = dir == 0 ? M_PI : dir == 1 ? -M_PI / 2 : dir == 2 ? 0 : M_PI / 2;
   cairo_scale(cr, 1, 0.75);
   cairo_rotate(cr, rot);
@@ -304,7 +304,7 @@ void Arrow(cairo_t* cr, int dir, int frame) {
   cairo_line_to(cr, -16, 7);
   cairo_close_path(cr);
   cairo_restore(cr);
-  InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber, 1.8);
+  InkFill(cr, frame == 1 ? pal::AmberLight : pal::Amber, 1.8);
 }
 
 // The slide: a dark, wet-glossy chute with bright streaks running along it,
@@ -316,19 +316,19 @@ void Slide(cairo_t* cr, int frame) {
   FaceClip(cr);
   // Two raised lane rails.
   for (int r = 0; r < 2; ++r) {
-    double y = kFaceTop + 13 + r * 22;
+    double y = FaceTop + 13 + r * 22;
     RoundRect(cr, -4, y - 3, 72, 6, 3);
     SetColor(cr, Hex(0x0d2a33), 0.8);
     cairo_fill(cr);
     cairo_move_to(cr, -4, y - 3);
     cairo_line_to(cr, 68, y - 3);
-    SetColor(cr, pal::kWaterLight, 0.7);
+    SetColor(cr, pal::WaterLight, 0.7);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
   }
   // Streaks that travel with the frame.
   for (int i = 0; i < 3; ++i) {
-    double x = ((i * 25 + frame * 9) % 75) - 10, y = kFaceTop + 8 + i * 14;
+    double x = ((i * 25 + frame * 9) % 75) - 10, y = FaceTop + 8 + i * 14;
     cairo_move_to(cr, x, y);
     cairo_line_to(cr, x + 22, y);
     SetColor(cr, Hex(0xe8ffff), 0.85);
@@ -344,13 +344,13 @@ void BarrierClosed(cairo_t* cr, char key, int frame) {
   TileBody(cr, Shade(c, 0.6), Shade(c, 0.35));
   // A crystal gate standing on the tile, glowing in its route's colour.
   cairo_new_path(cr);
-  cairo_move_to(cr, 8, kFaceTop + 34);
+  cairo_move_to(cr, 8, FaceTop + 34);
   cairo_line_to(cr, 8, 14);
   cairo_line_to(cr, 20, 4);
   cairo_line_to(cr, 32, 12);
   cairo_line_to(cr, 44, 4);
   cairo_line_to(cr, 56, 14);
-  cairo_line_to(cr, 56, kFaceTop + 34);
+  cairo_line_to(cr, 56, FaceTop + 34);
   cairo_close_path(cr);
   cairo_pattern_t* g = cairo_pattern_create_linear(8, 0, 56, 70);
   Rgb hi = Shade(c, 1.45), lo = Shade(c, 0.7);
@@ -359,15 +359,15 @@ void BarrierClosed(cairo_t* cr, char key, int frame) {
   cairo_set_source(cr, g);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(g);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   // Bars and a shimmer.
   for (int i = 0; i < 3; ++i) {
     cairo_move_to(cr, 18 + i * 14, 16);
-    cairo_line_to(cr, 18 + i * 14, kFaceTop + 30);
+    cairo_line_to(cr, 18 + i * 14, FaceTop + 30);
   }
-  SetColor(cr, pal::kInk, 0.5);
+  SetColor(cr, pal::Ink, 0.5);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   cairo_move_to(cr, 12, 30 + frame * 10);
@@ -385,7 +385,7 @@ void BarrierOpen(cairo_t* cr, char key, int frame) {
   TileBody(cr, Mix(Hex(0xb9b2c9), c, 0.35), Mix(Hex(0x6c6688), c, 0.3));
   cairo_save(cr);
   FaceClip(cr);
-  cairo_pattern_t* g = cairo_pattern_create_radial(32, kFaceTop + 24, 2, 32, kFaceTop + 24, 26);
+  cairo_pattern_t* g = cairo_pattern_create_radial(32, FaceTop + 24, 2, 32, FaceTop + 24, 26);
   Rgb hi = Shade(c, 1.7);
   cairo_pattern_add_color_stop_rgba(g, 0, hi.r, hi.g, hi.b, 0.55 + 0.1 * frame);
   cairo_pattern_add_color_stop_rgba(g, 1, hi.r, hi.g, hi.b, 0);
@@ -396,16 +396,16 @@ void BarrierOpen(cairo_t* cr, char key, int frame) {
   for (int side = 0; side < 2; ++side) {
     double x0 = side ? 64 - 4 : 4, dir = side ? -1 : 1;
     cairo_new_path(cr);
-    cairo_move_to(cr, x0, kFaceTop + 6);
-    cairo_line_to(cr, x0 + dir * 9, kFaceTop + 10);
-    cairo_line_to(cr, x0 + dir * 9, kFaceTop + 44);
-    cairo_line_to(cr, x0, kFaceTop + 40);
+    cairo_move_to(cr, x0, FaceTop + 6);
+    cairo_line_to(cr, x0 + dir * 9, FaceTop + 10);
+    cairo_line_to(cr, x0 + dir * 9, FaceTop + 44);
+    cairo_line_to(cr, x0, FaceTop + 40);
     cairo_close_path(cr);
     InkFill(cr, Shade(c, 1.2), 1.3);
   }
   // Sparkles drifting through the open way.
   for (int i = 0; i < 3; ++i) {
-    double x = 22 + i * 10, y = kFaceTop + 12 + ((i * 13 + frame * 7) % 26);
+    double x = 22 + i * 10, y = FaceTop + 12 + ((i * 13 + frame * 7) % 26);
     Star(cr, x, y, 3, 1.1, 4);
     SetColor(cr, Hex(0xffffff), 0.85);
     cairo_fill(cr);
@@ -424,17 +424,17 @@ void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
       cairo_curve_to(cr, cx - 8, cy + 8, cx - 8, cy - 1, cx - 2, cy - 4);
       cairo_curve_to(cr, cx - 1, cy, cx + 1, cy - 5, cx, cy - 10);
       cairo_close_path(cr);
-      InkFill(cr, pal::kAmberLight, 1.4);
+      InkFill(cr, pal::AmberLight, 1.4);
       break;
     case 'J':  // gloomwood: a leaf
       cairo_move_to(cr, cx - 8, cy + 8);
       cairo_curve_to(cr, cx - 8, cy - 4, cx, cy - 9, cx + 9, cy - 9);
       cairo_curve_to(cr, cx + 9, cy + 1, cx + 3, cy + 8, cx - 8, cy + 8);
       cairo_close_path(cr);
-      InkFill(cr, pal::kReedLight, 1.4);
+      InkFill(cr, pal::ReedLight, 1.4);
       cairo_move_to(cr, cx - 8, cy + 8);
       cairo_line_to(cr, cx + 5, cy - 5);
-      SetColor(cr, pal::kInk, 0.7);
+      SetColor(cr, pal::Ink, 0.7);
       cairo_set_line_width(cr, 1.1);
       cairo_stroke(cr);
       break;
@@ -444,7 +444,7 @@ void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
         cairo_move_to(cr, cx - 9 * cos(a), cy - 9 * sin(a));
         cairo_line_to(cr, cx + 9 * cos(a), cy + 9 * sin(a));
       }
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 4.2);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_stroke_preserve(cr);
@@ -455,7 +455,7 @@ void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
     case 'A':  // gold reeds: an ear of reed on its stalk
       cairo_move_to(cr, cx - 2, cy + 10);
       cairo_line_to(cr, cx + 1, cy - 2);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 3);
       cairo_stroke(cr);
       cairo_save(cr);
@@ -470,7 +470,7 @@ void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
       cairo_arc(cr, cx, cy, 9, 0, 2 * M_PI);
       cairo_arc_negative(cr, cx + 5, cy - 3, 7.5, 2 * M_PI, 0);
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-      InkFill(cr, pal::kCream, 1.4);
+      InkFill(cr, pal::Cream, 1.4);
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       break;
   }
@@ -479,13 +479,13 @@ void RouteEmblem(cairo_t* cr, char key, double cx, double cy) {
 Rgb RouteTileColor(char key) {
   switch (key) {
     case 'E':
-      return pal::kRouteRed;
+      return pal::RouteColorRed;
     case 'J':
-      return pal::kRouteGreen;
+      return pal::RouteColorGreen;
     case 'U':
-      return pal::kRouteBlue;
+      return pal::RouteColorBlue;
     case 'A':
-      return pal::kRouteYellow;
+      return pal::RouteColorYellow;
     default:
       return Hex(0x8a5fc0);  // the night race: violet
   }
@@ -495,18 +495,18 @@ void RouteTile(cairo_t* cr, char key, int frame) {
   Rgb c = RouteTileColor(key);
   TileBody(cr, Shade(c, 0.95), Shade(c, 0.5));
   // A pale inset rim in the route's light colour.
-  RoundRect(cr, 5, kFaceTop + 4, 54, kFaceH - 8, 4);
+  RoundRect(cr, 5, FaceTop + 4, 54, FaceH - 8, 4);
   SetColor(cr, Shade(c, 1.6), 0.8);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  RouteEmblem(cr, key, 19, kFaceTop + 24);
+  RouteEmblem(cr, key, 19, FaceTop + 24);
   // Chevrons toward the exit, lit one after another.
   for (int k = 0; k < 2; ++k) {
     double x = 36 + k * 10;
-    cairo_move_to(cr, x, kFaceTop + 14);
-    cairo_line_to(cr, x + 8, kFaceTop + 24);
-    cairo_line_to(cr, x, kFaceTop + 34);
-    SetColor(cr, pal::kInk);
+    cairo_move_to(cr, x, FaceTop + 14);
+    cairo_line_to(cr, x + 8, FaceTop + 24);
+    cairo_line_to(cr, x, FaceTop + 34);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 5);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -520,23 +520,23 @@ void RouteTile(cairo_t* cr, char key, int frame) {
 void Switch(cairo_t* cr, int frame) {
   TileBody(cr, Hex(0xb9b2c9), Hex(0x6c6688));
   cairo_save(cr);
-  cairo_translate(cr, 32, kFaceTop + 26);
+  cairo_translate(cr, 32, FaceTop + 26);
   cairo_scale(cr, 1, 0.6);
   cairo_arc(cr, 0, 0, 16, 0, 2 * M_PI);
   cairo_restore(cr);
   InkFill(cr, Hex(0x4a4466));
   cairo_save(cr);
-  cairo_translate(cr, 32, kFaceTop + 22);
+  cairo_translate(cr, 32, FaceTop + 22);
   cairo_scale(cr, 1, 0.6);
   cairo_arc(cr, 0, 0, 11, 0, 2 * M_PI);
   cairo_restore(cr);
-  InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber);
+  InkFill(cr, frame == 1 ? pal::AmberLight : pal::Amber);
 }
 
 void Exit(cairo_t* cr, int frame) {
   TileBody(cr, Hex(0x3b3a78), Hex(0x231f45));
   // A lantern-lit archway with a swirling portal.
-  double cx = 32, base = kFaceTop + 30;
+  double cx = 32, base = FaceTop + 30;
   cairo_new_path(cr);
   cairo_move_to(cr, cx - 24, base);
   cairo_line_to(cr, cx - 24, 22);
@@ -547,7 +547,7 @@ void Exit(cairo_t* cr, int frame) {
   cairo_arc_negative(cr, cx, 22, 17, 2 * M_PI, M_PI);
   cairo_line_to(cr, cx - 17, base);
   cairo_close_path(cr);
-  InkFill(cr, pal::kMudLight);
+  InkFill(cr, pal::MudLight);
   cairo_new_path(cr);
   cairo_move_to(cr, cx - 17, base);
   cairo_line_to(cr, cx - 17, 22);
@@ -556,8 +556,8 @@ void Exit(cairo_t* cr, int frame) {
   cairo_close_path(cr);
   cairo_pattern_t* g = cairo_pattern_create_radial(cx, 36, 2, cx, 36, 26);
   cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 0.85);
-  cairo_pattern_add_color_stop_rgb(g, 0.5, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b);
-  cairo_pattern_add_color_stop_rgb(g, 1, pal::kAmber.r, pal::kAmber.g * 0.8, pal::kAmber.b * 0.6);
+  cairo_pattern_add_color_stop_rgb(g, 0.5, pal::AmberLight.r, pal::AmberLight.g, pal::AmberLight.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, pal::Amber.r, pal::Amber.g * 0.8, pal::Amber.b * 0.6);
   cairo_set_source(cr, g);
   cairo_fill(cr);
   cairo_pattern_destroy(g);
@@ -572,30 +572,30 @@ void Exit(cairo_t* cr, int frame) {
 // The light bridge's cell: a slab of pale light laid over the hole, tiled like
 // a floor so it reads as something to stand on.
 void Bridge(cairo_t* cr, int frame) {
-  RoundRect(cr, 2, kFaceTop + 2, 60, kFaceH - 2, 5);
-  cairo_pattern_t* g = cairo_pattern_create_linear(0, kFaceTop, 0, kFaceTop + kFaceH);
+  RoundRect(cr, 2, FaceTop + 2, 60, FaceH - 2, 5);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, FaceTop, 0, FaceTop + FaceH);
   cairo_pattern_add_color_stop_rgba(g, 0, 0.78, 1.0, 0.97, 0.85);
   cairo_pattern_add_color_stop_rgba(g, 1, 0.35, 0.80, 0.85, 0.75);
   cairo_set_source(cr, g);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(g);
-  SetColor(cr, pal::kInk, 0.9);
+  SetColor(cr, pal::Ink, 0.9);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
   // A thin front edge, then tile seams and a bright rim.
-  cairo_rectangle(cr, 3, kFaceTop + kFaceH, 58, 4);
+  cairo_rectangle(cr, 3, FaceTop + FaceH, 58, 4);
   SetColor(cr, Hex(0x2f8f9a), 0.8);
   cairo_fill(cr);
-  cairo_move_to(cr, 32, kFaceTop + 3);
-  cairo_line_to(cr, 32, kFaceTop + kFaceH - 1);
-  cairo_move_to(cr, 3, kFaceTop + 24);
-  cairo_line_to(cr, 61, kFaceTop + 24);
+  cairo_move_to(cr, 32, FaceTop + 3);
+  cairo_line_to(cr, 32, FaceTop + FaceH - 1);
+  cairo_move_to(cr, 3, FaceTop + 24);
+  cairo_line_to(cr, 61, FaceTop + 24);
   SetColor(cr, Hex(0x2f8f9a), 0.5);
   cairo_set_line_width(cr, 1.2);
   cairo_stroke(cr);
-  cairo_move_to(cr, 5, kFaceTop + kFaceH - 5);
-  cairo_line_to(cr, 5, kFaceTop + 5);
-  cairo_line_to(cr, 59, kFaceTop + 5);
+  cairo_move_to(cr, 5, FaceTop + FaceH - 5);
+  cairo_line_to(cr, 5, FaceTop + 5);
+  cairo_line_to(cr, 59, FaceTop + 5);
   SetColor(cr, Hex(0xffffff), 0.8);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
@@ -604,8 +604,8 @@ void Bridge(cairo_t* cr, int frame) {
 
 void StarTile(cairo_t* cr, int frame) {
   TileBody(cr, Hex(0x4a3f8a), Hex(0x2a2350));
-  Star(cr, 32, kFaceTop + 23, 15 + frame, 6.5, 5);
-  InkFill(cr, frame == 1 ? pal::kAmberLight : pal::kAmber, 1.8);
+  Star(cr, 32, FaceTop + 23, 15 + frame, 6.5, 5);
+  InkFill(cr, frame == 1 ? pal::AmberLight : pal::Amber, 1.8);
 }
 
 // A jagged crack from (x0, y0) to (x1, y1): an ink line with a pale lip on its
@@ -624,9 +624,9 @@ void Crack(cairo_t* cr, double x0, double y0, double x1, double y1, uint32_t see
     cairo_move_to(cr, px[0] + o, py[0] + o);
     for (int k = 1; k < 6; ++k) cairo_line_to(cr, px[k] + o, py[k] + o);
     if (pass == 0)
-      SetColor(cr, pal::kCream, 0.45);
+      SetColor(cr, pal::Cream, 0.45);
     else
-      SetColor(cr, pal::kInk, 0.9);
+      SetColor(cr, pal::Ink, 0.9);
     cairo_set_line_width(cr, pass == 0 ? width * 0.8 : width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_stroke(cr);
@@ -644,40 +644,40 @@ void Crumble(cairo_t* cr, int n) {
     TileBody(cr, face, edge);
     cairo_save(cr);
     FaceClip(cr);
-    Crack(cr, 17, kFaceTop, 19, kFaceTop + kFaceH, 11, 1.6);
-    Crack(cr, 33, kFaceTop, 32, kFaceTop + kFaceH, 12, 1.6);
-    Crack(cr, 48, kFaceTop, 46, kFaceTop + kFaceH, 13, 1.6);
-    Crack(cr, 4, kFaceTop + 20, 17, kFaceTop + 26, 14, 1.2);
-    Crack(cr, 33, kFaceTop + 30, 46, kFaceTop + 16, 15, 1.2);
+    Crack(cr, 17, FaceTop, 19, FaceTop + FaceH, 11, 1.6);
+    Crack(cr, 33, FaceTop, 32, FaceTop + FaceH, 12, 1.6);
+    Crack(cr, 48, FaceTop, 46, FaceTop + FaceH, 13, 1.6);
+    Crack(cr, 4, FaceTop + 20, 17, FaceTop + 26, 14, 1.2);
+    Crack(cr, 33, FaceTop + 30, 46, FaceTop + 16, 15, 1.2);
     cairo_restore(cr);
     return;
   }
   double fall = n <= 2 ? 0 : (n - 2) * 9.0;
   double alpha = n <= 3 ? 1.0 : 1.0 - (n - 3) * 0.3;
-  const int kPieces = 4;
-  for (int i = 0; i < kPieces; ++i) {
+  const int PieceCount = 4;
+  for (int i = 0; i < PieceCount; ++i) {
     double x = 1 + i * 15.5;
-    double drop = fall * (1 + 0.35 * ((i * 3) % kPieces));
+    double drop = fall * (1 + 0.35 * ((i * 3) % PieceCount));
     double tilt = n >= 2 ? ((i % 2) ? 0.08 : -0.08) * (n - 1) : 0;
     cairo_save(cr);
     cairo_push_group(cr);
-    cairo_translate(cr, x + 7, kFaceTop + 24 + drop);
+    cairo_translate(cr, x + 7, FaceTop + 24 + drop);
     cairo_rotate(cr, tilt);
-    cairo_translate(cr, -(x + 7), -(kFaceTop + 24));
+    cairo_translate(cr, -(x + 7), -(FaceTop + 24));
     double gap = n >= 1 ? 1.5 + n * 0.6 : 0;
-    RoundRect(cr, x + gap / 2, kFaceTop + 8, 15.5 - gap, kFaceH - 8 + kEdgeH - 1, 3);
+    RoundRect(cr, x + gap / 2, FaceTop + 8, 15.5 - gap, FaceH - 8 + EdgeH - 1, 3);
     SetColor(cr, Shade(edge, 0.8));
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    RoundRect(cr, x + gap / 2, kFaceTop, 15.5 - gap, kFaceH, 3);
+    RoundRect(cr, x + gap / 2, FaceTop, 15.5 - gap, FaceH, 3);
     SetColor(cr, Shade(face, 1.0 - 0.08 * n));
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    if (n >= 1) Crack(cr, x + 3, kFaceTop + 6 + i * 5, x + 11, kFaceTop + 38, 20 + i, 1.2);
+    if (n >= 1) Crack(cr, x + 3, FaceTop + 6 + i * 5, x + 11, FaceTop + 38, 20 + i, 1.2);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
@@ -685,8 +685,8 @@ void Crumble(cairo_t* cr, int n) {
   if (n >= 2) {
     Rng rng(90 + n);
     for (int i = 0; i < 6; ++i) {
-      cairo_arc(cr, rng.Uniform(4, 60), kFaceTop + kFaceH + rng.Uniform(0, 10) + fall, 1.5, 0, 2 * M_PI);
-      SetColor(cr, pal::kStone, alpha * 0.8);
+      cairo_arc(cr, rng.Uniform(4, 60), FaceTop + FaceH + rng.Uniform(0, 10) + fall, 1.5, 0, 2 * M_PI);
+      SetColor(cr, pal::StoneGrey, alpha * 0.8);
       cairo_fill(cr);
     }
   }

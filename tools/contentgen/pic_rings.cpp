@@ -25,7 +25,7 @@ bool DrawRings(const std::string& path) {
   for (int k = 0; k < 3; ++k) {
     double cx = 96 * k + 48, cy = 74;
     ellipse(cx, cy, 33);
-    SetColor(cr, pal::kDanger, 0.22);
+    SetColor(cr, pal::Danger, 0.22);
     cairo_fill(cr);
     // Teeth: outward triangles, drawn under the band.
     for (int t = 0; t < 12; ++t) {
@@ -36,26 +36,26 @@ bool DrawRings(const std::string& path) {
       cairo_line_to(cr, cx + 35 * cos(a1), cy + 35 * 0.36 * sin(a1));
       cairo_close_path(cr);
     }
-    SetColor(cr, pal::kCream);
+    SetColor(cr, pal::Cream);
     cairo_set_line_width(cr, 3.5);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke_preserve(cr);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.8);
     cairo_stroke_preserve(cr);
-    SetColor(cr, pal::kDanger);
+    SetColor(cr, pal::Danger);
     cairo_fill(cr);
     // The band: pale rim, ink, then bright red.
     ellipse(cx, cy, 35);
-    SetColor(cr, pal::kCream);
+    SetColor(cr, pal::Cream);
     cairo_set_line_width(cr, 9);
     cairo_stroke(cr);
     ellipse(cx, cy, 35);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 6.5);
     cairo_stroke(cr);
     ellipse(cx, cy, 35);
-    SetColor(cr, Shade(pal::kDanger, 1.1));
+    SetColor(cr, Shade(pal::Danger, 1.1));
     cairo_set_line_width(cr, 3.5);
     cairo_stroke(cr);
   }
@@ -66,10 +66,10 @@ bool DrawStatus(const std::string& path) {
   Canvas c(250, 156);
   cairo_t* cr = c.cr();
   TextStyle st;
-  st.face = style::kFaceEnDisplay;
+  st.face = style::FaceEnDisplay;
   st.size = 44;
   st.weight = 800;
-  st.fill = pal::kAmberLight;
+  st.fill = pal::AmberLight;
   st.outlineWidth = 3;
   for (int d = 0; d < 10; ++d) {
     double x = 50 * (d % 5), y = 50 * (d / 5);
@@ -80,17 +80,17 @@ bool DrawStatus(const std::string& path) {
   UiPanel(cr, 0, 100, 93, 56);
   Quill(cr, 19, 127, 34, 0.5);
   TextStyle ja;
-  ja.face = style::kFaceJa;
+  ja.face = style::FaceJa;
   ja.size = 15;
   ja.weight = 800;
-  ja.fill = pal::kAmberLight;
+  ja.fill = pal::AmberLight;
   ja.outlineWidth = 1.5;
   ja.shadow = false;
   DrawText(cr, "羽ペン", 33, 104, 56, 22, ja);
   TextStyle en = ja;
-  en.face = style::kFaceEn;
+  en.face = style::FaceEn;
   en.size = 13;
-  en.fill = pal::kCream;
+  en.fill = pal::Cream;
   DrawText(cr, "QUILLS", 33, 126, 56, 22, en);
   return SavePng(c, path);
 }

@@ -7,12 +7,12 @@
 
 namespace qmgen {
 
-const Outfit kPlayerOutfit = {Hex(0xe07a2e), Hex(0xffe0c4), Hex(0xc8423a), Hex(0xf6ecd2), Hex(0x3b3a78),
-                              Hex(0xf2a93b), true,          false,         Hex(0xf3dfb0), false};
+const Outfit PlayerOutfit = {Hex(0xe07a2e), Hex(0xffe0c4), Hex(0xc8423a), Hex(0xf6ecd2), Hex(0x3b3a78),
+                             Hex(0xf2a93b), true,          false,         Hex(0xf3dfb0), false};
 // The companion's cloak is a deep, saturated teal with a cream hem and a
 // bright scarf, so it reads on the warm floors of the race and on the night.
-const Outfit kCompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x118f94), Hex(0xf6ecd2), Hex(0x23324f),
-                                 Hex(0x8ff0e4), false,         true,          Hex(0xe4e2f2), true};
+const Outfit CompanionOutfit = {Hex(0xd8dbe8), Hex(0xf3d2b8), Hex(0x118f94), Hex(0xf6ecd2), Hex(0x23324f),
+                                Hex(0x8ff0e4), false,         true,          Hex(0xe4e2f2), true};
 
 Rgb Mix(Rgb a, Rgb b, double t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
@@ -33,7 +33,7 @@ void InkFill(cairo_t* cr, Rgb fill, double lineWidth) {
   cairo_set_source(cr, g);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(g);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, lineWidth);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -51,14 +51,14 @@ void HostileEyes(cairo_t* cr, double cx, double cy, double spacing, double r) {
     cairo_close_path(cr);
     SetColor(cr, Hex(0xfff4d6));
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     cairo_arc(cr, ex + s * -r * 0.1, cy + r * 0.4, r * 0.45, 0, 2 * M_PI);
-    SetColor(cr, pal::kDanger);
+    SetColor(cr, pal::Danger);
     cairo_fill(cr);
     cairo_arc(cr, ex + s * -r * 0.1, cy + r * 0.4, r * 0.2, 0, 2 * M_PI);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_fill(cr);
   }
 }
@@ -69,11 +69,11 @@ void FriendlyEyes(cairo_t* cr, double cx, double cy, double spacing, double r) {
     cairo_arc(cr, ex, cy, r, 0, 2 * M_PI);
     SetColor(cr, Hex(0xffffff));
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     cairo_arc(cr, ex, cy + r * 0.15, r * 0.55, 0, 2 * M_PI);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_fill(cr);
     cairo_arc(cr, ex - r * 0.25, cy - r * 0.15, r * 0.22, 0, 2 * M_PI);
     SetColor(cr, Hex(0xffffff));
@@ -89,8 +89,8 @@ void Quill(cairo_t* cr, double cx, double cy, double len, double angle, double s
   // keeps it apart from pale sand.
   cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, len * 0.62);
   cairo_pattern_add_color_stop_rgba(g, 0, 1.0, 0.97, 0.85, 0.55);
-  cairo_pattern_add_color_stop_rgba(g, 0.55, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b, 0.28);
-  cairo_pattern_add_color_stop_rgba(g, 1, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.55, pal::AmberLight.r, pal::AmberLight.g, pal::AmberLight.b, 0.28);
+  cairo_pattern_add_color_stop_rgba(g, 1, pal::AmberLight.r, pal::AmberLight.g, pal::AmberLight.b, 0);
   cairo_set_source(cr, g);
   cairo_save(cr);
   cairo_scale(cr, 0.7 + 0.3 * std::max(0.15, squash), 1);
@@ -114,12 +114,12 @@ void Quill(cairo_t* cr, double cx, double cy, double len, double angle, double s
   cairo_curve_to(cr, -wl * 0.9, -h * 0.6, -wl * 0.5, -h * 0.85, 0, -h);
   cairo_close_path(cr);
   cairo_pattern_t* v = cairo_pattern_create_linear(-wl, 0, wr, 0);
-  cairo_pattern_add_color_stop_rgb(v, 0, pal::kAmberLight.r, pal::kAmberLight.g, pal::kAmberLight.b);
-  cairo_pattern_add_color_stop_rgb(v, 1, pal::kAmber.r, pal::kAmber.g, pal::kAmber.b);
+  cairo_pattern_add_color_stop_rgb(v, 0, pal::AmberLight.r, pal::AmberLight.g, pal::AmberLight.b);
+  cairo_pattern_add_color_stop_rgb(v, 1, pal::Amber.r, pal::Amber.g, pal::Amber.b);
   cairo_set_source(cr, v);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(v);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 1.6);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
@@ -146,10 +146,10 @@ void Quill(cairo_t* cr, double cx, double cy, double len, double angle, double s
   cairo_line_to(cr, 0.6, h);
   cairo_line_to(cr, -0.6, h);
   cairo_close_path(cr);
-  SetColor(cr, pal::kInk);
+  SetColor(cr, pal::Ink);
   cairo_set_line_width(cr, 2.2);
   cairo_stroke_preserve(cr);
-  SetColor(cr, pal::kCream);
+  SetColor(cr, pal::Cream);
   cairo_fill(cr);
   cairo_restore(cr);
 }
@@ -160,8 +160,8 @@ void Limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width,
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_move_to(cr, x0, y0);
   cairo_line_to(cr, x1, y1);
-  SetColor(cr, pal::kInk);
-  cairo_set_line_width(cr, width + 2 * style::kOutline);
+  SetColor(cr, pal::Ink);
+  cairo_set_line_width(cr, width + 2 * style::FigureOutline);
   cairo_stroke(cr);
   cairo_move_to(cr, x0, y0);
   cairo_line_to(cr, x1, y1);
@@ -246,8 +246,8 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
       cairo_move_to(cr, x0, y0);
       cairo_line_to(cr, x1, y1);
       cairo_line_to(cr, x2, y2);
-      SetColor(cr, pass == 0 ? pal::kInk : c);
-      cairo_set_line_width(cr, pass == 0 ? w + 2 * style::kOutline : w);
+      SetColor(cr, pass == 0 ? pal::Ink : c);
+      cairo_set_line_width(cr, pass == 0 ? w + 2 * style::FigureOutline : w);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_stroke(cr);
@@ -262,13 +262,13 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
   auto lantern = [&](double x, double y) {
     cairo_move_to(cr, x, y);
     cairo_line_to(cr, x, y + 4);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_set_line_width(cr, 1.4);
     cairo_stroke(cr);
     RoundRect(cr, x - 4, y + 4, 8, 10, 2);
-    InkFill(cr, pal::kAmberLight, 1.5);
+    InkFill(cr, pal::AmberLight, 1.5);
     cairo_rectangle(cr, x - 4.5, y + 3.5, 9, 2.2);
-    SetColor(cr, pal::kInk);
+    SetColor(cr, pal::Ink);
     cairo_fill(cr);
   };
   const double sleeveW = o.cloak ? 7.5 : 6;
@@ -281,7 +281,7 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     auto leg = [&](bool near) {
       double hx = cx + (near ? 2 : -2) * fx, hy = hipY + (near ? 2 : 0);
       Rgb col = near ? o.legs : legDark;
-      Rgb boot = near ? pal::kMud : Shade(pal::kMud, 0.7);
+      Rgb boot = near ? pal::Mud : Shade(pal::Mud, 0.7);
       if (p == 0 && !near) {
         double kx = cx + 6 * fx, ky = hipY + 11, footX = cx - 3 * fx, footY = feetY - 11;
         limb2(hx, hy, kx, ky, footX, footY, 7, col);
@@ -317,14 +317,14 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     double lift = 5 * p;
     Limb(cr, cx - 6, hipY, cx - 7, feetY - 5 - std::max(0.0, lift), 7, o.legs);
     Limb(cr, cx + 6, hipY, cx + 7, feetY - 5 - std::max(0.0, -lift), 7, o.legs);
-    Boot(cr, cx - 7, feetY - 3 - std::max(0.0, lift), 0, pal::kMud);
-    Boot(cr, cx + 7, feetY - 3 - std::max(0.0, -lift), 0, pal::kMud);
+    Boot(cr, cx - 7, feetY - 3 - std::max(0.0, lift), 0, pal::Mud);
+    Boot(cr, cx + 7, feetY - 3 - std::max(0.0, -lift), 0, pal::Mud);
     body(topW + 1, 0);
     if (dir == 3) {
       // The opening and clasps seen from the front.
       cairo_move_to(cr, cx, neckY + 4);
       cairo_line_to(cr, cx, hemY - 1);
-      SetColor(cr, pal::kInk, 0.6);
+      SetColor(cr, pal::Ink, 0.6);
       cairo_set_line_width(cr, 1.2);
       cairo_stroke(cr);
       for (int i = 0; i < 2; ++i) {
@@ -414,7 +414,7 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     else {
       SetColor(cr, o.hair);
       cairo_fill_preserve(cr);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 1.4);
       cairo_stroke(cr);
     }
@@ -422,13 +422,13 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     if (side) {
       double ex = cx + fx * 10;
       RoundRect(cr, ex - 2.2, headY + 1, 4.4, 7, 2.2);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_fill(cr);
       cairo_arc(cr, ex - 0.6 * fx, headY + 2.8, 1.1, 0, 2 * M_PI);
       SetColor(cr, Hex(0xffffff));
       cairo_fill(cr);
       cairo_arc(cr, cx + fx * 13, headY + 12, 2.2, fx > 0 ? 0.2 : 1.2, fx > 0 ? 1.9 : 2.9);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 1.3);
       cairo_stroke(cr);
       cairo_arc(cr, cx + fx * 3, headY + 9, 2.6, 0, 2 * M_PI);
@@ -437,7 +437,7 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     } else {
       for (int s = -1; s <= 1; s += 2) {
         RoundRect(cr, cx + s * 6 - 2.2, headY + 1, 4.4, 7, 2.2);
-        SetColor(cr, pal::kInk);
+        SetColor(cr, pal::Ink);
         cairo_fill(cr);
         cairo_arc(cr, cx + s * 6 - 0.6, headY + 2.8, 1.1, 0, 2 * M_PI);
         SetColor(cr, Hex(0xffffff));
@@ -447,7 +447,7 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
         cairo_fill(cr);
       }
       cairo_arc(cr, cx, headY + 11, 2.4, 0.3, M_PI - 0.3);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 1.3);
       cairo_stroke(cr);
     }
@@ -457,7 +457,7 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
     if (o.hood) {
       SetColor(cr, Shade(o.coat, 0.8));
       cairo_fill_preserve(cr);
-      SetColor(cr, pal::kInk);
+      SetColor(cr, pal::Ink);
       cairo_set_line_width(cr, 1.4);
       cairo_stroke(cr);
     } else {
@@ -503,7 +503,7 @@ bool DrawRunnerSheet(const std::string& path, const Outfit& o, bool withBase) {
     cairo_scale(cr, 27, 9);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
-    SetColor(cr, pal::kAmber, 0.55);
+    SetColor(cr, pal::Amber, 0.55);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
   }

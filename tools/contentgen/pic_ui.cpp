@@ -12,7 +12,7 @@ namespace {
 
 TextStyle Body(char lang, double size) {
   TextStyle st;
-  st.face = lang == 'j' ? style::kFaceJa : style::kFaceEn;
+  st.face = lang == 'j' ? style::FaceJa : style::FaceEn;
   st.size = size;
   st.weight = lang == 'j' ? 700 : 600;
   return st;
@@ -28,9 +28,9 @@ TextStyle Small(char lang, double size) {
 
 TextStyle Heading(char lang, double size) {
   TextStyle st = Body(lang, size);
-  st.face = lang == 'j' ? style::kFaceJa : style::kFaceEnDisplay;
+  st.face = lang == 'j' ? style::FaceJa : style::FaceEnDisplay;
   st.weight = 800;
-  st.fill = pal::kAmberLight;
+  st.fill = pal::AmberLight;
   return st;
 }
 
@@ -40,17 +40,17 @@ bool Fps(const std::string& path) {
   Canvas c(200, 60);
   cairo_t* cr = c.cr();
   TextStyle st;
-  st.face = style::kFaceMono;
+  st.face = style::FaceMono;
   st.size = 22;
   st.weight = 700;
-  st.fill = pal::kCream;
+  st.fill = pal::Cream;
   st.outlineWidth = 2.5;
   st.shadow = false;
   for (int d = 0; d < 10; ++d) DrawText(cr, std::to_string(d), 20 * d, 0, 20, 28, st);
   TextStyle lab = st;
-  lab.face = style::kFaceEn;
+  lab.face = style::FaceEn;
   lab.size = 15;
-  lab.fill = pal::kAmberLight;
+  lab.fill = pal::AmberLight;
   DrawText(cr, "FPS", 0, 32, 45, 28, lab);
   TextStyle pct = st;
   pct.size = 18;
@@ -64,12 +64,12 @@ bool TitleMenu(const Strings& s, const std::string& path) {
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
     char L = langs[li];
-    TextStyle p = Body(L, type::kPrompt.For(L));
-    p.fill = pal::kCream;
+    TextStyle p = Body(L, type::Prompt.For(L));
+    p.fill = pal::Cream;
     DrawText(cr, s.Get("prompt", L), 0, 40.0 * li, 480, 40, p);
     // Five items 43 pixels apart; the cursor points at row centres 24 + 43k.
     for (int k = 0; k < 5; ++k) {
-      TextStyle it = Body(L, type::kMenuItem.For(L));
+      TextStyle it = Body(L, type::MenuItem.For(L));
       it.align = Align::Left;
       DrawText(cr, s.Get("item" + std::to_string(k), L), 220.0 * li, 80 + 43.0 * k + 4, 220, 40, it);
     }
@@ -81,32 +81,32 @@ bool TitleMenu(const Strings& s, const std::string& path) {
 bool LangSheet(const Strings& s, const std::string& path) {
   Canvas c(324, 185);
   cairo_t* cr = c.cr();
-  TextStyle hj = Heading('j', type::kScreenHeading.ja);
+  TextStyle hj = Heading('j', type::ScreenHeading.ja);
   DrawText(cr, s.Get("heading", 'j'), 0, 0, 324, 40, hj);
-  TextStyle he = Heading('e', type::kMenuItem.en);
-  he.fill = pal::kCream;
+  TextStyle he = Heading('e', type::MenuItem.en);
+  he.fill = pal::Cream;
   DrawText(cr, s.Get("heading", 'e'), 0, 40, 324, 32, he);
   // The two choices, 44 pixels apart, beside the cursor at 304 + 44k.
-  TextStyle j = Body('j', type::kPrompt.ja);
+  TextStyle j = Body('j', type::Prompt.ja);
   j.align = Align::Left;
   DrawText(cr, s.Get("choice0", 'j'), 0, 80, 264, 36, j);
-  TextStyle e = Body('e', type::kPrompt.en);
+  TextStyle e = Body('e', type::Prompt.en);
   e.align = Align::Left;
   DrawText(cr, s.Get("choice1", 'e'), 0, 80 + 44, 264, 35, e);
   // The keys, in both languages, in the free right part of the choices'
   // cell: the first screen that asks anything says how to answer.
   RoundRect(cr, 124, 83, 138, 72, 8);
-  SetColor(cr, pal::kNight, 0.7);
+  SetColor(cr, pal::Night, 0.7);
   cairo_fill_preserve(cr);
-  SetColor(cr, pal::kCream, 0.45);
+  SetColor(cr, pal::Cream, 0.45);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   TextStyle hintJ = Small('j', 12);
-  hintJ.fill = pal::kAmberLight;
+  hintJ.fill = pal::AmberLight;
   hintJ.outlineWidth = 1.5;
   DrawText(cr, s.Get("hint", 'j'), 128, 85, 130, 35, hintJ);
   TextStyle hintE = Small('e', 12);
-  hintE.fill = pal::kAmberLight;
+  hintE.fill = pal::AmberLight;
   hintE.outlineWidth = 1.5;
   DrawText(cr, s.Get("hint", 'e'), 128, 119, 130, 35, hintE);
   LanternCursor(cr, 0, 160, 22, 25);
@@ -116,11 +116,11 @@ bool LangSheet(const Strings& s, const std::string& path) {
 bool Pause(const Strings& s, char L, const std::string& path) {
   Canvas c(389, 273);
   cairo_t* cr = c.cr();
-  TextStyle h = Heading(L, type::kScreenHeading.For(L));
+  TextStyle h = Heading(L, type::ScreenHeading.For(L));
   DrawText(cr, s.Get("heading", L), 0, 0, 389, 57, h);
   // Three items 58 pixels apart, row centres at 20 + 58k.
   for (int k = 0; k < 3; ++k) {
-    TextStyle it = Body(L, type::kMenuItem.For(L));
+    TextStyle it = Body(L, type::MenuItem.For(L));
     it.align = Align::Left;
     DrawText(cr, s.Get("item" + std::to_string(k), L), 0, 60 + 58.0 * k + 2, 230, 36, it);
   }
@@ -131,13 +131,13 @@ bool Pause(const Strings& s, char L, const std::string& path) {
 bool Config(const Strings& s, char L, const std::string& path) {
   Canvas c(491, 148);
   cairo_t* cr = c.cr();
-  TextStyle h = Heading(L, type::kScreenHeading.For(L));
+  TextStyle h = Heading(L, type::ScreenHeading.For(L));
   DrawText(cr, s.Get("heading", L), 0, 0, 232, 45, h);
   for (int k = 0; k < 4; ++k) {
-    TextStyle r = Small(L, type::kRow.For(L));
-    if (k == 3) r.fill = pal::kStoneLight;
-    if (L == 'e' && (k == 1 || k == 2)) r.fill = pal::kAmberLight;
-    if (L == 'j' && (k == 0 || k == 1)) r.fill = pal::kAmberLight;
+    TextStyle r = Small(L, type::MenuRow.For(L));
+    if (k == 3) r.fill = pal::StoneLight;
+    if (L == 'e' && (k == 1 || k == 2)) r.fill = pal::AmberLight;
+    if (L == 'j' && (k == 0 || k == 1)) r.fill = pal::AmberLight;
     DrawText(cr, s.Get("row" + std::to_string(k), L), 0, 50 + 25.0 * k, 491, 23, r);
   }
   return SavePng(c, path);
@@ -149,13 +149,13 @@ bool Score(const Strings& s, const std::string& path) {
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
     char L = langs[li];
-    DrawText(cr, s.Get("heading", L), 0, 40.0 * li, 375, 40, Heading(L, type::kScreenHeading.For(L)));
-    TextStyle help = Small(L, type::kRow.For(L));
+    DrawText(cr, s.Get("heading", L), 0, 40.0 * li, 375, 40, Heading(L, type::ScreenHeading.For(L)));
+    TextStyle help = Small(L, type::MenuRow.For(L));
     DrawText(cr, s.Get("help", L), 0, li ? 170 : 140, 498, 26, help);
-    TextStyle ne = Heading(L, type::kBanner.For(L));
-    ne.fill = pal::kAmberLight;
+    TextStyle ne = Heading(L, type::Banner.For(L));
+    ne.fill = pal::AmberLight;
     DrawText(cr, s.Get("newentry", L), 0, li ? 270 : 200, 379, 63, ne);
-    TextStyle go = Small(L, type::kRow.For(L));
+    TextStyle go = Small(L, type::MenuRow.For(L));
     DrawText(cr, s.Get("continue", L), 0, li ? 370 : 340, 498, 26, go);
   }
   // Places are numerals on plates, words of neither language, since one
@@ -164,17 +164,17 @@ bool Score(const Strings& s, const std::string& path) {
   for (int k = 0; k < 5; ++k) {
     double x = 55.0 * k;
     RoundRect(cr, x + 8, 81, 39, 23, 6);
-    FillVertical(cr, 81, 104, pal::kDusk, pal::kNight);
+    FillVertical(cr, 81, 104, pal::DuskIndigo, pal::Night);
     RoundRect(cr, x + 8, 81, 39, 23, 6);
-    SetColor(cr, k == 0 ? pal::kAmberLight : pal::kCream, k == 0 ? 1.0 : 0.8);
+    SetColor(cr, k == 0 ? pal::AmberLight : pal::Cream, k == 0 ? 1.0 : 0.8);
     cairo_set_line_width(cr, k == 0 ? 2.5 : 1.5);
     cairo_stroke(cr);
     TextStyle p;
-    p.face = style::kFaceEnDisplay;
+    p.face = style::FaceEnDisplay;
     p.size = 19;
     p.weight = 800;
-    p.fill = k == 0 ? pal::kAmberLight : pal::kCream;
-    p.outline = pal::kInk;
+    p.fill = k == 0 ? pal::AmberLight : pal::Cream;
+    p.outline = pal::Ink;
     p.outlineWidth = 1.5;
     p.shadow = false;
     p.centreInk = true;
@@ -210,16 +210,16 @@ bool ReplayLabel(const Strings& s, const std::string& key, const std::string& pa
     double y = 200.0 * li;
     const double bx = 384, by = y + 96, bw = 120, bh = 76;
     RoundRect(cr, bx + 1, by + 1, bw - 2, bh - 2, 9);
-    SetColor(cr, pal::kNight, 0.78);
+    SetColor(cr, pal::Night, 0.78);
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kAmberLight, 0.9);
+    SetColor(cr, pal::AmberLight, 0.9);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     TextStyle big = Heading(L, L == 'j' ? 20 : 17);
     big.outlineWidth = 2.5;
     big.shadow = false;
     DrawText(cr, s.Get(key, L), bx + 4, by + 8, bw - 8, 34, big);
-    TextStyle sub = Small(L, type::kButtonName.For(L));
+    TextStyle sub = Small(L, type::ButtonLabel.For(L));
     sub.outlineWidth = 1.5;
     DrawText(cr, s.Get("stop", L), bx + 4, by + 42, bw - 8, 26, sub);
   }
@@ -233,24 +233,24 @@ bool ModeSel(const Strings& s, char L, const std::string& path) {
   const Cell cells[9] = {{255, 21, 322, 18}, {186, 20, 150, 20}, {162, 20, 126, 20},
                          {186, 20, 138, 22}, {138, 24, 222, 20}, {145, 28, 205, 24},
                          {117, 30, 160, 22}, {115, 27, 191, 22}, {292, 29, 117, 22}};
-  const Rgb routeColor[4] = {pal::kRouteRed, pal::kRouteGreen, pal::kRouteBlue, pal::kRouteYellow};
+  const Rgb routeColor[4] = {pal::RouteColorRed, pal::RouteColorGreen, pal::RouteColorBlue, pal::RouteColorYellow};
   Canvas c(322, 288);
   cairo_t* cr = c.cr();
   for (int k = 0; k < 9; ++k) {
     int w = L == 'j' ? cells[k].wj : cells[k].we, h = L == 'j' ? cells[k].hj : cells[k].he;
     std::string key = k == 0 ? "heading" : k <= 4 ? "mode" + std::to_string(k - 1) : "route" + std::to_string(k - 5);
-    const type::Size& size = k == 0 ? type::kModeHeading : k <= 4 ? type::kModeName : type::kRouteName;
+    const type::Size& size = k == 0 ? type::ModeHeading : k <= 4 ? type::ModeName : type::RouteName;
     TextStyle st = Small(L, size.For(L));
     st.outlineWidth = 1.5;
     if (k >= 5) st.fill = Shade(routeColor[k - 5], 1.25);
-    if (k >= 1 && k <= 4) st.fill = pal::kAmberLight;
+    if (k >= 1 && k <= 4) st.fill = pal::AmberLight;
     DrawText(cr, s.Get(key, L), 0, 32.0 * k, w, h, st);
   }
   return SavePng(c, path);
 }
 
 void ModeIcon(cairo_t* cr, int m, double cx, double cy, bool used) {
-  Rgb c = used ? pal::kStone : pal::kAmber;
+  Rgb c = used ? pal::StoneGrey : pal::Amber;
   switch (m) {
     case 0:  // one arrow: a plain run
       cairo_move_to(cr, cx - 8, cy - 7);
@@ -268,7 +268,7 @@ void ModeIcon(cairo_t* cr, int m, double cx, double cy, bool used) {
           cairo_line_to(cr, cx + r * cos(a), cy + r * sin(a));
       }
       cairo_close_path(cr);
-      InkFill(cr, used ? pal::kStone : pal::kDanger, 1.5);
+      InkFill(cr, used ? pal::StoneGrey : pal::Danger, 1.5);
       break;
     case 2:  // double chevrons: double speed
       for (int k = 0; k < 2; ++k) {
@@ -285,7 +285,7 @@ void ModeIcon(cairo_t* cr, int m, double cx, double cy, bool used) {
       for (int k = 0; k < 3; ++k) {
         double x = cx - 8 + k * 8, y = cy + (k == 1 ? -4 : 3);
         cairo_arc(cr, x, y, 4, 0, 2 * M_PI);
-        InkFill(cr, used ? pal::kStone : pal::kDanger, 1.2);
+        InkFill(cr, used ? pal::StoneGrey : pal::Danger, 1.2);
       }
       break;
   }
@@ -300,29 +300,29 @@ bool ModeItems(const Strings& s, const std::string& path) {
       // A slim plate with an icon, the mode's name and its name in the first
       // language underneath: the sheet is shared by both languages.
       RoundRect(cr, x + 2, y + 2, 176, 32, 7);
-      FillVertical(cr, y, y + 36, u ? Hex(0x3a3850) : pal::kDusk, u ? Hex(0x26243a) : pal::kNight, 0.95);
+      FillVertical(cr, y, y + 36, u ? Hex(0x3a3850) : pal::DuskIndigo, u ? Hex(0x26243a) : pal::Night, 0.95);
       RoundRect(cr, x + 2, y + 2, 176, 32, 7);
-      SetColor(cr, u ? pal::kStone : pal::kCream, u ? 0.6 : 0.9);
+      SetColor(cr, u ? pal::StoneGrey : pal::Cream, u ? 0.6 : 0.9);
       cairo_set_line_width(cr, 1.5);
       cairo_stroke(cr);
       ModeIcon(cr, m, x + 22, y + 18, u == 1);
       // One line, the name in the second language and in the first side by
       // side, with room to the plate's rim all round.
-      TextStyle name = Small('e', type::kButtonName.en);
+      TextStyle name = Small('e', type::ButtonLabel.en);
       name.weight = 800;
       name.align = Align::Left;
-      name.fill = u ? pal::kStone : pal::kCream;
+      name.fill = u ? pal::StoneGrey : pal::Cream;
       name.outlineWidth = 1.5;
       DrawText(cr, s.Raw("item" + std::to_string(m)), x + 38, y + 8, 96, 20, name);
-      TextStyle sub = Small('j', type::kButtonName.ja - 1);
+      TextStyle sub = Small('j', type::ButtonLabel.ja - 1);
       sub.align = Align::Right;
-      sub.fill = u ? pal::kStone : pal::kAmberLight;
+      sub.fill = u ? pal::StoneGrey : pal::AmberLight;
       sub.outlineWidth = 1.5;
       DrawText(cr, s.Raw("item" + std::to_string(m) + ".sub"), x + 40, y + 8, 132, 20, sub);
       if (u) {
         cairo_move_to(cr, x + 10, y + 30);
         cairo_line_to(cr, x + 170, y + 6);
-        SetColor(cr, pal::kDanger, 0.7);
+        SetColor(cr, pal::Danger, 0.7);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
       }
@@ -366,28 +366,28 @@ bool Listen(const std::string& contentDir, const Strings& s, const std::string& 
     }
     double y = 30.0 * k;
     RoundRect(cr, 1, y + 1, 254, 26, 6);
-    SetColor(cr, pal::kNight, 0.75);
+    SetColor(cr, pal::Night, 0.75);
     cairo_fill_preserve(cr);
-    SetColor(cr, pal::kCream, 0.5);
+    SetColor(cr, pal::Cream, 0.5);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     char num[24];
     snprintf(num, sizeof num, "%02zu", k + 1);
     // The number, the title in the second language and in the first: the
     // music room's list is one picture for players of both.
-    TextStyle n = Small('e', type::kButtonName.en);
-    n.fill = pal::kAmberLight;
+    TextStyle n = Small('e', type::ButtonLabel.en);
+    n.fill = pal::AmberLight;
     n.outlineWidth = 1.5;
     DrawText(cr, num, 3, y, 24, 28, n);
-    TextStyle e = Small('e', type::kButtonName.en);
+    TextStyle e = Small('e', type::ButtonLabel.en);
     e.align = Align::Left;
     e.outlineWidth = 1.5;
     DrawText(cr, en, 25, y, ja.empty() ? 222 : 110, 28, e);
     if (!ja.empty()) {
       // Right-aligned 7 pixels inside the frame.
-      TextStyle j = Small('j', type::kButtonName.ja - 1);
+      TextStyle j = Small('j', type::ButtonLabel.ja - 1);
       j.align = Align::Right;
-      j.fill = pal::kStoneLight;
+      j.fill = pal::StoneLight;
       j.outlineWidth = 1.5;
       DrawText(cr, ja, 135, y, 113, 28, j);
     }
@@ -402,16 +402,16 @@ bool ListenBack(const Strings& s, const std::string& path) {
   Canvas c(640, 480);
   PaintMenuBack(c, Hex(0xd58ad9), 221);
   cairo_t* cr = c.cr();
-  TextStyle he = Heading('e', type::kScreenHeading.en);
+  TextStyle he = Heading('e', type::ScreenHeading.en);
   DrawText(cr, s.Raw("@heading.e"), 120, 70, 400, 40, he);
-  TextStyle hj = Body('j', type::kRow.ja);
-  hj.fill = pal::kCream;
+  TextStyle hj = Body('j', type::MenuRow.ja);
+  hj.fill = pal::Cream;
   DrawText(cr, s.Raw("@heading.j"), 120, 110, 400, 28, hj);
-  TextStyle ke = Small('e', type::kSmall.en);
-  ke.fill = pal::kAmberLight;
+  TextStyle ke = Small('e', type::PageHint.en);
+  ke.fill = pal::AmberLight;
   DrawText(cr, s.Raw("@hint.e"), 120, 380, 400, 24, ke);
-  TextStyle kj = Small('j', type::kSmall.ja);
-  kj.fill = pal::kAmberLight;
+  TextStyle kj = Small('j', type::PageHint.ja);
+  kj.fill = pal::AmberLight;
   DrawText(cr, s.Raw("@hint.j"), 120, 406, 400, 24, kj);
   return SaveJpeg(c, path, 90);
 }
@@ -423,8 +423,8 @@ bool Novel(const Strings& s, char L, const std::string& path) {
   Canvas c(536, 30 * count);
   cairo_t* cr = c.cr();
   for (int k = 0; k < count; ++k) {
-    TextStyle st = Body(L, type::kStory.For(L));
-    st.face = L == 'j' ? style::kFaceJaStory : style::kFaceEnStory;
+    TextStyle st = Body(L, type::Story.For(L));
+    st.face = L == 'j' ? style::FaceJaStory : style::FaceEnStory;
     st.weight = 600;
     st.align = Align::Left;
     // The scene draws the strips on a dark box: a shadow is enough.
@@ -438,9 +438,9 @@ bool Novel(const Strings& s, char L, const std::string& path) {
   cairo_line_to(cr, mx + 7, my - 11);
   cairo_line_to(cr, mx, my - 4);
   cairo_close_path(cr);
-  InkFill(cr, pal::kAmber, 1.2);
+  InkFill(cr, pal::Amber, 1.2);
   TextStyle z = Small('e', 13);
-  z.fill = pal::kAmberLight;
+  z.fill = pal::AmberLight;
   z.outlineWidth = 1.5;
   z.centreInk = true;
   DrawText(cr, "Z", mx - 10, my - 3, 20, 17, z);
@@ -501,12 +501,12 @@ bool Roll(const std::string& contentDir, const std::string& path) {
       char L = i == 0 ? 'e' : 'j';
       TextStyle st;
       if (it.first == '*') {
-        st = Heading(L, type::kRollTitle.For(L));
+        st = Heading(L, type::RollTitle.For(L));
       } else if (it.first == '=') {
-        st = Small(L, type::kRollHeading.For(L));
-        st.fill = pal::kAmberLight;
+        st = Small(L, type::RollHeading.For(L));
+        st.fill = pal::AmberLight;
       } else {
-        st = Small(L, type::kRollLine.For(L));
+        st = Small(L, type::RollLine.For(L));
         st.weight = 500;
       }
       DrawText(cr, parts[i], 0, y + lh * i, 256, lh, st);
@@ -529,17 +529,17 @@ bool Splash(const std::string& path) {
   // Pieces 1 to 3 flash one word each; piece 4 is the whole mark. They are
   // also drawn as black silhouettes on white, so each is one clean shape.
   TextStyle st;
-  st.face = style::kFaceEnDisplay;
+  st.face = style::FaceEnDisplay;
   st.size = 54;
   st.weight = 800;
-  st.fill = pal::kCream;
+  st.fill = pal::Cream;
   // An ink outline: the words flash over pink as well as black.
   st.outlineWidth = 3;
   st.shadow = false;
   st.letterSpacing = 8;
   DrawText(cr, "REED", 0, 0, 512, 64, st);
   DrawText(cr, "LIGHT", 0, 64, 512, 64, st);
-  st.fill = pal::kAmberLight;
+  st.fill = pal::AmberLight;
   DrawText(cr, "WORKS", 0, 128, 512, 64, st);
   // The mark: a lantern among reeds, and the name beside it.
   double y0 = 192;
@@ -547,14 +547,14 @@ bool Splash(const std::string& path) {
     double x = 40 + i * 9;
     cairo_move_to(cr, x, y0 + 118);
     cairo_curve_to(cr, x, y0 + 80, x + 4, y0 + 40, x + 10 - i * 2, y0 + 14 + i * 6);
-    SetColor(cr, pal::kReedLight);
+    SetColor(cr, pal::ReedLight);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
   }
   // Lantern: handle, cap, glass body with two bars, base.
   cairo_new_path(cr);
   cairo_arc(cr, 107, y0 + 16, 8, M_PI, 2 * M_PI);
-  SetColor(cr, pal::kAmber);
+  SetColor(cr, pal::Amber);
   cairo_set_line_width(cr, 3);
   cairo_stroke(cr);
   cairo_move_to(cr, 94, y0 + 30);
@@ -562,28 +562,28 @@ bool Splash(const std::string& path) {
   cairo_line_to(cr, 114, y0 + 18);
   cairo_line_to(cr, 120, y0 + 30);
   cairo_close_path(cr);
-  SetColor(cr, pal::kAmber);
+  SetColor(cr, pal::Amber);
   cairo_fill(cr);
   RoundRect(cr, 92, y0 + 30, 30, 46, 9);
-  SetColor(cr, pal::kAmberLight);
+  SetColor(cr, pal::AmberLight);
   cairo_fill(cr);
   for (int i = 0; i < 2; ++i) {
     cairo_rectangle(cr, 101 + i * 9, y0 + 33, 3, 40);
-    SetColor(cr, pal::kAmber);
+    SetColor(cr, pal::Amber);
     cairo_fill(cr);
   }
   cairo_rectangle(cr, 90, y0 + 76, 34, 7);
-  SetColor(cr, pal::kAmber);
+  SetColor(cr, pal::Amber);
   cairo_fill(cr);
   TextStyle name = st;
   name.size = 50;
-  name.fill = pal::kCream;
+  name.fill = pal::Cream;
   name.align = Align::Left;
   name.letterSpacing = 4;
   DrawText(cr, "REEDLIGHT", 140, y0 + 8, 370, 70, name);
   TextStyle works = name;
   works.size = 26;
-  works.fill = pal::kAmberLight;
+  works.fill = pal::AmberLight;
   works.letterSpacing = 14;
   DrawText(cr, "WORKS", 144, y0 + 76, 366, 40, works);
   return SavePng(c, path);
@@ -598,7 +598,7 @@ void PageBack(Canvas& c) {
   Rng rng(301);
   for (int i = 0; i < 60; ++i) {
     cairo_arc(cr, rng.Uniform(0, 640), rng.Uniform(0, 480), rng.Uniform(0.5, 1.5), 0, 2 * M_PI);
-    SetColor(cr, pal::kCream, rng.Uniform(0.2, 0.6));
+    SetColor(cr, pal::Cream, rng.Uniform(0.2, 0.6));
     cairo_fill(cr);
   }
   // The frame starts under the frame-rate readout at the top right.
@@ -608,7 +608,7 @@ void PageBack(Canvas& c) {
 void MiniTile(cairo_t* cr, double x, double y, Rgb face, bool hole) {
   if (hole) {
     RoundRect(cr, x, y, 40, 28, 4);
-    SetColor(cr, pal::kInk, 0.9);
+    SetColor(cr, pal::Ink, 0.9);
     cairo_fill(cr);
     return;
   }
@@ -623,8 +623,8 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
   PageBack(c);
-  DrawText(cr, s.Get(which + ".title", L), 40, 46, 560, 50, Heading(L, type::kScreenHeading.For(L)));
-  TextStyle body = Body(L, type::kBody.For(L));
+  DrawText(cr, s.Get(which + ".title", L), 40, 46, 560, 50, Heading(L, type::ScreenHeading.For(L)));
+  TextStyle body = Body(L, type::PageBody.For(L));
   body.align = Align::Left;
   body.weight = 500;
   body.outlineWidth = 0;
@@ -636,18 +636,18 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
     cairo_save(cr);
     cairo_translate(cr, 120 + 4 * 44 + 20, 376);
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
-    DrawRunner(cr, 0, 0, 2, 0, kPlayerOutfit);
+    DrawRunner(cr, 0, 0, 2, 0, PlayerOutfit);
     cairo_restore(cr);
     for (int i = 2; i < 4; ++i) {
       RoundRect(cr, 120 + i * 44 + 6, 362, 28, 16, 3);
-      SetColor(cr, pal::kStone, 0.4);
+      SetColor(cr, pal::StoneGrey, 0.4);
       cairo_fill(cr);
     }
-    TextStyle keys = Small(L, type::kRow.For(L));
-    keys.fill = pal::kAmberLight;
+    TextStyle keys = Small(L, type::MenuRow.For(L));
+    keys.fill = pal::AmberLight;
     DrawText(cr, s.Get("howto.keys", L), 40, 396, 560, 30, keys);
-    TextStyle next = Small(L, type::kSmall.For(L));
-    next.fill = pal::kStoneLight;
+    TextStyle next = Small(L, type::PageHint.For(L));
+    next.fill = pal::StoneLight;
     DrawText(cr, s.Get("next", L), 40, 428, 560, 30, next);
   } else {
     // What the text names, each with a caption: the quill, a foe in its
@@ -667,9 +667,9 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
         cairo_scale(cr, 1, 0.36);
         cairo_arc(cr, 0, 0, 34, 0, 2 * M_PI);
         cairo_restore(cr);
-        SetColor(cr, pal::kDanger, 0.3);
+        SetColor(cr, pal::Danger, 0.3);
         cairo_fill_preserve(cr);
-        SetColor(cr, pal::kDanger);
+        SetColor(cr, pal::Danger);
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
         DrawEnemyFigure(cr, 's', cx, feet, 0);
@@ -677,8 +677,8 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
         DrawEnemyFigure(cr, 'h', cx, feet, 0);
       }
       cairo_restore(cr);
-      TextStyle cap = Body(L, type::kRow.For(L));
-      cap.fill = k == 1 ? Shade(pal::kDanger, 1.3) : k == 2 ? Shade(pal::kMagnet, 1.4) : pal::kAmberLight;
+      TextStyle cap = Body(L, type::MenuRow.For(L));
+      cap.fill = k == 1 ? Shade(pal::Danger, 1.3) : k == 2 ? Shade(pal::Magnet, 1.4) : pal::AmberLight;
       cap.outlineWidth = 2;
       DrawText(cr, s.Get("purpose.icon" + std::to_string(k), L), cx - 75, feet + 14, 150, 26, cap);
     }
@@ -686,10 +686,10 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
     cairo_translate(cr, 570, 428);
     cairo_scale(cr, 0.9, 0.9);
     GroundShadow(cr, 0, -2, 22, 6, 0.5);
-    DrawRunner(cr, 0, 0, 3, 1, kPlayerOutfit);
+    DrawRunner(cr, 0, 0, 3, 1, PlayerOutfit);
     cairo_restore(cr);
-    TextStyle hint = Body(L, type::kMenuItem.For(L));
-    hint.fill = pal::kAmberLight;
+    TextStyle hint = Body(L, type::MenuItem.For(L));
+    hint.fill = pal::AmberLight;
     DrawText(cr, s.Get("purpose.hint", L), 40, 418, 480, 44, hint);
   }
   return SaveJpeg(c, path, 92);

@@ -20,8 +20,8 @@ bool FacesInstalled() {
   int n = 0;
   pango_font_map_list_families(map, &families, &n);
   bool ok = true;
-  const char* wanted[] = {style::kFaceJa,        style::kFaceJaStory, style::kFaceEn,
-                          style::kFaceEnDisplay, style::kFaceEnStory, style::kFaceMono};
+  const char* wanted[] = {style::FaceJa,        style::FaceJaStory, style::FaceEn,
+                          style::FaceEnDisplay, style::FaceEnStory, style::FaceMono};
   for (const char* face : wanted) {
     bool found = false;
     for (int i = 0; i < n && !found; ++i) found = strcmp(pango_font_family_get_name(families[i]), face) == 0;

@@ -24,7 +24,7 @@ void PaintMenuBack(Canvas& c, Rgb accent, uint32_t seed);
 
 // Shared figure pieces.
 // Fills the current path with `fill` (lit from the upper left) and outlines it.
-void InkFill(cairo_t* cr, Rgb fill, double lineWidth = style::kOutline);
+void InkFill(cairo_t* cr, Rgb fill, double lineWidth = style::FigureOutline);
 Rgb Mix(Rgb a, Rgb b, double t);
 Rgb Shade(Rgb c, double k);  // k < 1 darker, > 1 lighter
 // Eyes: hostile ones glare (red iris, slanted brows), friendly ones are round.
@@ -46,8 +46,8 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
 // The board figure of an enemy-table letter as on the enemy sheet (drawn in
 // a 64-pixel-wide cell whose feet line is feetY); false for an unknown letter.
 bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int frame);
-extern const Outfit kPlayerOutfit;
-extern const Outfit kCompanionOutfit;
+extern const Outfit PlayerOutfit;
+extern const Outfit CompanionOutfit;
 
 // The sheets of the board's figures, each written as a PNG at `path`; false
 // when it could not be written.

@@ -45,7 +45,7 @@ int TextMain(int argc, char** argv) {
   marker.name = "text-marker";
   marker.outputs = {"zirid.als"};
   marker.run = [](const std::string& outRoot) {
-    uint32_t v = kDataMarkerValue;
+    uint32_t v = DataMarkerValue;
     std::string bytes;
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 255);
     return WriteFileAtomic(outRoot + "/zirid.als", bytes);

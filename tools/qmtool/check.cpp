@@ -140,23 +140,23 @@ bool ReadSample(const std::string& path, Sample* s, std::string* reason) {
 
 Verdict CheckPicture(const std::string& path) {
   LogCapture log;
-  int image = LoadImage(path.c_str(), 0);
+  int image = LoadImage(path.c_str(), ImageTextured);
   if (image < 0) return Bad(log.Reason("not a picture the game reads"));
   int w = 0, h = 0;
   {
     media::FacadeGuard guard;
     media::ImageSize(image, &w, &h);
   }
-  FreeImage(image, 0);
+  FreeImage(image, ImageFreeQuiet);
   return {true, "picture " + std::to_string(w) + "x" + std::to_string(h)};
 }
 
 Verdict CheckSound(const std::string& path) {
   LogCapture log;
-  SetSoundLoadMode(0);  // decoded whole: every sample is read
-  int sound = LoadSound(path.c_str(), 1, -1);
+  SetSoundLoadMode(SoundLoadDecoded);  // decoded whole: every sample is read
+  int sound = LoadSound(path.c_str(), 1, SoundUnusedArgument);
   if (sound < 0) return Bad(log.Reason("not a sound the game reads"));
-  FreeSound(sound, 0);
+  FreeSound(sound, SoundFreeQuiet);
   // Its own format and length, before the conversion to the output rate.
   DataFileHandle file = DataFileOpen(path.c_str(), 0);
   if (!file) return Bad(log.Reason("cannot open"));

@@ -17,7 +17,7 @@ struct Command {
   int (*main)(int argc, char** argv);
   const char* summary;
 };
-const Command kCommands[] = {
+const Command CommandTable[] = {
     {"zq", ZqMain, "pack, list and unpack data archives"},
     {"check", CheckMain, "tell whether the game takes pictures, sounds and archives"},
     {"run", RunMain, "play the game (or one stage) headless from a key script"},
@@ -32,10 +32,10 @@ const Command kCommands[] = {
 int main(int argc, char** argv) {
   if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
     fprintf(stderr, "usage: qmtool COMMAND ...\n");
-    for (const Command& c : kCommands) fprintf(stderr, "  %-14s %s\n", c.name, c.summary);
+    for (const Command& c : CommandTable) fprintf(stderr, "  %-14s %s\n", c.name, c.summary);
     return argc < 2 ? 2 : 0;
   }
-  for (const Command& c : kCommands)
+  for (const Command& c : CommandTable)
     if (!strcmp(argv[1], c.name)) return c.main(argc - 1, argv + 1);
   fprintf(stderr, "qmtool: unknown command '%s'\n", argv[1]);
   return 2;

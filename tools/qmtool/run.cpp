@@ -105,15 +105,15 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long* ou
 
 // A key script line is short; anything longer is not one (an endless line
 // must not grow without bound).
-constexpr size_t kMaxKeyLine = 4096;
+constexpr size_t MaxKeyLine = 4096;
 
 // One line of `in` without its line feed into *line; false at the end. A
-// line longer than kMaxKeyLine sets *tooLong and stops there.
+// line longer than MaxKeyLine sets *tooLong and stops there.
 bool ReadBoundedLine(FILE* in, std::string* line, bool* tooLong) {
   line->clear();
   int c;
   while ((c = fgetc(in)) != EOF && c != '\n') {
-    if (line->size() >= kMaxKeyLine) {
+    if (line->size() >= MaxKeyLine) {
       *tooLong = true;
       return true;
     }
@@ -136,7 +136,7 @@ bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
   while (ReadBoundedLine(in, &line, &tooLong)) {
     ++number;
     if (tooLong) {
-      fprintf(stderr, "qmtool run: %s:%d: line longer than %zu bytes\n", path.c_str(), number, kMaxKeyLine);
+      fprintf(stderr, "qmtool run: %s:%d: line longer than %zu bytes\n", path.c_str(), number, MaxKeyLine);
       fclose(in);
       return false;
     }
@@ -225,8 +225,8 @@ void TraceEvent(GameEvent event, const char* detail) {
     if (event == GameEvent::Scene) PrintStats();
     return;
   }
-  static const char* const kNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
-  const char* name = kNames[static_cast<int>(event)];
+  static const char* const EventNames[] = {"scene", "stage", "exit", "item", "death", "mode", "ending", "end"};
+  const char* name = EventNames[static_cast<int>(event)];
   if (*detail)
     printf("%u %s %s\n", shellState.frameCounter, name, detail);
   else

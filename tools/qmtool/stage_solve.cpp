@@ -73,19 +73,19 @@ uint64_t DefaultBudget(bool itemSearch, int width, int height) {
   return scaled < DefaultMaxStates ? scaled : DefaultMaxStates;
 }
 
-const char kUsage[] =
+const char StageSolveUsage[] =
     "usage: qmtool stage-solve STAGE_FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS] "
     "[--score N] [--seed S] [--pattern K] [--most-items] [--min-items N] [--exit CODE] [--margin] "
     "[--in-picture] [--shortest] [--max-states N]\n";
 
 // A mistake gets the one usage line; --help adds what the answers mean.
 int Usage() {
-  fputs(kUsage, stderr);
+  fputs(StageSolveUsage, stderr);
   return 2;
 }
 
 int Help() {
-  fputs(kUsage, stdout);
+  fputs(StageSolveUsage, stdout);
   printf(
       "Answers: \"clear CODE steps N items K frames F\" and its key script (status 0); \"no clear\" and the\n"
       "furthest attempt (status 1); \"unknown: gave up after N states\" when the budget ran out first (status 3).\n"

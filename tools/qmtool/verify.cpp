@@ -34,7 +34,7 @@
 
 namespace {
 // Frames a replay may run past its last recorded change before it is stopped.
-constexpr uint32_t kEndMargin = 30000;
+constexpr uint32_t EndMargin = 30000;
 
 struct VerifySession {
   uint32_t stopAtFrame = 0;
@@ -127,7 +127,7 @@ int ReplayVerifyMain(int argc, char** argv) {
       lastChange = last.frame;
     }
     verify.stopped = false;
-    verify.stopAtFrame = shellState.frameCounter + lastChange + kEndMargin;
+    verify.stopAtFrame = shellState.frameCounter + lastChange + EndMargin;
     GameRun();
     const uint32_t replayed = GetCurrentScore();
     EndReplayPlayback();

@@ -20,6 +20,7 @@
 // image_blit.cpp (whose blend arithmetic lives in the row kernels,
 // kernels.cpp).
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <new>
 #include <string>
@@ -158,6 +159,7 @@ int MakeBlank(int width, int height, const std::string& name) {
 using namespace image;
 
 int LoadImageFromMemory(const uint8_t* data, size_t size, const char* name) {
+  assert(FacadeHeldByMe());
   const std::string fileName = name ? name : "";
   DecodedImage image;
   if (!DecodeImage(data, size, &image)) {

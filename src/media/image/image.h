@@ -15,6 +15,7 @@
 enum : int {
   ImageTextured = 0,    // LoadImage's noTexture: the usual image
   ImageFreeQuiet = 0,   // FreeImage's logFlag: no line in Log.txt
+  ImageFreeLogged = 1,  // ... a line in Log.txt naming the file
   DrawOpaque = 0,       // DrawImage's transparent flag: copy every pixel
   DrawTransparent = 1,  // ... blend by the picture's alpha (colour-keyed pixels left out)
   RectOutline = 0,      // DrawRectangle's fill flag

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media/image/image.h"
 #include "media/image/image_internal.h"
 #include "media/runtime/runtime.h"
 
@@ -42,9 +43,9 @@ struct Rect {
 
 // The drawing state of the layer.
 struct DrawState {
-  int mode = 0, param = 255;
+  int mode = BlendNone, param = AlphaFull;
   uint16_t bright[3] = {255, 255, 255};  // B, G, R
-  int filter = 0;
+  int filter = FilterNearest;
   Rect clip;
   int target = DrawTargetFront;
 };

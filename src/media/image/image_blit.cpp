@@ -46,7 +46,7 @@ uint32_t OtherModePixel(int mode, uint32_t s, uint32_t d, uint32_t a) {
   return out;
 }
 
-bool KernelMode(int mode) { return mode == 0 || mode == 1; }
+bool KernelMode(int mode) { return mode == BlendNone || mode == BlendAlpha; }
 
 // How the rows of one draw call meet the target.
 struct SpanMode {
@@ -63,7 +63,7 @@ void BlendRows(const uint32_t* src, size_t srcPitch, uint32_t* dst, size_t dstPi
   if (KernelMode(st.mode)) {
     BlendParams p;
     std::copy(st.bright, st.bright + 3, p.bright);
-    p.param = uint16_t(st.mode == 0 ? 255 : st.param);
+    p.param = uint16_t(st.mode == BlendNone ? AlphaFull : st.param);
     p.useAlpha = useAlpha;
     p.keyOnly = mode.keyOnly;
     const Kernels& k = ActiveKernels();
@@ -109,10 +109,11 @@ void Blit(Record& r, int x1, int y1, int x2, int y2, bool transparent) {
   const int cl = int(std::max<int64_t>(left, clip.left)), cr = int(std::min<int64_t>(right, clip.right));
   const int ct = int(std::max<int64_t>(top, clip.top)), cb = int(std::min<int64_t>(bottom, clip.bottom));
   if (cl >= cr || ct >= cb) return;
-  if (area.state.mode == 1 && area.state.param == 0) return;  // leaves the target unchanged
+  if (area.state.mode == BlendAlpha && area.state.param == 0) return;  // leaves the target unchanged
 
   // Bilinear sampling mixes alpha values, so a keyed picture no longer has only 0 and 255.
-  const SpanMode spanMode{transparent && !RecordOpaque(r), !r.hasAlpha && area.state.filter != 1, t.image == nullptr};
+  const SpanMode spanMode{transparent && !RecordOpaque(r), !r.hasAlpha && area.state.filter != FilterBilinear,
+                          t.image == nullptr};
   const Storage& st = *r.storage;
   const uint32_t* base = st.px.data() + size_t(r.offsetY) * size_t(st.width) + size_t(r.offsetX);
   size_t pitch = size_t(st.width);
@@ -139,7 +140,7 @@ void Blit(Record& r, int x1, int y1, int x2, int y2, bool transparent) {
   // Source position of each target column and row: the centre of the target
   // pixel mapped into the picture.
   area.rowTemp.resize(size_t(n));
-  const bool bilinear = area.state.filter == 1;
+  const bool bilinear = area.state.filter == FilterBilinear;
   std::vector<int>& col = area.colTable;
   std::vector<int>& colFrac = area.colFrac;
   col.resize(static_cast<size_t>(n));
@@ -188,7 +189,7 @@ void Blit(Record& r, int x1, int y1, int x2, int y2, bool transparent) {
 void FillRows(uint32_t* dst, size_t pitch, int n, int rows, uint32_t color) {
   const DrawState& st = area.state;
   if (KernelMode(st.mode)) {
-    ActiveKernels().fill(dst, ptrdiff_t(pitch), n, rows, color, st.mode == 0 ? 255 : st.param);
+    ActiveKernels().fill(dst, ptrdiff_t(pitch), n, rows, color, st.mode == BlendNone ? AlphaFull : st.param);
     return;
   }
   for (int y = 0; y < rows; ++y, dst += pitch)
@@ -249,7 +250,7 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t color, int fill) {
   int64_t left = std::min(x1, x2), right = std::max(x1, x2);
   int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
   if (left == right || top == bottom) return 0;
-  if (area.state.mode == 1 && area.state.param == 0) return 0;
+  if (area.state.mode == BlendAlpha && area.state.param == 0) return 0;
   color &= 0x00FFFFFFu;
   Rect clip = ClipFor(t);
   if (fill) {
@@ -292,7 +293,7 @@ int SetDrawBrightness(int r, int g, int b) {
 
 int SetDrawFilterMode(int mode) {
   FacadeGuard guard;
-  area.state.filter = mode == 1 ? 1 : 0;
+  area.state.filter = mode == FilterBilinear ? FilterBilinear : FilterNearest;
   return 0;
 }
 

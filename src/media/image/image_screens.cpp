@@ -45,22 +45,22 @@ void ImageWarmUp() {
   SelectTarget(DrawTargetBack);
   SelectTarget(DrawTargetFront);
   int surface = CreateDrawSurface(256, 256);
-  if (surface >= 0) FreeImage(surface, 0);
+  if (surface >= 0) FreeImage(surface, ImageFreeQuiet);
   int black = MakeBlank(256, 256, "");
   SelectTarget(DrawTargetBack);
-  SetBlendMode(3, 128);
-  DrawImage(0, 0, black, 0);
+  SetBlendMode(3, 128);  // one of the layer's other blend modes (image_blit.cpp)
+  DrawImage(0, 0, black, DrawOpaque);
   SelectTarget(DrawTargetFront);
-  SetBlendMode(0, 255);
-  DrawImage(0, 0, black, 0);
+  SetBlendMode(BlendNone, AlphaFull);
+  DrawImage(0, 0, black, DrawOpaque);
   int black2 = MakeBlank(256, 256, "");
-  DrawImageStretched(0, 0, float(area.screenW), float(area.screenH), black2, 0);
-  FreeImage(black, 0);
-  FreeImage(black2, 0);
+  DrawImageStretched(0, 0, float(area.screenW), float(area.screenH), black2, DrawOpaque);
+  FreeImage(black, ImageFreeQuiet);
+  FreeImage(black2, ImageFreeQuiet);
   std::fill(area.back.begin(), area.back.end(), 0u);
   std::fill(area.front.begin(), area.front.end(), 0u);
-  area.state.mode = 0;
-  area.state.param = 255;
+  area.state.mode = BlendNone;
+  area.state.param = AlphaFull;
 }
 
 const uint32_t* ImagePresentPixels(int* width, int* height, int* pitch) {

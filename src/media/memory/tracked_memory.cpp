@@ -75,10 +75,10 @@ BlockLineText BlockLine(const BlockHeader* block) {
   };
   for (uint32_t i = 0; i < shown; ++i) put(data[i] < 32 ? '.' : static_cast<char>(data[i]));
   for (const char* p = "> ["; *p; ++p) put(*p);
-  static const char kHex[] = "0123456789abcdef";
+  static const char HexDigits[] = "0123456789abcdef";
   for (uint32_t i = 0; i < shown; ++i) {
-    put(kHex[data[i] >> 4]);
-    put(kHex[data[i] & 15]);
+    put(HexDigits[data[i] >> 4]);
+    put(HexDigits[data[i] & 15]);
     put(' ');
   }
   put(']');

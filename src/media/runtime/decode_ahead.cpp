@@ -3,6 +3,7 @@
 #include "media/runtime/decode_ahead.h"
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -10,6 +11,7 @@
 #include <new>
 
 #include "media/file/file.h"
+#include "media/layer.h"
 #include "platform/platform.h"
 
 namespace media {
@@ -155,6 +157,7 @@ bool ReadWholeDataFile(const char* path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 bool DecodeFileAhead(const std::string& key, const char* path, AheadDecode decode) {
+  assert(FacadeHeldByMe());
   {
     // Already on its way (the title shown again), or nothing can run ahead
     // here: the file is not read for nothing.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "media/runtime/runtime.h"
+
 namespace media {
 namespace {
 
@@ -71,7 +73,7 @@ const uint32_t* PaintQuill() {
 
 const Icon* FindIcon(int id) {
   static const Icon icons[] = {
-      {101, IconSize, IconSize, PaintQuill()},
+      {WindowIconGame, IconSize, IconSize, PaintQuill()},
   };
   for (const Icon& icon : icons)
     if (icon.id == id) return &icon;

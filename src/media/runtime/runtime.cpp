@@ -8,6 +8,7 @@
 // keeps servicing the layer (sound refills) every 17 ms.
 #include "media/runtime/runtime.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -272,6 +273,7 @@ void WaitWhileInactive() {
 }
 
 int ProcessMessageWorker() {
+  assert(FacadeHeldByMe());
   if (rt.inProcessMessage) return 0;
   if (!rt.windowCreated) return flags.quitRequested ? -1 : 0;
   rt.inProcessMessage = true;

@@ -50,7 +50,7 @@ struct SoundState {
   bool initialised = false;
   bool deviceOpen = false;
   uint64_t lastReopenTry = 0;
-  int loadMode = 0;
+  int loadMode = SoundLoadDecoded;
   int checkCounter = 0;
   int count = 0;
   int highWater = 0;
@@ -175,7 +175,7 @@ int StartInMemory(Sound& s, int handle, int type, int fromTop) {
   v.playing = true;
   s.lastStarted = next;
   s.startedAt = plat::TicksMs();
-  if (type == 0) WaitUntilEnded(handle);
+  if (type == PlayAndWait) WaitUntilEnded(handle);
   return 0;
 }
 
@@ -193,7 +193,7 @@ int StartStream(Sound& s, int handle, int type, int fromTop) {
   Refill(s, true);
   s.streamPlaying = true;
   s.startedAt = plat::TicksMs();
-  if (type == 0) WaitUntilEnded(handle);
+  if (type == PlayAndWait) WaitUntilEnded(handle);
   return 0;
 }
 
@@ -213,10 +213,10 @@ void FreeAll() {
 
 const char* PathText(const char* path) { return path ? path : ""; }
 
-// Mode 0 decodes the whole file; mode 2 streams from a memory image of it;
-// modes 1 and 3 stream from `source` as it is.
+// SoundLoadDecoded decodes the whole file; SoundLoadMemoryCopy streams from
+// a memory image of it; modes 1 and SoundLoadStream stream from `source` as it is.
 int LoadFromSource(std::unique_ptr<Source> source, const char* path, int bufferCount, bool streamFromFile) {
-  if (st.loadMode == 0) {
+  if (st.loadMode == SoundLoadDecoded) {
     std::vector<uint8_t> bytes;
     if (!sound::ReadAll(source.get(), &bytes)) {
       LogPrintf("右記の音声ファイルのロードに失敗しました_1：%s", PathText(path));
@@ -238,7 +238,7 @@ int LoadFromSource(std::unique_ptr<Source> source, const char* path, int bufferC
     }
     return AddSound(std::move(s));
   }
-  if (streamFromFile && st.loadMode == 2) {
+  if (streamFromFile && st.loadMode == SoundLoadMemoryCopy) {
     std::vector<uint8_t> bytes;
     if (!sound::ReadAll(source.get(), &bytes)) {
       LogPrintf("右記のＷＡＶファイルのセットアップに失敗しました：%s ", PathText(path));
@@ -269,7 +269,7 @@ bool SoundStartup() {
   st.slots.clear();
   st.slots.resize(MaxSounds);
   st.count = st.highWater = 0;
-  st.loadMode = 0;
+  st.loadMode = SoundLoadDecoded;
   HandMixList(std::make_unique<std::vector<Sound*>>());
   st.deviceOpen = plat::AudioOpen(MixCallback, nullptr);
   st.initialised = st.deviceOpen;
@@ -337,7 +337,7 @@ using namespace media;
 
 int SetSoundLoadMode(int mode) {
   FacadeGuard guard;
-  if (!st.initialised || mode < 0 || mode > 3) return -1;
+  if (!st.initialised || mode < SoundLoadDecoded || mode > SoundLoadStream) return -1;
   st.loadMode = mode;
   return 0;
 }
@@ -356,7 +356,7 @@ int PrepareSound(const char* path) {
 int LoadSound(const char* path, int bufferCount, int) {
   FacadeGuard guard;
   if (!st.initialised) return -1;
-  if (st.loadMode == 0 && path) {
+  if (st.loadMode == SoundLoadDecoded && path) {
     if (AheadResult ahead = DecodeAheadTake(std::string("sound:") + path)) {
       std::unique_ptr<Sound> s;
       try {
@@ -369,7 +369,7 @@ int LoadSound(const char* path, int bufferCount, int) {
   }
   DataFileHandle file = path ? DataFileOpen(path, 0) : 0;
   if (!file) {
-    if (st.loadMode == 0)
+    if (st.loadMode == SoundLoadDecoded)
       LogPrintf("右記の音声ファイルのロードに失敗しました_1：%s", PathText(path));
     else
       LogPrintf("右記のＷＡＶファイルのロードに失敗しました：%s ", PathText(path));
@@ -389,7 +389,7 @@ int LoadSound(const char* path, int bufferCount, int) {
 int StartSound(int handle, int playType, int fromTop) {
   FacadeGuard guard;
   Sound* s = Lookup(handle);
-  if (!s || playType < 0 || playType > 3) return -1;
+  if (!s || playType < PlayAndWait || playType > PlayLoop) return -1;
   return s->isStream ? StartStream(*s, handle, playType, fromTop) : StartInMemory(*s, handle, playType, fromTop);
 }
 

@@ -9,6 +9,7 @@
 enum : int {
   SoundLoadDecoded = 0,      // SetSoundLoadMode: decode the whole file into memory (effects)
   SoundLoadStream = 3,       // ... stream it from its file while it plays (music)
+  SoundLoadMemoryCopy = 2,   // ... stream it from a copy of the file in memory
   SoundVoices = 3,           // LoadSound's bufferCount for every sound of the game
   SoundUnusedArgument = -1,  // LoadSound's third argument
   PlayAndWait = 0,           // StartSound's play type: return when it has ended
@@ -19,8 +20,7 @@ enum : int {
   SoundFreeQuiet = 0,  // FreeSound's flag
 };
 
-// 0; -1 and no change outside 0-3. Mode 1 streams as SoundLoadStream does, 2
-// streams from a copy of the file in memory.
+// 0; -1 and no change outside 0-3. Mode 1 streams as SoundLoadStream does.
 int SetSoundLoadMode(int mode);
 // Handle, or -1. The game passes SoundVoices and SoundUnusedArgument.
 int LoadSound(const char* path, int bufferCount, int unused);

@@ -71,7 +71,7 @@ InProcessLocks& Locks() {
   static InProcessLocks locks;
   return locks;
 }
-constexpr int kInProcessTokenBase = 1000000;
+constexpr int InProcessTokenBase = 1000000;
 }  // namespace
 
 int InstanceLockAcquire(const char* name) {
@@ -84,10 +84,10 @@ int InstanceLockAcquire(const char* name) {
     for (size_t i = 0; i < locks.held.size(); ++i)
       if (locks.held[i].empty()) {
         locks.held[i] = key.empty() ? std::string(1, '\x01') : key;
-        return kInProcessTokenBase + static_cast<int>(i);
+        return InProcessTokenBase + static_cast<int>(i);
       }
     locks.held.push_back(key.empty() ? std::string(1, '\x01') : key);
-    return kInProcessTokenBase + static_cast<int>(locks.held.size() - 1);
+    return InProcessTokenBase + static_cast<int>(locks.held.size() - 1);
   }
   // The lock file is named after the window title; anything that is not a
   // plain letter or digit becomes '_' so any title makes a valid file name.
@@ -112,8 +112,8 @@ void InstanceLockRelease(int token) {
   if (!posix::InstanceLockPrefix()) {
     InProcessLocks& locks = Locks();
     std::lock_guard<std::mutex> guard(locks.mutex);
-    const size_t i = static_cast<size_t>(token - kInProcessTokenBase);
-    if (token >= kInProcessTokenBase && i < locks.held.size()) locks.held[i].clear();
+    const size_t i = static_cast<size_t>(token - InProcessTokenBase);
+    if (token >= InProcessTokenBase && i < locks.held.size()) locks.held[i].clear();
     return;
   }
   flock(token, LOCK_UN);

@@ -2,7 +2,7 @@
 // of date, renders those on a few threads and writes them atomically.
 //
 // Up-to-date check: every file written carries, in its Vorbis comment header,
-// a hash of its source text and of kGeneratorVersion. Change the version
+// a hash of its source text and of GeneratorVersion. Change the version
 // whenever a change to the synthesiser or the encoder alters the output.
 #include "audio_main.h"
 
@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGeneratorVersion = "qm-audio 8";
-constexpr const char* kStampKey = "QMGEN_AUDIO";
-constexpr float kQuality = 0.45f;
+constexpr const char* GeneratorVersion = "qm-audio 8";
+constexpr const char* StampKey = "QMGEN_AUDIO";
+constexpr float Quality = 0.45f;
 
 uint64_t Fnv1a(const std::string& data, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : data) {
@@ -109,26 +109,26 @@ struct Job {
 // offset (it wastes headroom and thumps where a sound starts and stops), and
 // a loop that does not sag at its end, which would sound like an ending each
 // time round.
-constexpr double kMaxDcMean = 0.005;
-constexpr double kLoopEndSeconds = 2.0;
-constexpr double kMaxLoopEndDropDb = 3.0;
+constexpr double MaxDcMean = 0.005;
+constexpr double LoopEndSeconds = 2.0;
+constexpr double MaxLoopEndDropDb = 3.0;
 
 std::string SoundProblem(const audio::Score& score, const audio::Stereo& sound) {
     char text[160];
     const double dc = audio::DcMean(sound);
-    if (dc > kMaxDcMean) {
-        std::snprintf(text, sizeof text, "DC offset %.4f (at most %.3f)", dc, kMaxDcMean);
+    if (dc > MaxDcMean) {
+        std::snprintf(text, sizeof text, "DC offset %.4f (at most %.3f)", dc, MaxDcMean);
         return text;
     }
-    const size_t endFrames = static_cast<size_t>(kLoopEndSeconds * audio::kSampleRate);
+    const size_t endFrames = static_cast<size_t>(LoopEndSeconds * audio::SampleRate);
     if (score.loop && sound.Frames() > 2 * endFrames) {
         const double whole = audio::RmsDb(sound);
         const double end = audio::RmsDbOver(sound, sound.Frames() - endFrames, sound.Frames());
-        if (end < whole - kMaxLoopEndDropDb) {
+        if (end < whole - MaxLoopEndDropDb) {
             std::snprintf(
                 text, sizeof text,
                 "the loop's last %.0f s sit %.1f dB under the whole (at most %.0f dB): it fades like an ending",
-                kLoopEndSeconds, whole - end, kMaxLoopEndDropDb);
+                LoopEndSeconds, whole - end, MaxLoopEndDropDb);
             return text;
         }
     }
@@ -148,7 +148,7 @@ void RunJob(Job& job) {
     }
     std::string bytes, error;
     const uint32_t serial = static_cast<uint32_t>(Fnv1a(job.score.out)) & 0x7fffffffu;
-    if (!audio::EncodeOggVorbis(sound, kQuality, serial, job.stamp, bytes, error) ||
+    if (!audio::EncodeOggVorbis(sound, Quality, serial, job.stamp, bytes, error) ||
         !WriteAtomically(job.output, bytes, error)) {
         job.ok = false;
         job.message = job.source.filename().string() + ": " + error;
@@ -159,7 +159,7 @@ void RunJob(Job& job) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "%-22s %7.2f s  peak %6.1f dBFS  rms %6.1f dBFS  %s  (render %.2f s, encode %.2f s)",
-                  job.score.out.c_str(), static_cast<double>(sound.Frames()) / audio::kSampleRate, audio::PeakDb(sound),
+                  job.score.out.c_str(), static_cast<double>(sound.Frames()) / audio::SampleRate, audio::PeakDb(sound),
                   audio::RmsDb(sound), job.score.loop ? "loop" : "once", renderSeconds, encodeSeconds);
     job.message = line;
 }
@@ -231,7 +231,7 @@ int AudioMain(int argc, char** argv) {
             continue;
         }
         job.output = resDir / job.score.out;
-        job.stamp = std::string(kStampKey) + "=" + Hex(Fnv1a(text, Fnv1a(kGeneratorVersion)));
+        job.stamp = std::string(StampKey) + "=" + Hex(Fnv1a(text, Fnv1a(GeneratorVersion)));
         if (!force && HasStamp(job.output, job.stamp)) continue;
         work.push_back(std::move(job));
     }

@@ -20,7 +20,7 @@ bool EncodeOggVorbis(const Stereo& sound, float quality, uint32_t serial, const 
     bytes.clear();
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, kSampleRate, quality) != 0) {
+    if (vorbis_encode_init_vbr(&info, 2, SampleRate, quality) != 0) {
         vorbis_info_clear(&info);
         error = "the Vorbis encoder refused 44100 Hz stereo at this quality";
         return false;

@@ -11,10 +11,10 @@ namespace audio {
 namespace {
 
 // Upper bounds that keep a mistyped source from asking for hours of audio.
-constexpr double kMaxBeats = 4000.0;
-constexpr int kMaxRepeat = 64;
-constexpr size_t kMaxNotes = 200000;
-constexpr double kMaxSeconds = 600.0;
+constexpr double MaxBeats = 4000.0;
+constexpr int MaxRepeat = 64;
+constexpr size_t MaxNotes = 200000;
+constexpr double MaxSeconds = 600.0;
 
 struct Track {
     int patch = 0;
@@ -100,7 +100,7 @@ bool ParseChordSymbol(const std::string& s, int& rootClass, std::vector<int>& in
         --semi;
         ++i;
     }
-    static const std::map<std::string, std::vector<int>> kQualities = {
+    static const std::map<std::string, std::vector<int>> Qualities = {
         {"", {0, 4, 7}},
         {"m", {0, 3, 7}},
         {"7", {0, 4, 7, 10}},
@@ -121,8 +121,8 @@ bool ParseChordSymbol(const std::string& s, int& rootClass, std::vector<int>& in
         {"7sus4", {0, 5, 7, 10}},
         {"m7b5", {0, 3, 6, 10}},
     };
-    auto it = kQualities.find(s.substr(i));
-    if (it == kQualities.end()) return false;
+    auto it = Qualities.find(s.substr(i));
+    if (it == Qualities.end()) return false;
     rootClass = (semi + 12) % 12;
     intervals = it->second;
     return true;
@@ -137,11 +137,11 @@ bool IsHitRun(const std::string& s) {
 // Reads "key=value" words into a patch.
 bool ApplyPatchParam(Patch& p, const std::string& key, const std::string& value, std::string& err) {
     if (key == "wave") {
-        static const std::map<std::string, Wave> kWaves = {{"sine", Wave::Sine},   {"tri", Wave::Triangle},
-                                                           {"saw", Wave::Saw},     {"square", Wave::Square},
-                                                           {"noise", Wave::Noise}, {"fm", Wave::Fm}};
-        auto it = kWaves.find(value);
-        if (it == kWaves.end()) {
+        static const std::map<std::string, Wave> Waves = {{"sine", Wave::Sine},   {"tri", Wave::Triangle},
+                                                          {"saw", Wave::Saw},     {"square", Wave::Square},
+                                                          {"noise", Wave::Noise}, {"fm", Wave::Fm}};
+        auto it = Waves.find(value);
+        if (it == Waves.end()) {
             err = "unknown wave '" + value + "'";
             return false;
         }
@@ -149,12 +149,12 @@ bool ApplyPatchParam(Patch& p, const std::string& key, const std::string& value,
         return true;
     }
     if (key == "filter") {
-        static const std::map<std::string, FilterKind> kFilters = {{"none", FilterKind::None},
-                                                                   {"lp", FilterKind::LowPass},
-                                                                   {"bp", FilterKind::BandPass},
-                                                                   {"hp", FilterKind::HighPass}};
-        auto it = kFilters.find(value);
-        if (it == kFilters.end()) {
+        static const std::map<std::string, FilterKind> Filters = {{"none", FilterKind::None},
+                                                                  {"lp", FilterKind::LowPass},
+                                                                  {"bp", FilterKind::BandPass},
+                                                                  {"hp", FilterKind::HighPass}};
+        auto it = Filters.find(value);
+        if (it == Filters.end()) {
             err = "unknown filter '" + value + "'";
             return false;
         }
@@ -179,7 +179,7 @@ bool ApplyPatchParam(Patch& p, const std::string& key, const std::string& value,
         double Patch::*field;
         double lo, hi;
     };
-    static const Field kFields[] = {
+    static const Field FieldTable[] = {
         {"duty", &Patch::duty, 0.01, 0.99},
         {"detune", &Patch::detune, 0, 100},
         {"sub", &Patch::sub, 0, 2},
@@ -210,7 +210,7 @@ bool ApplyPatchParam(Patch& p, const std::string& key, const std::string& value,
         {"rev", &Patch::reverb, 0, 2},
         {"echo", &Patch::echo, 0, 2},
     };
-    for (const Field& f : kFields) {
+    for (const Field& f : FieldTable) {
         if (key != f.key) continue;
         double v = 0;
         if (!ParseNumber(value, v)) {
@@ -269,8 +269,8 @@ public:
             error = "no notes are played";
             return false;
         }
-        if (score_.lengthBeats * 60.0 / score_.tempo > kMaxSeconds) {
-            error = "piece longer than " + std::to_string(static_cast<int>(kMaxSeconds)) + " s";
+        if (score_.lengthBeats * 60.0 / score_.tempo > MaxSeconds) {
+            error = "piece longer than " + std::to_string(static_cast<int>(MaxSeconds)) + " s";
             return false;
         }
         return true;
@@ -358,7 +358,7 @@ private:
             for (size_t i = 2; i < w.size(); ++i) {
                 std::string k, v;
                 double n = 0;
-                if (!SplitKeyValue(w[i], k, v) || k != "beats" || !ParseNumber(v, n) || n <= 0 || n > kMaxBeats)
+                if (!SplitKeyValue(w[i], k, v) || k != "beats" || !ParseNumber(v, n) || n <= 0 || n > MaxBeats)
                     return Fail("bad pattern option '" + w[i] + "'");
                 current_->beats = n;
             }
@@ -559,7 +559,7 @@ private:
             size_t star = name.find('*');
             if (star != std::string::npos) {
                 double n = 0;
-                if (!ParseNumber(name.substr(star + 1), n) || n < 1 || n > kMaxRepeat || n != std::floor(n))
+                if (!ParseNumber(name.substr(star + 1), n) || n < 1 || n > MaxRepeat || n != std::floor(n))
                     return Fail("bad repeat in '" + w[i] + "'");
                 repeat = static_cast<int>(n);
                 name.resize(star);
@@ -584,7 +584,7 @@ private:
         if (length <= 0)
             for (const Track& t : pat.tracks) length = std::max(length, t.stepBeats * t.tokens.size());
         if (length <= 0) return Fail("empty pattern played");
-        if (score_.lengthBeats + length > kMaxBeats) return Fail("piece too long");
+        if (score_.lengthBeats + length > MaxBeats) return Fail("piece too long");
         const double base = score_.lengthBeats;
         for (const Track& t : pat.tracks) {
             size_t steps = static_cast<size_t>(std::floor(length / t.stepBeats + 1e-9));
@@ -622,7 +622,7 @@ private:
     }
 
     bool Add(double beat, double beats, double pitch, double vel, const Track& t, double transpose, bool isHit) {
-        if (score_.notes.size() >= kMaxNotes) return Fail("too many notes");
+        if (score_.notes.size() >= MaxNotes) return Fail("too many notes");
         Note n;
         n.beat = beat;
         // Music breathes with the metre: the bar's first beat strongest, then

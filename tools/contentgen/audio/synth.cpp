@@ -11,11 +11,11 @@
 namespace audio {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kSr = kSampleRate;
-constexpr int kControlEvery = 32;  // samples between pitch/filter updates
-constexpr double kSilent = 1e-3;   // voice level (-60 dBFS before mastering) at which it ends
-constexpr double kMaxVoiceSeconds = 60.0;
+constexpr double Pi = 3.14159265358979323846;
+constexpr double RateHz = SampleRate;
+constexpr int ControlEvery = 32;  // samples between pitch/filter updates
+constexpr double Silent = 1e-3;   // voice level (-60 dBFS before mastering) at which it ends
+constexpr double MaxVoiceSeconds = 60.0;
 
 struct Buses {
     std::vector<float> left, right, reverbSend, echoSend;
@@ -27,19 +27,19 @@ struct Buses {
 class SineTable {
 public:
     SineTable() {
-        for (int i = 0; i <= kSize; ++i) table_[i] = std::sin(2 * kPi * i / kSize);
+        for (int i = 0; i <= SineTableSize; ++i) table_[i] = std::sin(2 * Pi * i / SineTableSize);
     }
     double operator()(double phase) const {
-        const double x = phase * kSize;
+        const double x = phase * SineTableSize;
         int i = static_cast<int>(x);
         const double f = x - i;
-        i &= kSize - 1;
+        i &= SineTableSize - 1;
         return table_[i] + (table_[i + 1] - table_[i]) * f;
     }
 
 private:
-    static constexpr int kSize = 4096;
-    double table_[kSize + 1];
+    static constexpr int SineTableSize = 4096;
+    double table_[SineTableSize + 1];
 };
 
 const SineTable& Sine() {
@@ -86,8 +86,8 @@ struct Rng {
 struct Svf {
     double ic1 = 0, ic2 = 0, a1 = 0, a2 = 0, a3 = 0, k = 1;
     void Set(double cutoff, double q) {
-        cutoff = std::clamp(cutoff, 20.0, kSr * 0.45);
-        const double g = std::tan(kPi * cutoff / kSr);
+        cutoff = std::clamp(cutoff, 20.0, RateHz * 0.45);
+        const double g = std::tan(Pi * cutoff / RateHz);
         k = 1.0 / q;
         a1 = 1.0 / (1.0 + g * (g + k));
         a2 = g * a1;
@@ -138,22 +138,22 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
     const int64_t frames = static_cast<int64_t>(bus.left.size());
     if (start >= frames) return;
     const double gateSec = std::max(0.002, n.beats * secondsPerBeat * p.gate);
-    int64_t gateEnd = static_cast<int64_t>(gateSec * kSr);
+    int64_t gateEnd = static_cast<int64_t>(gateSec * RateHz);
     double releaseTc = p.release;
     if (cutAt >= 0 && cutAt < gateEnd) {
         gateEnd = cutAt;
         releaseTc = std::min(releaseTc, 0.006);
     }
-    const int64_t maxLen = static_cast<int64_t>(kMaxVoiceSeconds * kSr);
-    const int64_t attackLen = static_cast<int64_t>(p.attack * kSr);
-    const double decayCoef = std::exp(-1.0 / (p.decay * kSr));
-    const double releaseCoef = std::exp(-1.0 / (releaseTc * kSr));
+    const int64_t maxLen = static_cast<int64_t>(MaxVoiceSeconds * RateHz);
+    const int64_t attackLen = static_cast<int64_t>(p.attack * RateHz);
+    const double decayCoef = std::exp(-1.0 / (p.decay * RateHz));
+    const double releaseCoef = std::exp(-1.0 / (releaseTc * RateHz));
     const double amp = std::pow(10.0, p.gainDb / 20.0) * n.velocity;
-    const double panL = std::cos((p.pan + 1.0) * kPi / 4.0) * std::sqrt(2.0);
-    const double panR = std::sin((p.pan + 1.0) * kPi / 4.0) * std::sqrt(2.0);
+    const double panL = std::cos((p.pan + 1.0) * Pi / 4.0) * std::sqrt(2.0);
+    const double panR = std::sin((p.pan + 1.0) * Pi / 4.0) * std::sqrt(2.0);
     const double sweepSec = p.sweepTime > 0 ? p.sweepTime : gateSec;
     const double driveNorm = p.drive > 0 ? 1.0 / std::tanh(1.0 + p.drive) : 1.0;
-    const double hpCoef = p.highPass > 0 ? std::exp(-2.0 * kPi * p.highPass / kSr) : 0.0;
+    const double hpCoef = p.highPass > 0 ? std::exp(-2.0 * Pi * p.highPass / RateHz) : 0.0;
     const double detuneRatio = std::pow(2.0, p.detune / 2400.0);
 
     Rng rng{seed | 1u};
@@ -169,16 +169,16 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
     if (static_cast<int64_t>(mono.size()) < span) mono.resize(static_cast<size_t>(span));
     int64_t length = 0;
     for (int64_t i = 0; i < span; ++i, length = i) {
-        const double t = static_cast<double>(i) * (1.0 / kSr);
-        if (i % kControlEvery == 0) {
+        const double t = static_cast<double>(i) * (1.0 / RateHz);
+        if (i % ControlEvery == 0) {
             double semis = n.pitch + p.pitch * std::exp(-t / p.pitchTime) + p.sweep * std::min(t / sweepSec, 1.0);
             if (p.vib > 0 && t > p.vibDelay) {
                 const double ramp = std::min((t - p.vibDelay) / 0.2, 1.0);
-                semis += p.vib * ramp * std::sin(2 * kPi * p.vibRate * t);
+                semis += p.vib * ramp * std::sin(2 * Pi * p.vibRate * t);
             }
             freq = 440.0 * std::pow(2.0, (semis - 69.0) / 12.0);
-            freq = std::clamp(freq, 1.0, kSr * 0.45);
-            dt = freq / kSr;
+            freq = std::clamp(freq, 1.0, RateHz * 0.45);
+            dt = freq / RateHz;
             if (p.filter != FilterKind::None) filter.Set(p.cutoff + p.filterEnv * std::exp(-t / p.filterTime), p.q);
         }
         // Envelope: linear attack, exponential decay to sustain, exponential release.
@@ -191,11 +191,11 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
                 decayLevel *= decayCoef;
             }
             gateLevel = env;
-            if (p.sustain <= 0 && i >= attackLen && env * amp < kSilent) break;
+            if (p.sustain <= 0 && i >= attackLen && env * amp < Silent) break;
         } else {
             env = gateLevel * releaseLevel;
             releaseLevel *= releaseCoef;
-            if (env * amp < kSilent) break;
+            if (env * amp < Silent) break;
         }
 
         double x;
@@ -203,7 +203,7 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
             x = rng.Next();
         } else if (p.wave == Wave::Fm) {
             const double index = p.fmDecay > 0 ? p.fmIndex * std::exp(-t / p.fmDecay) : p.fmIndex;
-            x = Sine()(Wrap(phase1 + index * Sine()(phaseMod) / (2 * kPi)));
+            x = Sine()(Wrap(phase1 + index * Sine()(phaseMod) / (2 * Pi)));
             phaseMod = Wrap(phaseMod + dt * p.fmRatio);
         } else {
             x = Oscillator(p.wave, phase1, dt, p.duty);
@@ -250,12 +250,12 @@ void RenderVoice(const Patch& p, const Note& n, double secondsPerBeat, int64_t s
 class Reverb {
 public:
     Reverb(double size, double damp) : feedback_(0.7 + 0.28 * size), damp_(damp) {
-        static const int kCombs[4] = {1116, 1188, 1277, 1356};
-        static const int kPasses[2] = {556, 441};
+        static const int Combs[4] = {1116, 1188, 1277, 1356};
+        static const int Passes[2] = {556, 441};
         for (int side = 0; side < 2; ++side) {
             const int spread = side * 23;
-            for (int c = 0; c < 4; ++c) combs_[side][c].buf.assign(static_cast<size_t>(kCombs[c] + spread), 0.0f);
-            for (int a = 0; a < 2; ++a) passes_[side][a].buf.assign(static_cast<size_t>(kPasses[a] + spread), 0.0f);
+            for (int c = 0; c < 4; ++c) combs_[side][c].buf.assign(static_cast<size_t>(Combs[c] + spread), 0.0f);
+            for (int a = 0; a < 2; ++a) passes_[side][a].buf.assign(static_cast<size_t>(Passes[a] + spread), 0.0f);
         }
     }
     void Process(const std::vector<float>& in, std::vector<float>& left, std::vector<float>& right) {
@@ -322,7 +322,7 @@ double Db(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -200.
 
 Stereo Render(const Score& score) {
     const double spb = 60.0 / score.tempo;
-    auto frameOf = [&](double beat) { return static_cast<int64_t>(std::llround(beat * spb * kSr)); };
+    auto frameOf = [&](double beat) { return static_cast<int64_t>(std::llround(beat * spb * RateHz)); };
 
     // Where each mono patch's note is cut by the next note of that patch.
     std::vector<size_t> order(score.notes.size());
@@ -344,7 +344,7 @@ Stereo Render(const Score& score) {
     double lastEnd = 0;
     for (const Note& n : score.notes) {
         const Patch& p = score.patches[static_cast<size_t>(n.patch)];
-        const double ring = std::min(kMaxVoiceSeconds, n.beats * spb * p.gate + p.release * 8.2 + p.attack);
+        const double ring = std::min(MaxVoiceSeconds, n.beats * spb * p.gate + p.release * 8.2 + p.attack);
         lastEnd = std::max(lastEnd, n.beat * spb + ring);
     }
     bool anyReverb = false, anyEcho = false;
@@ -358,7 +358,7 @@ Stereo Render(const Score& score) {
 
     const int64_t loopFrames = frameOf(score.lengthBeats);
     const int64_t total = std::max<int64_t>(
-        1, static_cast<int64_t>(std::ceil((lastEnd + effectTail + (score.loop ? 0 : score.tail)) * kSr)));
+        1, static_cast<int64_t>(std::ceil((lastEnd + effectTail + (score.loop ? 0 : score.tail)) * RateHz)));
     Buses bus(static_cast<size_t>(std::max(total, loopFrames)));
     // In time order, so that consecutive voices work on the same stretch of
     // the buses while it is still in cache.
@@ -392,7 +392,7 @@ Stereo Render(const Score& score) {
     const float floor = peak * 0.001f;  // -60 dB under the peak
     size_t end = bus.left.size();
     while (end > 1 && std::fabs(bus.left[end - 1]) <= floor && std::fabs(bus.right[end - 1]) <= floor) --end;
-    if (score.maxSeconds > 0) end = std::min(end, static_cast<size_t>(score.maxSeconds * kSr));
+    if (score.maxSeconds > 0) end = std::min(end, static_cast<size_t>(score.maxSeconds * RateHz));
     out.samples.resize(end * 2);
     for (size_t i = 0; i < end; ++i) {
         out.samples[i * 2] = bus.left[i];
@@ -417,7 +417,7 @@ void RemoveDc(const Score& score, Stereo& sound) {
             const float mean = static_cast<float>(sum / static_cast<double>(frames));
             for (size_t i = 0; i < frames; ++i) sound.samples[i * 2 + c] -= mean;
         } else {
-            const double r = 1.0 - 2.0 * M_PI * 5.0 / kSr;
+            const double r = 1.0 - 2.0 * M_PI * 5.0 / RateHz;
             double prevIn = 0, prevOut = 0;
             for (size_t i = 0; i < frames; ++i) {
                 const double x = sound.samples[i * 2 + c];
@@ -455,7 +455,7 @@ void Master(const Score& score, Stereo& sound) {
     if (!score.loop) {
         const size_t frames = sound.Frames();
         const double fadeSeconds = score.maxSeconds > 0 ? 0.3 : 0.01;
-        const size_t fade = std::min<size_t>(frames, static_cast<size_t>(fadeSeconds * kSr));
+        const size_t fade = std::min<size_t>(frames, static_cast<size_t>(fadeSeconds * RateHz));
         for (size_t i = 0; i < fade; ++i) {
             const float g = static_cast<float>(i) / static_cast<float>(fade);  // 0 at the last frame
             const size_t at = (frames - 1 - i) * 2;

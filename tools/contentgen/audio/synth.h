@@ -9,7 +9,7 @@
 
 namespace audio {
 
-constexpr int kSampleRate = 44100;
+constexpr int SampleRate = 44100;
 
 // Interleaved stereo samples (left, right) in -1..1.
 struct Stereo {

@@ -181,7 +181,7 @@ TEST(Render, LoopIsExactlyOneLoopLongAndJoinsWithoutAJump) {
         "inst p wave=tri a=0.01 s=1 r=0.3 echo=0.5\npattern A beats=4\np/4: . . c5 -\nend\nplay A\n";
     audio::Stereo looped = audio::Render(Parse("loop\n" + body));
     audio::Stereo once = audio::Render(Parse(body));
-    const size_t loopFrames = 2 * audio::kSampleRate;  // 4 beats at 120 bpm
+    const size_t loopFrames = 2 * audio::SampleRate;  // 4 beats at 120 bpm
     ASSERT_EQ(looped.Frames(), loopFrames);
     EXPECT_GT(once.Frames(), loopFrames) << "the tail should run past the loop";
     // Each frame of the loop holds what a single pass plays at that frame and
@@ -216,10 +216,10 @@ TEST(Render, OnceEndsWhenTheSoundHasDiedAndHonoursLength) {
         "out t/t.ogg\ntempo 60\ninst p wave=sine a=0.001 d=0.05 s=0 r=0.01\n"
         "pattern A\np/4: c5\nend\nplay A\n";
     audio::Stereo free = audio::Render(Parse(body));
-    EXPECT_LT(free.Frames(), static_cast<size_t>(0.5 * audio::kSampleRate)) << "trailing silence was kept";
-    EXPECT_GT(free.Frames(), static_cast<size_t>(0.1 * audio::kSampleRate));
+    EXPECT_LT(free.Frames(), static_cast<size_t>(0.5 * audio::SampleRate)) << "trailing silence was kept";
+    EXPECT_GT(free.Frames(), static_cast<size_t>(0.1 * audio::SampleRate));
     audio::Stereo capped = audio::Render(Parse("length 0.1\n" + body));
-    EXPECT_EQ(capped.Frames(), static_cast<size_t>(0.1 * audio::kSampleRate));
+    EXPECT_EQ(capped.Frames(), static_cast<size_t>(0.1 * audio::SampleRate));
 }
 
 TEST(Master, MeetsLoudnessUnlessThatWouldPushPeaksPastTheCeiling) {
