@@ -6,6 +6,7 @@
 // does the first and third step.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,7 @@ void FacadeAcquire();
 void FacadeRelease();
 // Like FacadeAcquire, but gives up (returning false) once *stop is true; the
 // flag is re-checked at least every `recheckMs` while queued.
-bool FacadeAcquireUnless(const volatile bool* stop, int recheckMs);
+bool FacadeAcquireUnless(const std::atomic<bool>* stop, int recheckMs);
 bool FacadeHeldByMe();
 // Threads queued for the lock now (for tests and diagnostics).
 int FacadeQueuedWaiters();

@@ -187,7 +187,7 @@ TEST(FacadeLock, WaitersAreServedInArrivalOrder) {
 
 TEST(FacadeLock, AcquireUnlessGivesUpWhenAsked) {
   media::FacadeAcquire();
-  volatile bool stop = false;
+  std::atomic<bool> stop{false};
   std::atomic<int> result{-1};
   std::thread waiter([&] { result = media::FacadeAcquireUnless(&stop, 5) ? 1 : 0; });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -39,7 +39,7 @@ Lock& L() {
 
 // Queues the caller and waits to be granted. With `stop`, gives up when the
 // flag is set (checked at every wake-up and at least every recheckMs).
-bool Wait(std::unique_lock<std::mutex>& guard, const volatile bool* stop, int recheckMs) {
+bool Wait(std::unique_lock<std::mutex>& guard, const std::atomic<bool>* stop, int recheckMs) {
   Lock& l = L();
   Waiter me;
   me.id = std::this_thread::get_id();
@@ -62,7 +62,7 @@ bool Wait(std::unique_lock<std::mutex>& guard, const volatile bool* stop, int re
   }
 }
 
-bool Acquire(const volatile bool* stop, int recheckMs) {
+bool Acquire(const std::atomic<bool>* stop, int recheckMs) {
   Lock& l = L();
   std::thread::id self = std::this_thread::get_id();
   for (;;) {
@@ -93,7 +93,7 @@ int FacadeQueuedWaiters() {
   return static_cast<int>(l.queue.size());
 }
 
-bool FacadeAcquireUnless(const volatile bool* stop, int recheckMs) {
+bool FacadeAcquireUnless(const std::atomic<bool>* stop, int recheckMs) {
   return Acquire(stop, recheckMs > 0 ? recheckMs : 1);
 }
 

@@ -8,6 +8,7 @@
 // keeps servicing the layer (sound refills) every 17 ms.
 #include "media/runtime/runtime.h"
 
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +39,7 @@ struct RuntimeInternals {
   int instanceToken = -1;
   std::filesystem::path startDirectory;
   plat::Thread* pumpThread = nullptr;
-  volatile bool pumpStop = false;
+  std::atomic<bool> pumpStop{false};  // set by the main thread, read by the pump
   bool pumpEnded = false;
   bool inProcessMessage = false;
   std::string lastInitError;  // see GetLastInitError
@@ -55,8 +56,13 @@ void ApplyIcon() {
 
 void PumpThreadMain(void*) {
   for (;;) {
-    if (flags.quitRequested || rt.pumpStop) break;
+    if (rt.pumpStop) break;
     if (!FacadeAcquireUnless(&rt.pumpStop, 1000)) break;
+    // The layer's flags are read under the lock, like everything else of it.
+    if (flags.quitRequested) {
+      FacadeRelease();
+      break;
+    }
     int result = ProcessMessageWorker();
     FacadeRelease();
     if (result < 0) break;

@@ -30,7 +30,12 @@ void NotePresented();
 void X11GuardInstall();
 // The window was destroyed by someone else since it was made.
 bool X11WindowGone();
-void X11WindowMade();
+// A window was made (its X id, 0 off X11): not gone, and the id the error
+// handler matches. X11WindowRemade only follows the id, for when SDL made
+// the X window anew under the same SDL window (a renderer that needs
+// OpenGL on a window made without it).
+void X11WindowMade(unsigned long handle);
+void X11WindowRemade(unsigned long handle);
 // One raw X event, as SDL passes them on (SDL_SYSWMEVENT): the window's own
 // DestroyNotify marks it gone at once. Otherwise a window destroyed while
 // the game stands still (switched away or minimised) would only be noticed

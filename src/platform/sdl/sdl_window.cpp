@@ -235,6 +235,7 @@ bool MakeRenderer(Video& v) {
     if (v.renderer) break;
   }
   if (!v.renderer) return false;
+  sdlb::X11WindowRemade(sdlb::X11HandleOf(v.window));
   SDL_RendererInfo info;
   bool known = SDL_GetRendererInfo(v.renderer, &info) == 0;
   v.vsync = known ? ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0) : -1;
@@ -573,7 +574,7 @@ bool WindowOpen(const WindowDesc& desc) {
     }
   }
   v.owner = std::this_thread::get_id();
-  sdlb::X11WindowMade();
+  sdlb::X11WindowMade(sdlb::X11HandleOf(v.window));
   // The game reads keys, never text: without this an input method (a
   // Japanese one, say) would take the letter keys for itself.
   SDL_StopTextInput();

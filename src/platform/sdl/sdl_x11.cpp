@@ -29,16 +29,25 @@ using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using IoErrorHandler = int (*)(Display*);
 
 std::atomic<bool> windowGone{false};
+// Our window's X id, kept here because the error handler runs inside Xlib,
+// where asking SDL (or taking the window's lock) is not safe.
+std::atomic<unsigned long> ourWindow{0};
 ErrorHandler previousError = nullptr;
 
 int OnError(Display* display, XErrorEvent* error) {
-  // BadWindow or BadDrawable: the window (or its drawable) no longer exists.
-  // Once it is gone every request about it fails the same way; the game is
-  // told to close and everything else is let through to SDL's own handler.
-  if (error->error_code == BadWindow || error->error_code == BadDrawable || windowGone.load()) {
+  // BadWindow or BadDrawable about our window: it no longer exists. Once it is
+  // gone every request about it fails the same way; the game is told to
+  // close. The same error about another client's window (one that vanished
+  // while SDL looked at it) says nothing about ours and is let pass: Xlib's
+  // default handler would end the process for it. Everything else goes on to
+  // the handler that was there before.
+  const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+  const unsigned long window = ourWindow.load();
+  if (windowGone.load() || (missing && window != 0 && error->resourceid == window)) {
     windowGone.store(true);
     return 0;
   }
+  if (missing) return 0;
   return previousError ? previousError(display, error) : 0;
 }
 
@@ -78,7 +87,12 @@ void X11GuardInstall() {
 
 bool X11WindowGone() { return windowGone.load(); }
 
-void X11WindowMade() { windowGone.store(false); }
+void X11WindowMade(unsigned long handle) {
+  ourWindow.store(handle);
+  windowGone.store(false);
+}
+
+void X11WindowRemade(unsigned long handle) { ourWindow.store(handle); }
 
 unsigned long X11HandleOf(SDL_Window* window) {
   SDL_SysWMinfo info;
