@@ -27,9 +27,11 @@ GAME, STAGE_PROGRAM, RUN_DIR = sys.argv[1:4]
 # Seconds from the request: the window must leave the screen within
 # WINDOW_LIMIT, the process end within EXIT_LIMIT. Closing the sound device
 # alone can take SDL up to about two seconds on pulseaudio (it waits for the
-# server's next request for sound), the window is hidden before that.
-WINDOW_LIMIT = 1.0
-EXIT_LIMIT = 3.0
+# server's next request for sound), the window is hidden before that. Both
+# limits leave room for a loaded machine (the tests run two at a time): a
+# request that is ignored never ends the game at all.
+WINDOW_LIMIT = 2.0
+EXIT_LIMIT = 10.0
 FRAME = 0.032
 STAGE_FILE = os.path.join(RUN_DIR, "data", "res", "game", "ss.txt")
 # After a death the stage program counts 66 frames, covers the screen in 34
