@@ -1,5 +1,5 @@
 // The behaviours of the board's objects: enemies, beams, the laser column,
-// items, exits, switches, speed panels and particles.
+// items, exits, switches and speed panels (the particles' is in bursts.cpp).
 #include "board/behaviours.h"
 
 #include <cstdio>
@@ -13,12 +13,6 @@ namespace {
 bool PlayerHere(const BoardObject& o) { return stageState.playerX == o.x && stageState.playerY == o.y; }
 bool InView(const BoardObject& o) { return o.x < stageState.viewLeft + 12; }
 bool IsHole(char c) { return c == '.' || c == 'x'; }
-// First run: only mark the object started.
-bool FirstRun(BoardObject& o) {
-  if (o.started) return false;
-  o.started = 1;
-  return true;
-}
 bool Falls(const BoardObject& o) {
   BurstEnemy(o.x, o.y);
   return true;
@@ -239,13 +233,6 @@ bool StarSwitch(BoardObject& o) {
     PlayBoardSound(boardSounds.seEnemyDied);
     return true;
   }
-  return false;
-}
-
-bool Particle(BoardObject& o) {
-  if (FirstRun(o)) return false;
-  if (IsStepStart()) return true;
-  DrawParticle(o);
   return false;
 }
 

@@ -19,7 +19,14 @@ bool ExitGate(BoardObject& o);
 bool TriggerSwitch(BoardObject& o);
 bool SpeedPanel(BoardObject& o);
 bool StarSwitch(BoardObject& o);
-bool Particle(BoardObject& o);
+bool Particle(BoardObject& o);  // in bursts.cpp, beside the bursts that make them
+
+// An object's first run: marks it started and answers true, that once.
+inline bool FirstRun(BoardObject& o) {
+  if (o.started) return false;
+  o.started = 1;
+  return true;
+}
 
 // The behaviour's name ("WalkerEnemy"), for tests and tools.
 const char* BehaviourName(Behaviour behaviour);

@@ -149,24 +149,6 @@ SolveResult RunSearch(const StageSnapshot& loaded, bool relaxed, const SolveGoal
 }
 }  // namespace
 
-uint64_t solverMaxStates = 0;
-
-namespace {
-struct SolverBudget {
-  uint64_t spent = 0;
-  bool exhausted = false;
-} solverBudget;
-}  // namespace
-
-void StartSolverBudget() { solverBudget = SolverBudget(); }
-
-bool SpendSolverState() {
-  if (solverMaxStates != 0 && ++solverBudget.spent > solverMaxStates) solverBudget.exhausted = true;
-  return solverBudget.exhausted;
-}
-
-bool SolverBudgetSpent() { return solverBudget.exhausted; }
-
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
   StartSolverBudget();
   const bool drawing = boardDrawing;

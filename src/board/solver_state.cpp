@@ -1,5 +1,5 @@
-// The solver's shared tools: state keys, the sets that merge states, and the
-// relaxed world.
+// The solver's shared tools: state keys, the sets that merge states, the
+// relaxed world, and the budget of states a solve may spend.
 #include "board/solver_state.h"
 
 #include <climits>
@@ -10,6 +10,24 @@
 
 const int SolverButtonOfDir[4] = {ButtonLeft, ButtonUp, ButtonRight, ButtonDown};
 const int SolverOrder[4] = {DirRight, DirUp, DirDown, DirLeft};
+
+uint64_t solverMaxStates = 0;
+
+namespace {
+struct SolverBudget {
+  uint64_t spent = 0;
+  bool exhausted = false;
+} solverBudget;
+}  // namespace
+
+void StartSolverBudget() { solverBudget = SolverBudget(); }
+
+bool SpendSolverState() {
+  if (solverMaxStates != 0 && ++solverBudget.spent > solverMaxStates) solverBudget.exhausted = true;
+  return solverBudget.exhausted;
+}
+
+bool SolverBudgetSpent() { return solverBudget.exhausted; }
 
 bool BestMap::Improves(uint64_t key, uint32_t items, uint32_t steps) {
   bool made;
