@@ -4,11 +4,7 @@
 // which calls neither.
 #include "board/board.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "media/media.h"
-#include "shell/events.h"
 
 BoardSounds boardSounds;
 bool boardDrawing = true;

@@ -3,7 +3,6 @@
 // the runner's start.
 #include "board/behaviours.h"
 #include "board/board.h"
-#include "media/media.h"
 
 namespace {
 BoardObject MakeObject(Behaviour behaviour, int x, int y) {
