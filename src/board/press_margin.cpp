@@ -85,7 +85,7 @@ uint32_t TightestPressMargin(const SolveResult& clear, const SolveGoal& goal) {
     if (margin < tightest) tightest = margin;
   }
   RestoreStageState(loaded);
-  memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
+  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
   boardDrawing = drawing;
   return tightest;
 }

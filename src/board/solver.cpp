@@ -187,7 +187,7 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
     result.presses.clear();
   }
   RestoreStageState(loaded);
-  memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
+  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
   boardDrawing = drawing;
   return result;
 }

@@ -162,8 +162,8 @@ uint32_t ItemsInReach(int from) {
 void BoardFrameWith(int dir) { BoardFrameWithButton(dir >= 0 ? SolverButtonOfDir[dir] : -1); }
 
 void BoardFrameWithButton(int button) {
-  memset(inputState.buttonCounter, 0, sizeof inputState.buttonCounter);
-  if (button >= 0) inputState.buttonCounter[button] = 1;
+  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
+  if (button >= 0) gameInput.buttonCounter[button] = 1;
   BoardFrame();
 }
 

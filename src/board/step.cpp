@@ -50,7 +50,7 @@ void ScrollAndDrawCells() {
 void PlayerStep() {
   StageState& s = stageState;
   if (s.playerDead) return;
-  const uint8_t* pressed = inputState.buttonCounter;
+  const uint8_t* pressed = gameInput.buttonCounter;
   if (pressed[ButtonLeft] == 1) s.wantedDir = DirLeft;
   if (pressed[ButtonUp] == 1) s.wantedDir = DirUp;
   if (pressed[ButtonRight] == 1) s.wantedDir = DirRight;

@@ -32,6 +32,7 @@ void StartReplayRecording(const char* path) {
   replayState.events.forward = true;
   replayState.frame = 0;
   inputState.lastButtonMask = 0;
+  ResetGameInput();
   replayState.recording = true;
   replayState.overflowed = false;
   SeedRandom(static_cast<uint32_t>(GetCalendarSeconds()));
@@ -77,6 +78,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
 
   replayState.frame = 0;
   inputState.lastButtonMask = 0;
+  ResetGameInput();
   replayState.viewerOkReleased = false;
   replayState.playing = true;
   stageRun.gameRandomState = replayState.seed;
@@ -87,9 +89,9 @@ void EndReplayPlayback() {
   RecordListClear(&replayState.events);
   replayState.playing = false;
   shellState.replayAbortRequested = false;
-  // The counters followed the replay; what the viewer holds now (the Ok
-  // that stopped it) must not be a fresh press in the browser or the title.
-  for (uint8_t& counter : inputState.buttonCounter) counter = 2;
+  // The record followed the replay; what the viewer holds now (the Ok that
+  // stopped it) must not be a fresh press in the browser or the title.
+  ResetGameInput();
 }
 
 void ReleaseReplayState() {

@@ -81,7 +81,7 @@ void DrawMenu(const ModeSelect& s, int route) {
   DrawImage(204, static_cast<float>(214 + 40 * s.cursor), s.cursorImage, DrawTransparent);
 }
 
-bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
+bool Pressed(int button) { return gameInput.buttonCounter[button] == 1; }
 
 // Only mode 1 with no items yet; all four again once all have been used.
 void PrepareModeFlags() {

@@ -109,7 +109,7 @@ void DrawBack(const MusicRoom& m, int brightness) {
   DrawImage(0, 0, m.back, DrawTransparent);
 }
 
-bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
+bool Pressed(int button) { return gameInput.buttonCounter[button] == 1; }
 
 // 15 frames of the background from black (fadeIn) or to black.
 bool FadeBack(const MusicRoom& m, bool fadeIn) {

@@ -173,7 +173,7 @@ void CutMarker(NovelPlayer* p) {
   if (p->textSheet != -1) p->marker = CreateSubImage(512, 0, 24, 30, p->textSheet);
 }
 
-bool Pressed(int button) { return inputState.buttonCounter[button] == 1; }
+bool Pressed(int button) { return gameInput.buttonCounter[button] == 1; }
 
 void DrawPicture(float x, float y, int image, int alpha) {
   SetDrawBrightness(255, 255, 255);

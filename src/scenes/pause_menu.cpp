@@ -34,22 +34,22 @@ int RunPauseMenu(const PauseAssets& a) {
     // menu (after it closes) and by replay viewing, which stands while paused.
     // Should one be set anyway, the menu closes as if continued.
     if (FrameStep()) return PauseContinue;
-    if (inputState.buttonCounter[ButtonUp] == 1) {
+    if (menuInput.buttonCounter[ButtonUp] == 1) {
       cursor -= 1;
       PlaySystemSound(systemResources.seSelect);
     }
-    if (inputState.buttonCounter[ButtonDown] == 1) {
+    if (menuInput.buttonCounter[ButtonDown] == 1) {
       cursor += 1;
       PlaySystemSound(systemResources.seSelect);
     }
     if (cursor < 0) cursor = PauseItemCount - 1;
     if (cursor >= PauseItemCount) cursor = 0;
     DrawPauseMenu(a, cursor);
-    if (inputState.buttonCounter[ButtonOk] == 1) {
+    if (menuInput.buttonCounter[ButtonOk] == 1) {
       PlaySystemSound(systemResources.seOk);
       return cursor;
     }
-    if (inputState.buttonCounter[ButtonCancel] == 1) {
+    if (menuInput.buttonCounter[ButtonCancel] == 1) {
       PlaySystemSound(systemResources.seCancel);
       return PauseContinue;
     }

@@ -25,7 +25,7 @@ bool ShowPageUntilPressed(int image) {
   for (;;) {
     if (FrameStep()) return false;
     DrawPage(image, 255, 255);
-    if (inputState.buttonCounter[ButtonOk] == 1 || inputState.buttonCounter[ButtonCancel] == 1) {
+    if (gameInput.buttonCounter[ButtonOk] == 1 || gameInput.buttonCounter[ButtonCancel] == 1) {
       PlaySystemSound(systemResources.seOk);
       return true;
     }

@@ -18,7 +18,7 @@ void ScoreResultScene(int litLine) {
   for (;;) {
     if (FrameStep()) break;
     DrawSystemBack();
-    if (inputState.buttonCounter[ButtonOk] == 1) {
+    if (gameInput.buttonCounter[ButtonOk] == 1) {
       PlaySystemSound(systemResources.seOk);
       break;
     }

@@ -70,7 +70,7 @@ Outcome RunPrompt(const TitleAssets& a, bool* idled) {
     if (FrameStep()) return Outcome::Leave;
     DrawTitlePicture(a, 255);
     if ((shellState.frameCounter / 10) % 2 == 0) DrawAt(80, 400, a.prompt);
-    if (inputState.buttonCounter[ButtonOk] == 1) {
+    if (gameInput.buttonCounter[ButtonOk] == 1) {
       PlaySystemSound(systemResources.seOk);
       return Outcome::Done;
     }

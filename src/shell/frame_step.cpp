@@ -17,6 +17,8 @@ PacingState pacingState;
 MenuState menuState;
 TransitionState transitionState;
 InputState inputState;
+InputRecord gameInput;
+InputRecord menuInput;
 ReplayState replayState;
 
 namespace {
@@ -44,6 +46,8 @@ void ResetFrameState() {
   transitionState = TransitionState();
   const int32_t ok = inputState.padBitOk, cancel = inputState.padBitCancel;
   inputState = InputState();
+  gameInput = InputRecord();
+  menuInput = InputRecord();
   inputState.padBitOk = ok;
   inputState.padBitCancel = cancel;
 }
@@ -120,58 +124,87 @@ int PadBitOf(int button) {
 bool BitSet(int value, int bit) { return bit >= 0 && bit < 31 && (value >> bit) & 1; }
 }  // namespace
 
-void ApplyButtonMask(uint32_t mask) {
-  for (int n = 0; n < ButtonCount; ++n) {
-    if (mask & (1u << n)) {
-      if (inputState.buttonCounter[n] < 2) inputState.buttonCounter[n] += 1;
-    } else {
-      inputState.buttonCounter[n] = 0;
-    }
-  }
+InputRecord NextInputRecord(const InputRecord& previous, uint32_t mask) {
+  InputRecord next;
+  next.mask = mask & ButtonMaskAll;
+  for (int n = 0; n < ButtonCount; ++n)
+    next.buttonCounter[n] =
+        (mask & (1u << n)) ? (previous.buttonCounter[n] < 2 ? previous.buttonCounter[n] + 1 : 2) : 0;
   const uint32_t upDown = (1u << ButtonUp) | (1u << ButtonDown);
   const uint32_t leftRight = (1u << ButtonLeft) | (1u << ButtonRight);
-  if ((mask & upDown) == upDown) inputState.buttonCounter[ButtonUp] = inputState.buttonCounter[ButtonDown] = 0;
-  if ((mask & leftRight) == leftRight) inputState.buttonCounter[ButtonLeft] = inputState.buttonCounter[ButtonRight] = 0;
+  if ((mask & upDown) == upDown) next.buttonCounter[ButtonUp] = next.buttonCounter[ButtonDown] = 0;
+  if ((mask & leftRight) == leftRight) next.buttonCounter[ButtonLeft] = next.buttonCounter[ButtonRight] = 0;
+  return next;
 }
 
-void SampleInput() {
-  const bool playing = replayState.playing && !shellState.pauseMenuOpen;
+void ApplyButtonMask(uint32_t mask) { gameInput = NextInputRecord(gameInput, mask); }
+
+void ResetGameInput() {
+  gameInput = InputRecord();
+  inputState.heldOver = 0;
+  inputState.holdAtNextSample = true;
+}
+
+namespace {
+uint32_t DeviceMask() {
+  const int pad = ReadPadState(PadSourcePad1);
   uint32_t mask = 0;
-  int pad = 0;
-  if (playing) {
-    mask = NextReplayMask() & 0x3Fu;
-  } else {
-    pad = ReadPadState(PadSourcePad1);
-    for (int n = 0; n < ButtonCount; ++n)
-      if (BitSet(pad, PadBitOf(n)) || KeyDownFor(n)) mask |= 1u << n;
+  for (int n = 0; n < ButtonCount; ++n)
+    if (BitSet(pad, PadBitOf(n)) || KeyDownFor(n)) mask |= 1u << n;
+  return mask;
+}
+
+void RecordMask(uint32_t mask) {
+  // A game longer than a replay holds, or one whose events memory refuses,
+  // stops recording here: it can no longer be played back, so it is never kept.
+  if (replayState.frame >= ReplayMaxFrames) {
+    replayState.overflowed = true;
+  } else if (mask != inputState.lastButtonMask) {
+    const ReplayEvent event{replayState.frame, mask};
+    if (replayState.eventCount >= ReplayMaxEvents || !RecordListAppend(&replayState.events, &event, sizeof event)) {
+      replayState.overflowed = true;
+    } else {
+      replayState.eventCount += 1;
+      inputState.lastButtonMask = mask;
+    }
   }
-  ApplyButtonMask(mask);
+  if (!replayState.overflowed) replayState.frame += 1;
+}
+}  // namespace
+
+void SampleInput() {
+  const uint32_t devices = DeviceMask();
+  menuInput = NextInputRecord(menuInput, devices);
+  if (shellState.pauseMenuOpen) {
+    // The game stands still: its record, the replay and its frame count wait.
+    inputState.pausedLastSample = true;
+    return;
+  }
+  if (inputState.pausedLastSample) {
+    // Buttons pressed in the pause menu and still down reach the game only
+    // once released and pressed again, as in the recording.
+    inputState.pausedLastSample = false;
+    inputState.heldOver |= devices & ~gameInput.mask;
+  }
+  if (inputState.holdAtNextSample) {
+    inputState.holdAtNextSample = false;
+    inputState.heldOver = devices;
+  }
+  inputState.heldOver &= devices;
+
+  const bool playing = replayState.playing;
+  const uint32_t mask = playing ? NextReplayMask() & ReplayMaskBits : devices & ~inputState.heldOver;
+  gameInput = NextInputRecord(gameInput, mask);
   if (playing) {
     // The viewer's Ok stops the playback from its 30th frame on. It never
     // reaches the replayed game, which sees only the recorded buttons, and
     // the press that started the playback counts only once it was released.
-    const bool viewerOk = BitSet(ReadPadState(PadSourcePad1), inputState.padBitOk) || KeyDownFor(ButtonOk);
-    if (!viewerOk)
+    if (!(devices & (1u << ButtonOk)))
       replayState.viewerOkReleased = true;
     else if (replayState.viewerOkReleased && replayState.frame >= 30)
       shellState.replayAbortRequested = true;
   }
-  if (replayState.recording && !shellState.pauseMenuOpen && !replayState.overflowed) {
-    // A game longer than a replay holds, or one whose events memory refuses,
-    // stops recording here: it can no longer be played back, so it is never kept.
-    if (replayState.frame >= ReplayMaxFrames) {
-      replayState.overflowed = true;
-    } else if (mask != inputState.lastButtonMask) {
-      const ReplayEvent event{replayState.frame, mask};
-      if (replayState.eventCount >= ReplayMaxEvents || !RecordListAppend(&replayState.events, &event, sizeof event)) {
-        replayState.overflowed = true;
-      } else {
-        replayState.eventCount += 1;
-        inputState.lastButtonMask = mask;
-      }
-    }
-    if (!replayState.overflowed) replayState.frame += 1;
-  }
+  if (replayState.recording && !replayState.overflowed) RecordMask(mask);
 }
 
 uint32_t NextReplayMask() {
@@ -269,21 +302,21 @@ void DrawFpsOverlay() {
 // ---- shared helpers ----
 
 int MenuCursorStep() {
-  if (inputState.buttonCounter[ButtonUp] == 1) {
+  if (gameInput.buttonCounter[ButtonUp] == 1) {
     menuState.menuCursor -= 1;
     PlaySystemSound(systemResources.seSelect);
   }
-  if (inputState.buttonCounter[ButtonDown] == 1) {
+  if (gameInput.buttonCounter[ButtonDown] == 1) {
     menuState.menuCursor += 1;
     PlaySystemSound(systemResources.seSelect);
   }
   if (menuState.menuCursor <= -1) menuState.menuCursor = menuState.menuItemCount - 1;
   if (menuState.menuCursor >= menuState.menuItemCount) menuState.menuCursor = 0;
-  if (inputState.buttonCounter[ButtonOk] == 1) {
+  if (gameInput.buttonCounter[ButtonOk] == 1) {
     PlaySystemSound(systemResources.seOk);
     return 1;
   }
-  if (inputState.buttonCounter[ButtonCancel] == 1) {
+  if (gameInput.buttonCounter[ButtonCancel] == 1) {
     PlaySystemSound(systemResources.seCancel);
     return 2;
   }

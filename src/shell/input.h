@@ -1,24 +1,59 @@
-// The six game buttons as every scene reads them, sampled once per frame.
+// The six game buttons as the game sees them: one input record per counted
+// frame. The frame step builds it from one source (the devices, a replay, a
+// key script through the headless devices) and the scenes and the board read
+// only it; a replay records exactly the records the game consumed.
+//
+// The pause menu and the replay viewer's own controls read the devices
+// through a record of their own (menuInput), so nothing pressed while the
+// game stands still reaches the game.
 #pragma once
 
 #include <cstdint>
 
 enum ButtonId : int { ButtonDown = 0, ButtonLeft = 1, ButtonRight = 2, ButtonUp = 3, ButtonOk = 4, ButtonCancel = 5 };
 constexpr int ButtonCount = 6;
+constexpr uint32_t ButtonMaskAll = (1u << ButtonCount) - 1;
 
-struct InputState {
+// One counted frame's buttons. The edges come from the previous record only.
+struct InputRecord {
+  uint32_t mask = 0;                        // bit n: button n down (opposite directions kept)
   uint8_t buttonCounter[ButtonCount] = {};  // 0 up, 1 pressed this frame, 2 held
-  uint32_t lastButtonMask = 0;              // last mask recorded, or the mask in force while playing back
-  int32_t padBitOk = 4;                     // pad state bit of the pad button used as Ok
+  bool Pressed(int button) const { return buttonCounter[button] == 1; }
+};
+
+// The record after `previous` when `mask` is down: a button down counts 1 on
+// its first frame and 2 after; opposite directions held together count 0
+// (the mask keeps both).
+InputRecord NextInputRecord(const InputRecord& previous, uint32_t mask);
+
+// This counted frame's record, read by the scenes and the board. It stands
+// still while the pause menu is open.
+extern InputRecord gameInput;
+// The devices' record of every frame, paused or not: the pause menu's and the
+// replay viewer's own buttons.
+extern InputRecord menuInput;
+
+// The sampling's own state.
+struct InputState {
+  uint32_t lastButtonMask = 0;    // last mask recorded, or the mask in force while playing back
+  uint32_t heldOver = 0;          // buttons kept up for the game until released (held into a run or a resume)
+  bool holdAtNextSample = false;  // every button down at the next sample is held over
+  bool pausedLastSample = false;
+  int32_t padBitOk = 4;  // pad state bit of the pad button used as Ok
   int32_t padBitCancel = 5;
 };
 extern InputState inputState;
 
-// Reads the devices (or the replay) into the button counters; records the
-// mask while a replay is being recorded.
+// Reads the devices (or the replay) into this frame's records; records the
+// game's mask while a replay is being recorded.
 void SampleInput();
 // The mask of this frame from the replay being played.
 uint32_t NextReplayMask();
-// Applies one frame's button mask to the counters (opposite directions
-// cancelled in the counters only).
+// Starts the game's records from one defined state: every button up, and
+// whatever the devices hold at the next sample kept up until released. A run
+// (recorded, played back, verified or the idle demo) begins so, and so does
+// a scene reached when a playback stops.
+void ResetGameInput();
+// Applies one frame's mask to the game's record (for callers that feed the
+// game without devices: the solver's tests, the fuzzers).
 void ApplyButtonMask(uint32_t mask);

@@ -22,6 +22,8 @@
 ShellState shellState;
 SystemResources systemResources;
 InputState inputState;
+InputRecord gameInput;
+InputRecord menuInput;
 RunState runState;
 MenuState menuState;
 ReplayState replayState;
@@ -47,6 +49,8 @@ void FreeImageSlot(int* handle) {
   *handle = -1;
 }
 
+void ResetGameInput() { gameInput = InputRecord(); }
+
 void PlaySystemSound(int handle) { standin.soundsPlayed.push_back(handle); }
 
 // Presents the previous picture, then takes the next scripted button mask
@@ -60,24 +64,24 @@ bool FrameStep() {
   if (!standin.script.empty()) standin.script.pop_front();
   for (int n = 0; n < ButtonCount; ++n) {
     if (mask & (1u << n))
-      inputState.buttonCounter[n] = inputState.buttonCounter[n] < 2 ? inputState.buttonCounter[n] + 1 : 2;
+      gameInput.buttonCounter[n] = gameInput.buttonCounter[n] < 2 ? gameInput.buttonCounter[n] + 1 : 2;
     else
-      inputState.buttonCounter[n] = 0;
+      gameInput.buttonCounter[n] = 0;
   }
   shellState.frameCounter += 1;
   return false;
 }
 
 int MenuCursorStep() {
-  if (inputState.buttonCounter[ButtonUp] == 1) menuState.menuCursor -= 1;
-  if (inputState.buttonCounter[ButtonDown] == 1) menuState.menuCursor += 1;
+  if (gameInput.buttonCounter[ButtonUp] == 1) menuState.menuCursor -= 1;
+  if (gameInput.buttonCounter[ButtonDown] == 1) menuState.menuCursor += 1;
   if (menuState.menuCursor == -1) menuState.menuCursor = menuState.menuItemCount - 1;
   if (menuState.menuCursor == menuState.menuItemCount) menuState.menuCursor = 0;
-  if (inputState.buttonCounter[ButtonOk] == 1) {
+  if (gameInput.buttonCounter[ButtonOk] == 1) {
     PlaySystemSound(systemResources.seOk);
     return 1;
   }
-  if (inputState.buttonCounter[ButtonCancel] == 1) {
+  if (gameInput.buttonCounter[ButtonCancel] == 1) {
     PlaySystemSound(systemResources.seCancel);
     return 2;
   }

@@ -78,14 +78,14 @@ constexpr int UsageUp = 82, UsageDown = 81, UsageZ = 29;
 TEST_F(FrameTest, ButtonCountersPressHeldReleased) {
   headless::SetKey(UsageZ, true);
   SampleInput();
-  EXPECT_EQ(inputState.buttonCounter[ButtonOk], 1);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 1);
   SampleInput();
-  EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 2);
   SampleInput();
-  EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 2);
   headless::SetKey(UsageZ, false);
   SampleInput();
-  EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 0);
 }
 
 TEST_F(FrameTest, OppositeDirectionsCancelButAreRecorded) {
@@ -95,8 +95,8 @@ TEST_F(FrameTest, OppositeDirectionsCancelButAreRecorded) {
   headless::SetKey(UsageDown, true);
   for (int i = 0; i < 3; ++i) {
     SampleInput();
-    EXPECT_EQ(inputState.buttonCounter[ButtonUp], 0);
-    EXPECT_EQ(inputState.buttonCounter[ButtonDown], 0);
+    EXPECT_EQ(gameInput.buttonCounter[ButtonUp], 0);
+    EXPECT_EQ(gameInput.buttonCounter[ButtonDown], 0);
   }
   ASSERT_EQ(replayState.eventCount, 1u);
   ReplayEvent event;
@@ -106,9 +106,9 @@ TEST_F(FrameTest, OppositeDirectionsCancelButAreRecorded) {
   EXPECT_EQ(replayState.frame, 3u);
   // Left and right likewise, in the counters only.
   ApplyButtonMask((1u << ButtonLeft) | (1u << ButtonRight) | (1u << ButtonOk));
-  EXPECT_EQ(inputState.buttonCounter[ButtonLeft], 0);
-  EXPECT_EQ(inputState.buttonCounter[ButtonRight], 0);
-  EXPECT_EQ(inputState.buttonCounter[ButtonOk], 1);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonLeft], 0);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonRight], 0);
+  EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 1);
   RecordListClear(&replayState.events);
   replayState = ReplayState();
 }
@@ -122,10 +122,10 @@ TEST_F(FrameTest, ReturnAndKeypadEnterAreTheOkButton) {
     replayState.frame = 0;
     headless::SetKey(usage, true);
     SampleInput();
-    EXPECT_EQ(inputState.buttonCounter[ButtonOk], 1);
+    EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 1);
     headless::SetKey(usage, false);
     SampleInput();
-    EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0);
+    EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 0);
     // Recorded as the Ok button, like Z.
     ASSERT_EQ(replayState.events.count, 2);
     ReplayEvent event;
@@ -167,17 +167,25 @@ TEST_F(FrameTest, TheViewersOkStopsAPlaybackAndNeverReachesTheGame) {
       const bool down = c.firstUp < 0 || frame < c.firstUp || (c.secondDown >= 0 && frame >= c.secondDown);
       headless::SetKey(UsageZ, down);
       SampleInput();
-      EXPECT_EQ(inputState.buttonCounter[ButtonOk], 0) << "frame " << frame;
-      EXPECT_EQ(inputState.buttonCounter[ButtonLeft], frame == 5 ? 1 : frame == 6 || frame == 7 ? 2 : 0);
+      EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 0) << "frame " << frame;
+      EXPECT_EQ(gameInput.buttonCounter[ButtonLeft], frame == 5 ? 1 : frame == 6 || frame == 7 ? 2 : 0);
       if (shellState.replayAbortRequested) stoppedAt = frame;
     }
     headless::SetKey(UsageZ, false);
     EXPECT_EQ(stoppedAt, c.stopsAt);
-    // What the viewer still holds when the playback ends counts as held.
+    // What the viewer still holds when the playback ends is no press for
+    // the scene it returns to: it counts only once released and pressed again.
     headless::SetKey(UsageZ, true);
     EndReplayPlayback();
     SampleInput();
-    EXPECT_EQ(inputState.buttonCounter[ButtonOk], 2);
+    EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 0);
+    SampleInput();
+    EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 0);
+    headless::SetKey(UsageZ, false);
+    SampleInput();
+    headless::SetKey(UsageZ, true);
+    SampleInput();
+    EXPECT_EQ(gameInput.buttonCounter[ButtonOk], 1);
     headless::SetKey(UsageZ, false);
   }
 }
