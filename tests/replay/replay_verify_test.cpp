@@ -98,7 +98,7 @@ std::vector<std::vector<std::string>> GamesIn(const std::string& trace) {
       start = frame;
       continue;
     }
-    if (start < 0) continue;
+    if (start < 0 || detail == " PauseMenu") continue;
     const bool inRun = kind != "end" && (kind != "scene" || detail == " NovelScene" || detail == " ModeSelectScene" ||
                                          detail == " StaffRollScene");
     if (!inRun) {
@@ -170,6 +170,125 @@ TEST_F(ReplayVerify, AReplayStartedFromTheBrowserPlaysTheRecordedGameHoweverLong
     ASSERT_EQ(games.size(), 1u) << replayed.out;
     EXPECT_EQ(games[0], wanted);
   }
+}
+
+// The same game, but for the frames a player spent in the pause menu: the
+// same events in the same order, each at the same frame or, once the
+// recording was paused, all later by one and the same count.
+void ExpectSameGame(const std::vector<std::string>& recorded, const std::vector<std::string>& replayed) {
+  ASSERT_EQ(recorded.size(), replayed.size()) << ::testing::PrintToString(replayed);
+  long shift = 0;
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    const size_t a = recorded[i].find(' '), b = replayed[i].find(' ');
+    EXPECT_EQ(recorded[i].substr(a), replayed[i].substr(b));
+    const long late = std::stol(recorded[i].substr(0, a)) - std::stol(replayed[i].substr(0, b));
+    if (shift == 0) shift = late;
+    EXPECT_EQ(late, shift) << recorded[i] << " | " << replayed[i];
+  }
+}
+
+// Games whose buttons were still held when the game stood still: the
+// recording is the game the player saw, and it plays back so through
+// replay-verify, from the score browser and as the title's idle demo.
+TEST_F(ReplayVerify, AGamePausedOrBegunWithAButtonHeldReplaysTrueEveryWay) {
+  const size_t at = recordedTrace.find(" scene GameRun");
+  ASSERT_NE(at, std::string::npos) << recordedTrace;
+  const long run = std::stol(recordedTrace.substr(recordedTrace.rfind('\n', at) + 1));
+  // Ok tapped through the start and the opening scene, then the runner
+  // steered up and down; `held` holds keys on (frame, keys, frames held).
+  struct Hold {
+    long from;
+    const char* keys;
+    long frames;
+  };
+  auto write = [&](const std::string& path, const std::vector<Hold>& holds, long pauseFrom, long pauseTo) {
+    std::map<long, std::string> keys;
+    auto press = [&](long from, const std::string& k, long frames) {
+      for (long f = from; f < from + frames; ++f) keys[f] = keys[f].empty() ? k : keys[f] + " " + k;
+    };
+    for (long frame = 120; frame < run; frame += 12) press(frame, "Z", 2);
+    for (long frame = run + 25; frame < run + 420; frame += 12)
+      if (frame + 2 < pauseFrom || frame > pauseTo) press(frame, "Z", 2);
+    for (long k = 0; k < 24; ++k) {
+      press(run + 430 + 60 * k, "Up", 2);
+      press(run + 460 + 60 * k, "Down", 2);
+    }
+    for (const Hold& h : holds) press(h.from, h.keys, h.frames);
+    std::ofstream out(path);
+    std::string last = "none";
+    for (long f = 0; f <= keys.rbegin()->first + 1; ++f) {
+      const auto found = keys.find(f);
+      const std::string now = found == keys.end() ? "none" : found->second;
+      if (now != last) out << f << " " << now << "\n";
+      last = now;
+    }
+  };
+  const struct {
+    const char* name;
+    std::vector<Hold> holds;
+    long pauseFrom, pauseTo;  // the opening scene's taps left out around a pause
+  } Cases[] = {
+      {"Z held from the last page into the run", {{run - 4, "Z", 14}}, 0, 0},
+      {"paused in the opening scene, Z held 6 frames after the menu closed",
+       {{run + 200, "Escape", 1}, {run + 212, "Z", 7}},
+       run + 195,
+       run + 225},
+      {"paused in the stage, Z and Up held after the menu closed",
+       {{run + 700, "Escape", 2}, {run + 715, "Z", 5}, {run + 716, "Up", 8}},
+       0,
+       0},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::ScratchDir caseDir;
+    const std::string game = caseDir / "game";
+    fs::create_directories(game + "/data/sd");
+    fs::create_symlink(DataSetPath, game + "/data.zq");
+    write(caseDir / "keys.txt", c.holds, c.pauseFrom, c.pauseTo);
+    const Output played =
+        Tool("run " + game + " --keys " + (caseDir / "keys.txt") + " --frames 4000 --no-draw --trace");
+    ASSERT_EQ(played.status, 0);
+    const std::vector<std::vector<std::string>> recorded = GamesIn(played.out);
+    ASSERT_EQ(recorded.size(), 1u) << played.out;
+    const std::vector<std::string>& wanted = recorded[0];
+    const long length = std::stol(wanted.back().substr(0, wanted.back().find(' ')));
+    std::istringstream best(Lines(Tool("scores " + game).out)[0]);
+    int rank = 0;
+    unsigned score = 0;
+    best >> rank >> score;
+    ASSERT_EQ(rank, 1);
+
+    const Output verified = Tool("replay-verify " + game);
+    EXPECT_EQ(verified.out, "1 " + std::to_string(score) + " " + std::to_string(score) + " ok\n");
+
+    // From the score browser (Z held 3 frames to choose the line), and as
+    // the idle demo once the title has waited.
+    const std::string browse =
+        "120 Z\n121 none\n150 Z\n151 none\n180 Down\n181 none\n190 Z\n191 none\n230 Z\n233 none\n";
+    for (const std::string& keys : {browse, std::string("120 Z\n121 none\n")}) {
+      std::ofstream(caseDir / "watch.txt") << keys;
+      const Output watched = Tool("run " + game + " --keys " + (caseDir / "watch.txt") + " --frames " +
+                                  std::to_string(1000 + length) + " --no-draw --trace");
+      ASSERT_EQ(watched.status, 0);
+      const std::vector<std::vector<std::string>> games = GamesIn(watched.out);
+      ASSERT_GE(games.size(), 1u) << watched.out;
+      ExpectSameGame(wanted, games[0]);
+    }
+  }
+}
+
+// Random games, with buttons held into the run and across the pause menu
+// and the viewer's own presses during playback, each replay true.
+TEST(ReplayFuzz, RandomGamesReplayTrue) {
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
+  const Output fuzzed = Tool("replay-fuzz " + std::string(QM_RUN_DIR) + " --games 40 --seed 30 --quiet");
+  EXPECT_EQ(fuzzed.status, 0) << fuzzed.out;
+  std::istringstream summary(Lines(fuzzed.out).back());
+  std::string games, checkedWord;
+  unsigned total = 0, checked = 0;
+  summary >> games >> total >> checkedWord >> checked;
+  EXPECT_EQ(total, 40u) << fuzzed.out;
+  EXPECT_GE(checked, 20u) << fuzzed.out;
 }
 
 TEST_F(ReplayVerify, ADoctoredScoreOrADamagedReplayIsCaught) {
