@@ -41,6 +41,12 @@ uint64_t TicksUs();
 // virtual clock at once; a sleep of a thread made by ThreadStart waits until
 // the main thread's sleeps have carried the clock past its wake time.
 void SleepMs(uint32_t ms);
+// Sleeps until TicksUs() reads at least `deadlineUs` (returns at once when it
+// already does). An absolute deadline: the time the caller spent since it
+// chose the deadline, and the sleep's own lateness, are not added to it. The
+// headless main thread moves its clock to the deadline (rounded up to a whole
+// millisecond), like SleepMs.
+void SleepUntilUs(uint64_t deadlineUs);
 
 // ---- calendar -------------------------------------------------------------
 

@@ -450,6 +450,16 @@ int WaitMilliseconds(uint32_t ms) {
   return 0;
 }
 
+uint64_t GetMicroseconds() {
+  FacadeGuard guard;
+  return plat::TicksUs();
+}
+
+int WaitUntilMicroseconds(uint64_t deadline) {
+  plat::SleepUntilUs(deadline);
+  return 0;
+}
+
 int GetLocalDateTime(LocalDateTime* out) {
   FacadeGuard guard;
   if (!out) return -1;

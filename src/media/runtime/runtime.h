@@ -56,6 +56,12 @@ int GetLocalDateTime(LocalDateTime* out);  // 0; fills the record from the local
 // Sleeps about `ms` milliseconds without holding the layer lock (the frame
 // pacing's wait; on the headless backend it moves the virtual clock). 0.
 int WaitMilliseconds(uint32_t ms);
+// The same monotonic clock in microseconds, 64-bit (it does not wrap), and a
+// wait until it reads at least `deadline`: an absolute deadline, so the wait's
+// own lateness is not added to the next one (the frame pacing's clock and
+// wait). Like WaitMilliseconds, the wait holds no lock. 0.
+uint64_t GetMicroseconds();
+int WaitUntilMicroseconds(uint64_t deadline);
 // The calendar time in seconds since 1970-01-01 UTC (the seed of sealed files
 // and replays).
 int64_t GetCalendarSeconds();

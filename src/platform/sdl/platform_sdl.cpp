@@ -192,7 +192,7 @@ void NotePresented() {
   if (limit < 0) {
     const char* want = getenv("QM_STARTUP_TIMING");
     limit = want ? atoi(want) : 0;
-    if (limit < 0 || limit > 1000) limit = 0;
+    if (limit < 0 || limit > 1000000) limit = 0;
   }
   if (count >= limit) return;
   ++count;
@@ -306,6 +306,14 @@ void SleepMs(uint32_t ms) {
     wake.tv_nsec -= 1000000000L;
     ++wake.tv_sec;
   }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+void SleepUntilUs(uint64_t deadlineUs) {
+  timespec wake;
+  wake.tv_sec = static_cast<time_t>(deadlineUs / 1000000u);
+  wake.tv_nsec = static_cast<long>(deadlineUs % 1000000u) * 1000L;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
   }
 }

@@ -21,7 +21,8 @@ bool VideoUp();
 std::string VideoError();
 // A picture reached the window. With QM_STARTUP_TIMING=N in the environment
 // the first N are each reported on stderr with the time since the process
-// started, for measuring start-up; otherwise nothing.
+// started, for measuring start-up (and, with a large N, the frame pacing:
+// bench/frame_pacing.py); otherwise nothing.
 void NotePresented();
 
 // ---- X11 (sdl_x11.cpp) ----

@@ -506,6 +506,20 @@ void SleepMs(uint32_t ms) {
   }
 }
 
+void SleepUntilUs(uint64_t deadlineUs) {
+  Web& w = W();
+  if (!w.unpaced) {
+    const double untilMs = static_cast<double>(deadlineUs) / 1000.0 - w.clockOffsetMs;
+    if (untilMs > WebNowMs()) {
+      w.sleptSincePresent = true;
+      WebWaitUntil(untilMs);
+    }
+    return;
+  }
+  const uint64_t deadlineMs = (deadlineUs + 999) / 1000;
+  if (deadlineMs > w.clockMs) SleepMs(static_cast<uint32_t>(deadlineMs - w.clockMs));
+}
+
 int64_t CalendarSeconds() {
   const Web& w = W();
   if (w.calendarStart >= 0) return w.calendarStart + static_cast<int64_t>(plat::TicksMs() / 1000);
