@@ -165,6 +165,9 @@ bool SetUpWindow() {
 
   rt.pumpStop = false;
   rt.pumpEnded = false;
+  // The pump keeps streams refilled while the main thread is busy; silent
+  // streams have nothing to refill, and window events are the main thread's.
+  if (SoundSilent()) return true;
   rt.pumpThread = plat::ThreadStart(PumpThreadMain, nullptr, "MessagePump");
   if (!rt.pumpThread) LogWrite("ProcessMessage をひたすら呼びつづけるスレッドの立ち上げに失敗しました\n");
   return true;
