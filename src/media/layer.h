@@ -47,6 +47,7 @@ struct Settings {
   int useArchives = 1;
   int waitVSync = 0;
   int screenWidth = 640, screenHeight = 480, colorBits = 16, refreshRate = 0;
+  int exitAfterEnd = 0;  // SetExitAfterEnd
 };
 struct RuntimeFlags {
   bool initialising = false;

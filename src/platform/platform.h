@@ -24,6 +24,11 @@ namespace plat {
 bool Startup();
 // Undoes Startup. Safe to call when Startup failed or was never called.
 void Shutdown();
+// The process ends right after the coming AudioClose and Shutdown: what the
+// system takes back anyway (the sound device, whose close can take a
+// fifth of a second or more on a sound server) may be left to it instead of
+// waited for. Shutdown then need not leave the backend able to start again.
+void ExpectProcessEnd();
 
 // One line each for the log's system report: "Linux 6.1 x86_64", the CPU name.
 std::string OsDescription();

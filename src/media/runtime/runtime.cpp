@@ -176,6 +176,7 @@ bool SetUpWindow() {
 // MediaEnd's steps, shared by the fatal path.
 void EndSteps() {
   flags.ending = true;
+  if (settings.exitAfterEnd) plat::ExpectProcessEnd();
   // The player who closed the window (or chose to quit) sees it go at once:
   // the steps below keep it up to a second or more, mostly while the sound
   // server lets go of the sound device, and a window that stays looks like a
@@ -298,6 +299,7 @@ int ProcessMessageWorker() {
 
 [[noreturn]] void Fatal(const char* message) {
   if (!FacadeHeldByMe()) FacadeAcquire();
+  settings.exitAfterEnd = 1;
   LogWrite(message);
   LogWrite("\n");
   EndSteps();
@@ -414,6 +416,12 @@ const char* GetLastInitError() {
 int MediaEnd() {
   FacadeGuard guard;
   EndSteps();
+  return 0;
+}
+
+int SetExitAfterEnd(int on) {
+  FacadeGuard guard;
+  settings.exitAfterEnd = on ? 1 : 0;
   return 0;
 }
 

@@ -44,6 +44,12 @@ const char* GetLastInitError();
 int MediaEnd();        // 0; no media operation may be called afterwards
 int ProcessMessage();  // 0 go on, -1 the window was closed or a quit was asked for
 int PresentFrame();    // 0 presented, -1 no display
+// Layer service beyond the game's use: with `on`, the process ends right
+// after MediaEnd (the program's way out), so MediaEnd leaves to the system
+// what it would otherwise wait for: the sound device, whose close can take a
+// fifth of a second or more on a sound server, is let go of without waiting.
+// 0.
+int SetExitAfterEnd(int on);
 
 // DrawTargetBack, DrawTargetFront or an image handle made as a drawing surface.
 // 0, or -1 for a handle that is not a live image.

@@ -125,6 +125,8 @@ bool Startup() { return true; }
 
 void Shutdown() {}
 
+void ExpectProcessEnd() {}
+
 uint64_t TicksMs() {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);

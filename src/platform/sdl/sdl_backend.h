@@ -93,7 +93,14 @@ void AudioBeforeStart();
 bool AudioIsOurDevice(Uint32 device);
 // The open output device, 0 when none (for tests that fake device events).
 Uint32 AudioDeviceId();
-// Closes the device and quits the audio subsystem if AudioOpen started it.
+// Lets go of the device (see AudioClose) and quits the audio subsystem if
+// AudioOpen started it and no device is still being closed.
 void AudioShutdown();
+// A device is still being closed by its own thread (AudioClose): SDL's
+// audio must not be shut down meanwhile, SDL_Quit included.
+bool AudioClosing();
+// From now on AudioClose lets the device go without waiting (see
+// plat::ExpectProcessEnd).
+void AudioExpectProcessEnd();
 
 }  // namespace sdlb

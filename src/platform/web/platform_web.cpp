@@ -456,6 +456,8 @@ void Shutdown() {
   WebAudioSet(0);
 }
 
+void ExpectProcessEnd() {}
+
 std::string OsDescription() { return "Web browser"; }
 std::string CpuDescription() { return "WebAssembly"; }
 
