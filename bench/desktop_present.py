@@ -3,8 +3,8 @@
 side with a minimal SDL2 program (bench/present_anchor.cpp) in one run, under
 a private Xvfb whose screen the full-screen window covers.
 
-    bench/desktop_present.py BUILD_DIR [--seconds 30] [--rounds 3] [--startups 10]
-                             [--size 1280x1024] [--before DIR]
+    bench/desktop_present.py BUILD_DIR [--seconds 30] [--stage-seconds 8] [--rounds 3]
+                             [--startups 10] [--size 1280x1024] [--before DIR]
 
 BUILD_DIR is a release build tree (build/release): the game comes from
 its run folder (QM_RUN_DIR, build/run next to it), the anchor from
@@ -20,7 +20,10 @@ once; the medians of the rounds are printed, with the machine's load.
 
 - the game at the title (the prompt, the title menu opening and closing):
   the surface way and the accelerated way (QM_PRESENT)
-- the game in a running stage (the first one of a game, reached by keys)
+- the game in a running stage (the first one of a game, reached by keys),
+  for at most STAGE_SECONDS: steered by nobody its runner is lost about 10 s
+  after the keys that reach it, and a longer window would measure the score
+  screen
 - the anchor: the game's accelerated SDL calls, the cheapest surface present,
   and the enlargement alone in memory (no window: the floor)
 
@@ -111,11 +114,11 @@ class Bench:
     def start_anchor(self, mode, timing=False):
         return self.s.start_game(self.anchor, self.s.dir, self.env(None, timing), args=[mode])
 
-    def measure(self, proc):
+    def measure(self, proc, seconds=None):
         """Shares of one core: the process, the X server, over the same time."""
         x = self.s.x_proc.pid
         p0, x0, t0 = cpu_ticks(proc.pid), cpu_ticks(x), time.monotonic()
-        time.sleep(self.a.seconds)
+        time.sleep(seconds or self.a.seconds)
         p1, x1, t1 = cpu_ticks(proc.pid), cpu_ticks(x), time.monotonic()
         if proc.poll() is not None:
             desktop.fail("ended while measured: " + desktop.game_errors(proc))
@@ -150,7 +153,9 @@ class Bench:
         title = self.measure(game)
         title_peak = peak_kib(game.pid)
         self.to_stage(game)
-        stage = self.measure(game)
+        # Nobody steers: the runner is lost about 13 s after the stage starts,
+        # and the score screen follows. Only the stage's own time is measured.
+        stage = self.measure(game, min(self.a.seconds, self.a.stage_seconds))
         stage_peak = peak_kib(game.pid)
         # What was measured, to look at: the screen at the end of the stage's time.
         shot = self.s.screenshot("stage-%s" % (path or "auto"))
@@ -185,6 +190,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("build_dir")
     ap.add_argument("--seconds", type=float, default=30.0)
+    ap.add_argument("--stage-seconds", type=float, default=8.0,
+                    help="the longest the stage is measured: it ends about 10 s after the keys that reach it")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--startups", type=int, default=10)
     ap.add_argument("--size", default="1280x1024")
@@ -230,8 +237,8 @@ def main():
             rows = results[name]
             return statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows)
 
-        print("Xvfb %s, %d s each, median of %d rounds; shares of one core (process, X server, both)" %
-              (args.size, args.seconds, args.rounds))
+        print("Xvfb %s, %d s each (the stage %d s), median of %d rounds; shares of one core (process, X server, both)" %
+              (args.size, args.seconds, min(args.seconds, args.stage_seconds), args.rounds))
         print("machine: %d cores, %.0f %% busy over the run, load average %.1f at the start, %.1f at the end" %
               (os.cpu_count(), 100.0 * (busy1 - busy0) / max(1, total1 - total0), load0, os.getloadavg()[0]))
         print("%-34s %8s  %8s  %8s" % ("", "process", "X", "both"))

@@ -14,6 +14,10 @@
 //               nearest enlargement, the bars cleared once, only the picture's
 //               rectangle sent each frame
 //   memory      no window: the enlargement into memory alone (the floor)
+//   sound       the surface way with a sound device open, playing a quiet
+//               tone from SDL's audio thread; closing the window closes the
+//               device, the window and SDL as any SDL2 program does (the
+//               anchor of bench/desktop_close.py)
 //
 // With QM_STARTUP_TIMING=1 it reports its first picture on stderr in the
 // game's words, for the start-up figure. Ends after SECONDS (default: until
@@ -82,6 +86,16 @@ void WaitUntil(timespec* next) {
   }
 }
 
+// A quiet 440 Hz tone, 16-bit stereo.
+void SDLCALL Tone(void* user, Uint8* stream, int len) {
+  int* phase = static_cast<int*>(user);
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  for (int i = 0; i < len / 4; ++i, ++*phase) {
+    const int16_t v = static_cast<int16_t>(((*phase * 440 * 2 / 44100) & 1) ? 600 : -600);
+    out[2 * i] = out[2 * i + 1] = v;
+  }
+}
+
 bool Pump(bool* exposed) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -95,15 +109,17 @@ bool Pump(bool* exposed) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: present_anchor game-calls|surface|memory [SECONDS]\n");
+    fprintf(stderr, "usage: present_anchor game-calls|surface|memory|sound [SECONDS]\n");
     return 2;
   }
   const char* mode = argv[1];
   const double seconds = argc > 2 ? atof(argv[2]) : 0.0;
   signal(SIGTERM, [](int) { stop = 1; });
   signal(SIGINT, [](int) { stop = 1; });
-  const bool surface = strcmp(mode, "surface") == 0, calls = strcmp(mode, "game-calls") == 0;
+  const bool surfaceOnly = strcmp(mode, "surface") == 0, calls = strcmp(mode, "game-calls") == 0;
   const bool memory = strcmp(mode, "memory") == 0;
+  const bool sound = strcmp(mode, "sound") == 0;
+  const bool surface = surfaceOnly || sound;
   if (!surface && !calls && !memory) {
     fprintf(stderr, "present_anchor: unknown mode %s\n", mode);
     return 2;
@@ -120,7 +136,7 @@ int main(int argc, char** argv) {
     memoryTarget.resize(static_cast<size_t>(1280) * 960);
   } else {
     if (surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | (sound ? SDL_INIT_AUDIO : 0)) != 0) {
       fprintf(stderr, "present_anchor: %s\n", SDL_GetError());
       return 1;
     }
@@ -150,6 +166,25 @@ int main(int argc, char** argv) {
       dest.x = (w - dest.w) / 2;
       dest.y = (h - dest.h) / 2;
     }
+  }
+
+  SDL_AudioDeviceID device = 0;
+  int phase = 0;
+  if (sound) {
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 4096;
+    want.callback = Tone;
+    want.userdata = &phase;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!device) {
+      fprintf(stderr, "present_anchor: %s\n", SDL_GetError());
+      return 1;
+    }
+    SDL_PauseAudioDevice(device, 0);
   }
 
   bool exposed = memory;
@@ -190,6 +225,7 @@ int main(int argc, char** argv) {
     }
     WaitUntil(&next);
   }
+  if (device) SDL_CloseAudioDevice(device);
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);

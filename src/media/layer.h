@@ -47,6 +47,7 @@ struct Settings {
   int useArchives = 1;
   int waitVSync = 0;
   int screenWidth = 640, screenHeight = 480, colorBits = 16, refreshRate = 0;
+  int exitAfterEnd = 0;  // SetExitAfterEnd
 };
 struct RuntimeFlags {
   bool initialising = false;
@@ -85,6 +86,7 @@ void SoundShutdown();
 void SoundService();                       // ProcessMessage: refill streams
 void SoundDeviceLost();                    // the output device went away: reopen and carry on
 int SoundCount();                          // sounds loaded and not yet freed (0 while the area is down)
+bool SoundSilent();                        // SetSoundSilent is on: nobody listens
 int OpenDataFileCount();                   // data files open through DataFileOpen and not yet closed
 int OpenArchiveCount();                    // archive files the data-file area holds open
 bool ImageStartup(int width, int height);  // back and front buffers, cleared to black

@@ -24,6 +24,11 @@ namespace plat {
 bool Startup();
 // Undoes Startup. Safe to call when Startup failed or was never called.
 void Shutdown();
+// The process ends right after the coming AudioClose and Shutdown: what the
+// system takes back anyway (the sound device, whose close can take a
+// fifth of a second or more on a sound server) may be left to it instead of
+// waited for. Shutdown then need not leave the backend able to start again.
+void ExpectProcessEnd();
 
 // One line each for the log's system report: "Linux 6.1 x86_64", the CPU name.
 std::string OsDescription();
@@ -41,6 +46,12 @@ uint64_t TicksUs();
 // virtual clock at once; a sleep of a thread made by ThreadStart waits until
 // the main thread's sleeps have carried the clock past its wake time.
 void SleepMs(uint32_t ms);
+// Sleeps until TicksUs() reads at least `deadlineUs` (returns at once when it
+// already does). An absolute deadline: the time the caller spent since it
+// chose the deadline, and the sleep's own lateness, are not added to it. The
+// headless main thread moves its clock to the deadline (rounded up to a whole
+// millisecond), like SleepMs.
+void SleepUntilUs(uint64_t deadlineUs);
 
 // ---- calendar -------------------------------------------------------------
 

@@ -26,13 +26,19 @@ using PauseMenuHook = bool (*)();
 void SetPauseMenuHook(PauseMenuHook hook);
 
 // ---- pacing ----
+// Times in microseconds of the media layer's monotonic clock.
 struct PacingState {
   bool started = false;
-  uint32_t lastFrameTime = 0;
-  uint32_t secondStart = 0;
+  uint64_t lastFrameTime = 0;  // the reference the next frame's slot is counted from
+  uint64_t secondStart = 0;
   int32_t tally = 0;
-  int32_t lastCarry = 0;  // the carry of the last frame (<= 0), kept for tests
+  int64_t lastCarry = 0;  // the last reference minus that frame's release (<= 0), kept for tests
 };
+// Between two releases when the work is quick.
+constexpr uint64_t FrameGapUs = 31000;
+// The most a late frame's reference is kept behind its release: short stalls
+// are caught up, longer ones forgotten.
+constexpr uint64_t CatchUpLimitUs = 32000;
 extern PacingState pacingState;
 
 // ---- vertical menus ----

@@ -75,28 +75,28 @@ bool FrameStep() {
   return false;
 }
 
+// The frame slot counts from an absolute deadline on the monotonic clock: a
+// quick frame is released FrameGapUs after the previous frame's reference,
+// and a wait that wakes late does not push the next deadline later. A frame
+// released after its deadline (its work took longer, or the wait overslept)
+// keeps its reference at the deadline, so the next frames catch up, but at
+// most CatchUpLimitUs behind its release, so a long stall is forgotten.
 void PaceFrame() {
   PacingState& p = pacingState;
-  uint32_t now = GetMilliseconds(0);
+  uint64_t now = GetMicroseconds();
   if (!p.started) {
     p.started = true;
     p.lastFrameTime = now;
     p.secondStart = now;
     p.tally = 0;
   }
-  const int32_t r = static_cast<int32_t>(p.lastFrameTime - now) + 32;
-  int32_t carry = 0;
-  if (r >= 2) {
-    WaitMilliseconds(static_cast<uint32_t>(r - 1));
-  } else {
-    carry = r - 1;
-    if (carry < -32) carry = -32;
-  }
-  now = GetMilliseconds(0);
-  p.lastFrameTime = now + static_cast<uint32_t>(carry);
-  p.lastCarry = carry;
+  const uint64_t deadline = p.lastFrameTime + FrameGapUs;
+  if (now < deadline) WaitUntilMicroseconds(deadline);
+  now = GetMicroseconds();
+  p.lastFrameTime = now > deadline && now - deadline > CatchUpLimitUs ? now - CatchUpLimitUs : deadline;
+  p.lastCarry = static_cast<int64_t>(p.lastFrameTime - now);
   p.tally += 1;
-  if (static_cast<int32_t>(now - p.secondStart) > 1000) {
+  if (now - p.secondStart > 1000000) {
     shellState.fpsCount = p.tally;
     p.tally = 0;
     p.secondStart = now;

@@ -79,6 +79,9 @@ void Shutdown() {
   FreeFpsDigits();
   if (releaseHook) releaseHook();
   FreeSystemResources();
+  // The process ends below: the player who closed the window does not wait
+  // for the sound device to be closed.
+  SetExitAfterEnd(1);
   MediaEnd();
   EmitEvent(GameEvent::End);
   const int status = shellState.exitStatus;

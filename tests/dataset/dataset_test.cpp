@@ -21,6 +21,7 @@
 
 #include "media/file/archive_format.h"
 #include "media/media.h"
+#include "media/sound/sound_internal.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -704,6 +705,24 @@ TEST_F(DataSetThroughTheGame, SoundsDecode) {
     int h = LoadSound(e.path.c_str(), SoundVoices, SoundUnusedArgument);
     EXPECT_NE(h, -1) << e.path;
     if (h != -1) FreeSound(h, SoundFreeQuiet);
+  }
+}
+
+// A run nobody hears measures each sound from its file's headers: every
+// shipped sound tells its length there, and it is the length a full decode
+// gives, so such a run waits for a music's end on the same frame.
+TEST_F(DataSetThroughTheGame, SoundLengthsFromTheHeadersAreTheDecodedLengths) {
+  for (auto& e : EntriesOfKind("ogg")) {
+    const std::string bytes = Slurp(ResPath(e.path));
+    auto source = media::sound::MemoryViewSource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    auto decoder = media::sound::OpenDecoder(source.get());
+    ASSERT_TRUE(decoder) << e.path;
+    EXPECT_GT(decoder->Frames(), 0) << e.path << ": no length in the headers";
+    decoder.reset();
+    const int64_t length = media::sound::OutputLength(source.get());
+    std::vector<int16_t> pcm;
+    ASSERT_TRUE(media::sound::DecodeToOutput(source.get(), &pcm)) << e.path;
+    EXPECT_EQ(length, static_cast<int64_t>(pcm.size() / 2)) << e.path;
   }
 }
 

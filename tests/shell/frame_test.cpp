@@ -31,8 +31,8 @@ class FrameTest : public qmtest::MediaTest {
 
 struct Paced {
   uint32_t slept;
-  int32_t carry;
-  uint32_t reference;  // lastFrameTime relative to the release
+  int32_t carry;      // milliseconds
+  int32_t reference;  // lastFrameTime relative to the release, milliseconds
 };
 
 // A fresh pacing state, then one frame whose work took `workMs`.
@@ -43,7 +43,8 @@ Paced PaceAfter(uint32_t workMs) {
   headless::AdvanceMs(workMs);
   PaceFrame();
   const uint32_t now = GetMilliseconds(0);
-  return {now - start - workMs, pacingState.lastCarry, pacingState.lastFrameTime - now};
+  return {now - start - workMs, static_cast<int32_t>(pacingState.lastCarry / 1000),
+          static_cast<int32_t>((static_cast<int64_t>(pacingState.lastFrameTime) - int64_t(now) * 1000) / 1000)};
 }
 
 TEST_F(FrameTest, PacingTable) {
@@ -63,6 +64,40 @@ TEST_F(FrameTest, PacingTable) {
   // A quick frame is released 31 ms after the previous release.
   p = PaceAfter(5);
   EXPECT_EQ(p.slept, 26u);
+}
+
+// A wait that wakes late (a busy machine) does not push the frames later:
+// each deadline counts from the last one, so a minute of quick frames takes
+// a minute's worth of 31 ms slots and the readout stays at 100 %. Late by
+// more than a slot, the frames after catch up what they can and no more.
+TEST_F(FrameTest, PacingKeepsItsSlotsWhenTheWaitWakesLate) {
+  const struct {
+    uint32_t overshootMs;
+    uint64_t firstMs, lastMs;  // the 1000 frames' span, at least and at most
+  } cases[] = {
+      {0, 31 * 999, 31 * 999},
+      {3, 31 * 999, 31 * 999 + 3},
+      {29, 31 * 999, 31 * 999 + 29},
+      // Every wait wakes more than a slot late: what is over 32 ms is
+      // forgotten, the rest caught up by the next frame, which does not wait
+      // (where each frame counted from its waking it would take 71 ms).
+      {40, 31 * 999, 35 * 999},
+  };
+  for (const auto& c : cases) {
+    ResetFrameState();
+    shellState.fpsCount = 0;
+    headless::SetSleepOvershootMs(c.overshootMs);
+    PaceFrame();
+    const uint64_t first = GetMilliseconds(0);
+    for (int i = 0; i < 999; ++i) PaceFrame();
+    const uint64_t span = GetMilliseconds(0) - first;
+    EXPECT_GE(span, c.firstMs) << "overshoot " << c.overshootMs;
+    EXPECT_LE(span, c.lastMs) << "overshoot " << c.overshootMs;
+    if (c.overshootMs < 31) {
+      EXPECT_EQ(shellState.fpsCount, 33) << "overshoot " << c.overshootMs;
+    }
+  }
+  headless::SetSleepOvershootMs(0);
 }
 
 TEST_F(FrameTest, FrameRateCountedOverOneSecond) {

@@ -692,3 +692,98 @@ TEST_F(SoundTest, PreparedEffectsPlayAsUnpreparedOnes) {
 }
 
 }  // namespace
+
+// ---- nobody listening ----------------------------------------------------------
+
+// A sound measured instead of decoded and mixed (SetSoundSilent) starts,
+// loops and ends on the very clock step where the mixed one does: a run
+// without a listener waits for a music's end as a heard one does. Lengths
+// that do not fall on a pull's edge, resampled ones and looping ones alike.
+class SilentSoundTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    MediaEnd();
+    SetSoundSilent(0);
+  }
+
+  // The clock steps (31 ms frames, ProcessMessage after each) until the sound
+  // stops playing, at most `limit`; a looping one is stopped after `stopAt`
+  // steps, then started again once.
+  static int StepsUntilEnd(bool silent, const std::vector<uint8_t>& file, int mode, int type, int limit, int stopAt) {
+    headless::Reset(1000);
+    SetLogOutput(0);
+    ChangeWindowMode(1);
+    SetAllowMultipleInstances(1);
+    EXPECT_EQ(SetSoundSilent(silent ? 1 : 0), 0);
+    EXPECT_EQ(MediaInit(), 0);
+    EXPECT_EQ(SetSoundSilent(silent ? 0 : 1), -1) << "only while the sound area is down";
+    EXPECT_EQ(SetSoundLoadMode(mode), 0);
+    const int h = media::LoadSoundFromMemory(file.data(), file.size(), 3);
+    EXPECT_GE(h, 0);
+    headless::AdvanceMs(7);  // starts off a pull's edge
+    EXPECT_EQ(StartSound(h, type, PlayFromStart), 0);
+    int steps = 0;
+    for (int round = 0; round < 2; ++round) {
+      while (IsSoundPlaying(h) == 1 && steps < limit) {
+        if (steps == stopAt) StopSound(h);
+        headless::AdvanceMs(31);
+        ProcessMessage();
+        ++steps;
+      }
+      if (round == 0) StartSound(h, PlayBackground, PlayFromStart);
+    }
+    MediaEnd();
+    return steps;
+  }
+};
+
+TEST_F(SilentSoundTest, EndsOnTheSameStepAsTheMixedSound) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int mode, type, stopAt;
+  };
+  const Case cases[] = {
+      {"wave effect", PcmWave(Counter(Frames(500) + 17), 2, Rate), SoundLoadDecoded, PlayBackground, -1},
+      {"resampled wave effect", PcmWave(Counter(11025 * 3 / 4 + 5, 20000), 1, 22050), SoundLoadDecoded, PlayBackground,
+       -1},
+      {"ogg effect", EncodeOgg(soundtest::Sine(Frames(700) + 3, 2, Rate, 440, 0.3), 2, Rate), SoundLoadDecoded,
+       PlayBackground, -1},
+      {"resampled ogg stream", EncodeOgg(soundtest::Sine(32000 * 2 + 123, 1, 32000, 330, 0.3), 1, 32000),
+       SoundLoadStream, PlayBackground, -1},
+      {"ogg stream from memory", EncodeOgg(soundtest::Sine(Frames(1300), 2, Rate, 550, 0.3), 2, Rate),
+       SoundLoadMemoryCopy, PlayBackground, -1},
+      {"looping effect", PcmWave(Counter(Frames(90) + 1), 2, Rate), SoundLoadDecoded, PlayLoop, 40},
+      {"looping stream", EncodeOgg(soundtest::Sine(Frames(400), 2, Rate, 660, 0.3), 2, Rate), SoundLoadStream, PlayLoop,
+       70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.file.empty());
+    const int mixed = StepsUntilEnd(false, c.file, c.mode, c.type, 1000, c.stopAt);
+    const int silent = StepsUntilEnd(true, c.file, c.mode, c.type, 1000, c.stopAt);
+    EXPECT_GT(mixed, 3);
+    EXPECT_LT(mixed, 1000);
+    EXPECT_EQ(silent, mixed);
+  }
+}
+
+// The length read from the headers is the length a full decode gives.
+TEST(SoundLength, HeadersAgreeWithAFullDecode) {
+  const std::vector<uint8_t> files[] = {
+      PcmWave(Counter(12345), 2, Rate),
+      PcmWave(Counter(12345), 1, 22050),
+      PcmWave(Counter(999), 2, 48000),
+      EncodeOgg(soundtest::Sine(54321, 2, Rate, 440, 0.3), 2, Rate),
+      EncodeOgg(soundtest::Sine(32000 + 7, 1, 32000, 440, 0.3), 1, 32000),
+      EncodeOgg(soundtest::Sine(22050 * 3 + 1, 2, 22050, 440, 0.3), 2, 22050),
+  };
+  for (const auto& file : files) {
+    auto source = media::sound::MemoryViewSource(file.data(), file.size());
+    ASSERT_GT(media::sound::OpenDecoder(source.get())->Frames(), 0);
+    const int64_t length = media::sound::OutputLength(source.get());
+    std::vector<int16_t> pcm;
+    ASSERT_TRUE(media::sound::DecodeToOutput(source.get(), &pcm));
+    EXPECT_EQ(length, static_cast<int64_t>(pcm.size() / 2));
+  }
+}

@@ -114,22 +114,27 @@ TEST(FullGame, FewerThanFiftyItemsEndWithTheKeyPicture) {
   EXPECT_LT(score, 50);
 }
 
-// Drawing decides nothing: the drawn game gives the same trace, staff roll
-// (which waits for its music) included.
-TEST(FullGame, TheTraceIsTheSameWithAndWithoutDrawing) {
+// Drawing and mixing decide nothing: the drawn and mixed game, the mixed
+// one not drawn, and the one neither drawn nor mixed (its sounds measured
+// from their files) give the same trace, staff roll (which waits for its
+// music) included.
+TEST(FullGame, TheTraceIsTheSameWithAndWithoutDrawingAndMixing) {
   if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built";
   const std::string keys = KeyScriptDir + "ending_key.txt";
-  std::string traces[2];
-  for (int drawn = 0; drawn < 2; ++drawn) {
+  const char* ways[] = {"", " --no-draw --mix", " --no-draw"};
+  std::string traces[3];
+  for (int way = 0; way < 3; ++way) {
     qmtest::ScratchDir dir;
     fs::create_directories(dir / "game/data/sd");
     fs::create_symlink(DataSetPath, dir / "game/data.zq");
-    traces[drawn] = Tool("run " + (dir / "game") + " --keys " + keys + " --trace --frames " +
-                         std::to_string(LastKeyFrame(keys) + 60) + (drawn ? "" : " --no-draw"))
-                        .out;
+    traces[way] = Tool("run " + (dir / "game") + " --keys " + keys + " --trace --frames " +
+                       std::to_string(LastKeyFrame(keys) + 60) + ways[way])
+                      .out;
   }
   EXPECT_NE(traces[0].find(" ending "), std::string::npos);
-  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_NE(traces[0].find(" scene StaffRollScene"), std::string::npos);
+  EXPECT_EQ(traces[0], traces[1]) << "mixed, drawn and not";
+  EXPECT_EQ(traces[0], traces[2]) << "drawn and mixed, and neither";
 }
 
 TEST(FullGame, FiftyItemsOrMoreEndWithTheQooPicture) {

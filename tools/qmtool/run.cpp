@@ -1,7 +1,7 @@
 // qmtool run: plays the real program (GameMain) on the headless backend in a
 // game folder, with keys from a script, and reports what happens.
 //
-//   qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw] [--stats]
+//   qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw [--mix]] [--stats]
 //   qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]
 //              [--score N] [--seed S] [--pattern K] [other options as above]
 //
@@ -19,8 +19,10 @@
 // frame is sampled (as the window system's close button does); '#' starts a comment. --trace prints one line per event:
 // "FRAME scene NAME", "FRAME stage PATH", "FRAME exit CODE", "FRAME item SCORE", "FRAME death", "FRAME mode M", "FRAME
 // ending PATH", "FRAME end". --shot FRAME writes the picture drawn on that frame. --no-draw switches rasterising and
-// the board's drawing off and changes nothing else: the sound is still mixed
-// (the staff roll waits for its music), so the trace is the same. --stats prints what the media layer holds, one line
+// the board's drawing off, and the sound's mixing and decoding (sounds are
+// measured from their files' headers and end on the same frames: the staff
+// roll waits for its music alike), so the trace is the same; --mix mixes the
+// sound all the same. --stats prints what the media layer holds, one line
 // "FRAME stats blocks B images I sounds S files F fds D archives A music M"
 // when each scene starts (before it loads anything) and once more when the
 // frame limit ends the run: tracked-memory blocks, image, sound and open
@@ -80,7 +82,9 @@ struct RunOptions {
   bool trace = false;
   bool stats = false;
   bool draw = true;
-  std::string stage;  // --stage: the one stage to play
+  bool mixGiven = false;  // --mix
+  bool mix = true;        // a run that draws mixes its sound, and one given --mix
+  std::string stage;      // --stage: the one stage to play
   RunFlags flags;
   bool gameFlag = false;
   bool runFlagGiven = false;
@@ -237,11 +241,11 @@ void TraceEvent(GameEvent event, const char* detail) {
 int Usage() {
   fprintf(
       stderr,
-      "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw] "
+      "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw [--mix]] "
       "[--stats]\n"
       "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
       "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
-      "                  [--trace] [--no-draw] [--stats]\n");
+      "                  [--trace] [--no-draw [--mix]] [--stats]\n");
   return 2;
 }
 
@@ -258,7 +262,7 @@ std::string Absolute(const std::string& path) { return AbsolutePath(path); }
 [[noreturn]] void RunOneStage(const RunOptions& o) {
   const std::string stage = Absolute(o.stage);
   if (!CheckRegularInput("qmtool run", "stage file", o.stage)) exit(2);
-  if (!StartInGameFolder(o.gameDir, o.draw, "qmtool run")) exit(2);
+  if (!StartInGameFolder(o.gameDir, o.draw, o.mix, "qmtool run")) exit(2);
   SetExitHook(EndRun);
   headless::SetFrameCapture(!o.shots.empty());
   SetFrameHook(ApplyScriptedFrame);
@@ -296,6 +300,8 @@ int RunMain(int argc, char** argv) {
       o.stats = true;
     } else if (arg == "--no-draw") {
       o.draw = false;
+    } else if (arg == "--mix") {
+      o.mixGiven = true;
     } else if (arg == "--stage" && hasValue) {
       o.stage = argv[++i];
     } else if (const int flag = ParseRunFlag(argc, argv, &i, AllRunFlags, &o.flags, "qmtool run")) {
@@ -308,6 +314,7 @@ int RunMain(int argc, char** argv) {
       return Usage();
     }
   }
+  o.mix = o.draw || o.mixGiven;
   if (!o.stage.empty()) {
     if (o.gameFlag && !o.gameDir.empty()) return Usage();
     if (o.gameFlag) o.gameDir = o.flags.gameDir;
@@ -328,9 +335,10 @@ int RunMain(int argc, char** argv) {
   headless::SetFrameCapture(!o.shots.empty());
   SetRasterizing(o.draw ? 1 : 0);
   // A run that draws nothing skips the board's draw calls, which decide
-  // nothing. The sound is mixed all the same: the staff roll's wait for its
-  // music depends on it.
+  // nothing, and its sound is measured instead of mixed: every sound still
+  // ends on its frame (the staff roll waits for its music).
   if (!o.draw) boardDrawing = false;
+  SetSoundSilent(o.mix ? 0 : 1);
   SetFrameHook(ApplyScriptedFrame);
   SetExitHook(EndRun);
   if (o.trace || o.stats) {

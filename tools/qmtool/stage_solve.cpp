@@ -157,7 +157,7 @@ int StageSolveMain(int argc, char** argv) {
   if (stage.empty() || (shortest && mostItems)) return Usage();
   const std::string path = AbsolutePath(stage);
   if (!CheckRegularInput("qmtool stage-solve", "stage file", stage)) return 2;
-  if (!StartInGameFolder(flags.gameDir, false, "qmtool stage-solve")) return 2;
+  if (!StartInGameFolder(flags.gameDir, false, false, "qmtool stage-solve")) return 2;
   ApplyRunFlags(flags);
   if (!LoadStage(path.c_str())) {  // the loader said why
     MediaEnd();

@@ -34,7 +34,7 @@ std::string AbsolutePath(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-bool StartInGameFolder(const std::string& gameDir, bool draw, const char* tool) {
+bool StartInGameFolder(const std::string& gameDir, bool draw, bool mix, const char* tool) {
   if (chdir(gameDir.c_str()) != 0) {
     fprintf(stderr, "%s: cannot enter the game folder %s\n", tool, gameDir.c_str());
     return false;
@@ -50,6 +50,9 @@ bool StartInGameFolder(const std::string& gameDir, bool draw, const char* tool) 
   const ExitHook previous = GetExitHook();
   SetExitHook(StartupFailed);
   shellState.allowOtherInstances = true;
+  // Nobody hears a tool's run: sounds are measured, not decoded or mixed,
+  // and end on the same frames.
+  SetSoundSilent(mix ? 0 : 1);
   Startup(1.0f);
   SetExitHook(previous);
   SetRasterizing(draw ? 1 : 0);

@@ -9,5 +9,6 @@ std::string AbsolutePath(const std::string& path);
 // Enters the game folder and starts the headless program there (media layer,
 // system resources, then the run's tables, pictures and sounds). False (one
 // line on standard error, prefixed by `tool`) when the folder or its data set
-// is missing or the program cannot start.
-bool StartInGameFolder(const std::string& gameDir, bool draw, const char* tool);
+// is missing or the program cannot start. Without `mix` nobody hears the
+// sound: it is measured, not decoded or mixed (SetSoundSilent).
+bool StartInGameFolder(const std::string& gameDir, bool draw, bool mix, const char* tool);

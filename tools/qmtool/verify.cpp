@@ -98,8 +98,10 @@ int ReplayVerifyMain(int argc, char** argv) {
   }
   headless::Reset(0);
   headless::SetFrameCapture(false);
-  // Sound decides nothing and nobody hears it here.
-  headless::SetAudioAvailable(false);
+  // Nobody hears it here: sounds are measured, not decoded or mixed, and
+  // end on the frames the recorded game heard them end (the staff roll
+  // waits for its music as it did).
+  SetSoundSilent(1);
   if (!draw) boardDrawing = false;
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);

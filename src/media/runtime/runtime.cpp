@@ -165,6 +165,9 @@ bool SetUpWindow() {
 
   rt.pumpStop = false;
   rt.pumpEnded = false;
+  // The pump keeps streams refilled while the main thread is busy; silent
+  // streams have nothing to refill, and window events are the main thread's.
+  if (SoundSilent()) return true;
   rt.pumpThread = plat::ThreadStart(PumpThreadMain, nullptr, "MessagePump");
   if (!rt.pumpThread) LogWrite("ProcessMessage をひたすら呼びつづけるスレッドの立ち上げに失敗しました\n");
   return true;
@@ -173,6 +176,7 @@ bool SetUpWindow() {
 // MediaEnd's steps, shared by the fatal path.
 void EndSteps() {
   flags.ending = true;
+  if (settings.exitAfterEnd) plat::ExpectProcessEnd();
   // The player who closed the window (or chose to quit) sees it go at once:
   // the steps below keep it up to a second or more, mostly while the sound
   // server lets go of the sound device, and a window that stays looks like a
@@ -295,6 +299,7 @@ int ProcessMessageWorker() {
 
 [[noreturn]] void Fatal(const char* message) {
   if (!FacadeHeldByMe()) FacadeAcquire();
+  settings.exitAfterEnd = 1;
   LogWrite(message);
   LogWrite("\n");
   EndSteps();
@@ -414,6 +419,12 @@ int MediaEnd() {
   return 0;
 }
 
+int SetExitAfterEnd(int on) {
+  FacadeGuard guard;
+  settings.exitAfterEnd = on ? 1 : 0;
+  return 0;
+}
+
 int ProcessMessage() {
   FacadeGuard guard;
   return ProcessMessageWorker();
@@ -447,6 +458,16 @@ uint32_t GetMilliseconds(int) {
 
 int WaitMilliseconds(uint32_t ms) {
   plat::SleepMs(ms);
+  return 0;
+}
+
+uint64_t GetMicroseconds() {
+  FacadeGuard guard;
+  return plat::TicksUs();
+}
+
+int WaitUntilMicroseconds(uint64_t deadline) {
+  plat::SleepUntilUs(deadline);
   return 0;
 }
 

@@ -44,6 +44,12 @@ const char* GetLastInitError();
 int MediaEnd();        // 0; no media operation may be called afterwards
 int ProcessMessage();  // 0 go on, -1 the window was closed or a quit was asked for
 int PresentFrame();    // 0 presented, -1 no display
+// Layer service beyond the game's use: with `on`, the process ends right
+// after MediaEnd (the program's way out), so MediaEnd leaves to the system
+// what it would otherwise wait for: the sound device, whose close can take a
+// fifth of a second or more on a sound server, is let go of without waiting.
+// 0.
+int SetExitAfterEnd(int on);
 
 // DrawTargetBack, DrawTargetFront or an image handle made as a drawing surface.
 // 0, or -1 for a handle that is not a live image.
@@ -56,6 +62,12 @@ int GetLocalDateTime(LocalDateTime* out);  // 0; fills the record from the local
 // Sleeps about `ms` milliseconds without holding the layer lock (the frame
 // pacing's wait; on the headless backend it moves the virtual clock). 0.
 int WaitMilliseconds(uint32_t ms);
+// The same monotonic clock in microseconds, 64-bit (it does not wrap), and a
+// wait until it reads at least `deadline`: an absolute deadline, so the wait's
+// own lateness is not added to the next one (the frame pacing's clock and
+// wait). Like WaitMilliseconds, the wait holds no lock. 0.
+uint64_t GetMicroseconds();
+int WaitUntilMicroseconds(uint64_t deadline);
 // The calendar time in seconds since 1970-01-01 UTC (the seed of sealed files
 // and replays).
 int64_t GetCalendarSeconds();

@@ -58,6 +58,8 @@ struct SoundState {
   // Every sound loaded, in load order: the list the mixer was last handed.
   std::unique_ptr<std::vector<Sound*>> mixList = std::make_unique<std::vector<Sound*>>();
   std::vector<Sound*> refills;  // SoundService's list of the streams playing
+  // Nobody listens (SetSoundSilent): sounds are measured, never decoded.
+  bool silent = false;
 };
 // Never destroyed, like the file layer's state that its streams read: a
 // program may end without MediaEnd.
@@ -179,8 +181,27 @@ int StartInMemory(Sound& s, int handle, int type, int fromTop) {
   return 0;
 }
 
+// A silent stream starts where a heard one would: from the top, or where it
+// stopped; one that ended starts from the top when its loop bit changed.
+void StartSilentStream(Sound& s, int type, int fromTop) {
+  const bool loopChanged = ((type & 2) != 0) != ((s.lastType & 2) != 0);
+  if (fromTop || (s.playPos >= s.silentFrames && loopChanged)) s.playPos = 0;
+  s.lastType = type;
+  s.loop = (type & 2) != 0;
+  s.endPos = s.loop ? NoEnd : s.silentFrames;
+}
+
 int StartStream(Sound& s, int handle, int type, int fromTop) {
   if (!fromTop && StreamPlaying(s)) return 0;
+  if (!s.decoder) {
+    s.streamPlaying = false;
+    sound::WaitForPull();
+    StartSilentStream(s, type, fromTop);
+    s.streamPlaying = true;
+    s.startedAt = plat::TicksMs();
+    if (type == PlayAndWait) WaitUntilEnded(handle);
+    return 0;
+  }
   // Stopped, and no pull still at it: its cursors are the layer side's.
   s.streamPlaying = false;
   sound::WaitForPull();
@@ -213,9 +234,39 @@ void FreeAll() {
 
 const char* PathText(const char* path) { return path ? path : ""; }
 
+// A sound nobody hears: its length, and for a stream its source, kept open
+// as a heard stream's is.
+int LoadSilent(std::unique_ptr<Source> source, const char* path, int bufferCount) {
+  int64_t frames = -1;
+  try {
+    frames = sound::OutputLength(source.get());
+  } catch (const std::bad_alloc&) {
+    frames = -1;
+  }
+  if (frames <= 0) {
+    LogWrite("音声ファイルのＰＣＭへの変換に失敗しました\n");
+    LogPrintf(st.loadMode == SoundLoadDecoded ? "右記の音声ファイルのロードに失敗しました_2：%s"
+                                              : "右記のＷＡＶファイルのセットアップに失敗しました：%s ",
+              PathText(path));
+    return -1;
+  }
+  std::unique_ptr<Sound> s;
+  if (st.loadMode == SoundLoadDecoded) {
+    s = MakeInMemory(Pcm(), bufferCount);
+    for (Voice& v : s->voices) v.frames = static_cast<size_t>(frames);
+  } else {
+    s = std::make_unique<Sound>();
+    s->isStream = true;
+    s->source = std::move(source);
+  }
+  s->silentFrames = static_cast<uint64_t>(frames);
+  return AddSound(std::move(s));
+}
+
 // SoundLoadDecoded decodes the whole file; SoundLoadMemoryCopy streams from
 // a memory image of it; modes 1 and SoundLoadStream stream from `source` as it is.
 int LoadFromSource(std::unique_ptr<Source> source, const char* path, int bufferCount, bool streamFromFile) {
+  if (st.silent) return LoadSilent(std::move(source), path, bufferCount);
   if (st.loadMode == SoundLoadDecoded) {
     std::vector<uint8_t> bytes;
     if (!sound::ReadAll(source.get(), &bytes)) {
@@ -271,6 +322,7 @@ bool SoundStartup() {
   st.count = st.highWater = 0;
   st.loadMode = SoundLoadDecoded;
   HandMixList(std::make_unique<std::vector<Sound*>>());
+  sound::SetMixSilent(st.silent);
   st.deviceOpen = plat::AudioOpen(MixCallback, nullptr);
   st.initialised = st.deviceOpen;
   if (!st.initialised) {
@@ -300,6 +352,7 @@ void SoundService() {
       st.deviceOpen = plat::AudioReopen();
     }
   }
+  if (st.silent) return;  // no stream has a ring to fill
   // Taken first, as the mixer may stop a stream while another is refilled.
   std::vector<Sound*>& streams = st.refills;
   streams.clear();
@@ -316,6 +369,8 @@ void SoundDeviceLost() {
 }
 
 int SoundCount() { return st.count; }
+
+bool SoundSilent() { return st.silent; }
 
 int LoadSoundFromMemory(const void* data, size_t size, int bufferCount) {
   FacadeGuard guard;
@@ -342,9 +397,17 @@ int SetSoundLoadMode(int mode) {
   return 0;
 }
 
+int SetSoundSilent(int on) {
+  FacadeGuard guard;
+  if (st.initialised) return -1;
+  st.silent = on != 0;
+  return 0;
+}
+
 int PrepareSound(const char* path) {
   FacadeGuard guard;
   if (!st.initialised || !path) return -1;
+  if (st.silent) return 0;  // the load only reads the file's headers
   const bool read = DecodeFileAhead(std::string("sound:") + path, path, [](const std::vector<uint8_t>& bytes) {
     auto pcm = std::make_shared<Pcm>();
     auto image = sound::MemoryViewSource(bytes.data(), bytes.size());

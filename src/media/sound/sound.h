@@ -22,6 +22,12 @@ enum : int {
 
 // 0; -1 and no change outside 0-3. Mode 1 streams as SoundLoadStream does.
 int SetSoundLoadMode(int mode);
+// Runs where nobody listens (tools, verification): with `on`, sounds are
+// measured from their files' headers instead of decoded, and the output
+// mixes nothing, but every sound starts, plays, loops and ends on the same
+// output frame as a heard one (a music's end is waited for alike). Only
+// while the sound area is down (before MediaInit): 0, else -1.
+int SetSoundSilent(int on);
 // Handle, or -1. The game passes SoundVoices and SoundUnusedArgument.
 int LoadSound(const char* path, int bufferCount, int unused);
 // Reads the file now and decodes it on a worker thread, so that a later

@@ -167,7 +167,7 @@ class WavePcmDecoder : public Decoder {
     rate = static_cast<int>(info.rate);
     frames_ = info.dataSize / info.blockAlign;
   }
-  int64_t Frames() const { return frames_; }
+  int64_t Frames() override { return frames_; }
   int Read(int16_t* out, int frames) override {
     if (failed_) return 0;
     int64_t n64 = std::min<int64_t>(frames, frames_ - done_);
@@ -249,6 +249,7 @@ class MemoryPcmDecoder : public Decoder {
     pos_ = 0;
     return true;
   }
+  int64_t Frames() override { return static_cast<int64_t>(samples_.size() / channels); }
 
  private:
   std::vector<int16_t> samples_;
@@ -345,6 +346,18 @@ class OggDecoder : public Decoder {
   bool Rewind() override {
     ended_ = ov_pcm_seek(&file_, 0) != 0;
     return !ended_;
+  }
+  // The last page's granule position, read by vorbisfile when it opens a
+  // seekable file. Read stops at a chained link in another format, so the
+  // sum of the links counts only when they all share the first one's.
+  int64_t Frames() override {
+    const long links = ov_streams(&file_);
+    for (long i = 0; i < links; ++i) {
+      vorbis_info* info = ov_info(&file_, static_cast<int>(i));
+      if (!info || info->channels != channels || info->rate != rate) return -1;
+    }
+    const ogg_int64_t total = ov_pcm_total(&file_, -1);
+    return total > 0 ? static_cast<int64_t>(total) : -1;
   }
 
  private:
@@ -453,6 +466,22 @@ bool DecodeToOutput(Source* source, std::vector<int16_t>* out) {
     return false;
   }
   return true;
+}
+
+int64_t OutputLength(Source* source) {
+  std::unique_ptr<Decoder> decoder = OpenDecoder(source);
+  if (!decoder) return -1;
+  const int64_t frames = decoder->Frames();
+  if (frames > 0) {
+    // What the converter hands out for that many input frames, all of it
+    // once the input has ended.
+    const int64_t out = decoder->rate == OutRate ? frames : frames * OutRate / decoder->rate;
+    if (out > 0 && out <= MaxSoundSeconds * OutRate) return out;
+  }
+  decoder.reset();
+  std::vector<int16_t> pcm;
+  if (!source->Seek(0, SEEK_SET) || !DecodeToOutput(source, &pcm)) return -1;
+  return static_cast<int64_t>(pcm.size() / 2);
 }
 
 }  // namespace sound

@@ -41,6 +41,9 @@ class Decoder {
   // Up to `frames` frames into `out`: the number decoded, 0 at the end of the data.
   virtual int Read(int16_t* out, int frames) = 0;
   virtual bool Rewind() = 0;  // back to the first sample
+  // The frames Read gives from the first sample to the end, as the file's
+  // headers tell it without decoding; -1 when they do not.
+  virtual int64_t Frames() { return -1; }
   int channels = 0;
   int rate = 0;
 };
@@ -54,6 +57,11 @@ std::unique_ptr<Decoder> OpenDecoder(Source* source);
 // Decodes a whole sound and converts it to 44100 Hz stereo. False when it
 // cannot be decoded, is empty or is longer than MaxSoundSeconds.
 bool DecodeToOutput(Source* source, std::vector<int16_t>* out);
+
+// The length in output frames (44100 Hz) of what DecodeToOutput would give,
+// from the file's headers where they tell it, else by decoding it. -1 when
+// nothing in it can be decoded; never 0.
+int64_t OutputLength(Source* source);
 
 }  // namespace sound
 

@@ -79,7 +79,48 @@ void MixStream(Sound& s, int gain, int32_t* acc, int frames) {
   if (!playing) s.streamPlaying = false;
 }
 
+std::atomic<bool> mixSilent{false};
+
+// A voice or stream of a silent mix: its position moves by `frames`, and it
+// ends or loops where a mixed one would.
+void CountVoice(Voice& v, int frames) {
+  const size_t length = v.frames;
+  size_t pos = v.pos.load(std::memory_order_relaxed) + static_cast<size_t>(frames);
+  if (pos >= length) {
+    if (v.loop) {
+      pos %= length;
+    } else {
+      pos = 0;
+      v.playing = false;
+    }
+  }
+  v.pos.store(pos, std::memory_order_relaxed);
+}
+
+void CountStream(Sound& s, int frames) {
+  const uint64_t end = s.endPos.load(std::memory_order_acquire);
+  uint64_t play = s.playPos.load(std::memory_order_relaxed) + static_cast<uint64_t>(frames);
+  if (play >= end) play = end;
+  s.playPos.store(play, std::memory_order_release);
+  if (play >= end) s.streamPlaying = false;
+}
+
+void CountPull(const std::vector<Sound*>* list, int16_t* out, int frames) {
+  std::fill(out, out + static_cast<size_t>(frames) * 2, 0);
+  if (!list) return;
+  for (Sound* s : *list) {
+    if (s->isStream) {
+      if (s->streamPlaying) CountStream(*s, frames);
+    } else {
+      for (Voice& v : s->voices)
+        if (v.playing) CountVoice(v, frames);
+    }
+  }
+}
+
 }  // namespace
+
+void SetMixSilent(bool silent) { mixSilent = silent; }
 
 void MixCallback(void*, int16_t* out, int frames) {
   constexpr int Block = 1024;
@@ -87,6 +128,10 @@ void MixCallback(void*, int16_t* out, int frames) {
   std::lock_guard<std::mutex> turn(pullTurn);
   pullEpoch.fetch_add(1);
   const std::vector<Sound*>* list = published.load();
+  if (mixSilent.load(std::memory_order_relaxed)) {
+    CountPull(list, out, frames);
+    frames = 0;
+  }
   while (frames > 0) {
     int n = std::min(frames, Block);
     std::fill(acc, acc + n * 2, 0);

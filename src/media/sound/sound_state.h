@@ -71,6 +71,10 @@ struct Sound {
   int lastType = 1;
   bool sourceEnded = false;
   bool touched = false;  // started since the ring was last filled from the top
+  // Counted, not heard (SetSoundSilent): the length in output frames. A
+  // silent stream keeps its source open but has no decoder nor ring; its
+  // play position moves as a heard one's would.
+  uint64_t silentFrames = 0;
 };
 
 // ---- the mixer (sound_mix.cpp) ----
@@ -93,6 +97,9 @@ struct MixerCounts {
   uint64_t longestLayerWaitUs = 0;
 };
 MixerCounts TakeMixerCounts();
+// With `silent` the pulls only move the positions of what plays (ending
+// and looping sounds as they would) and hand out silence: nobody listens.
+void SetMixSilent(bool silent);
 
 // ---- streams (sound_stream.cpp) ----
 // Back to the first sample with an empty ring. Only while the stream is

@@ -37,6 +37,9 @@ void SetAudioAvailable(bool available);
 // Moves the virtual clock as a sleep of the main thread would.
 void AdvanceMs(uint64_t ms);
 void SetClockMs(uint64_t ms);
+// Every later sleep of the main thread lasts `ms` longer than asked, as a
+// sleep on a busy machine wakes late (0, the default, sleeps exactly).
+void SetSleepOvershootMs(uint32_t ms);
 
 // The calendar reads `seconds` (since 1970-01-01 UTC) now and moves on with
 // the virtual clock from here. Reset puts it back at DefaultCalendarSeconds.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,8 @@ struct Machine {
   uint8_t keys[256] = {};
   int padCount = 0;
   plat::PadState pads[plat::MaxPads];
+
+  uint32_t sleepOvershootMs = 0;  // added to every sleep of the main thread
 
   bool windowOpen = false;
   std::string title;
@@ -122,6 +125,8 @@ bool Startup() { return true; }
 
 void Shutdown() {}
 
+void ExpectProcessEnd() {}
+
 uint64_t TicksMs() {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);
@@ -136,7 +141,12 @@ void SleepMs(uint32_t ms) {
     return;
   }
   if (!posix::IsWorkerThread()) {
-    Advance(ms);
+    uint32_t overshoot;
+    {
+      std::lock_guard<std::mutex> lock(M().mutex);
+      overshoot = M().sleepOvershootMs;
+    }
+    Advance(static_cast<uint64_t>(ms) + overshoot);
     return;
   }
   // A worker waits for the main thread to carry the clock forward. It also
@@ -148,6 +158,12 @@ void SleepMs(uint32_t ms) {
   uint64_t wake = m.clockMs + ms;
   m.clockMoved.wait_for(lock, std::chrono::milliseconds(200),
                         [&] { return m.clockMs >= wake || posix::StopRequested(); });
+}
+
+void SleepUntilUs(uint64_t deadlineUs) {
+  const uint64_t nowMs = TicksMs();
+  const uint64_t deadlineMs = (deadlineUs + 999) / 1000;
+  if (deadlineMs > nowMs) SleepMs(static_cast<uint32_t>(std::min<uint64_t>(deadlineMs - nowMs, 0xFFFFFFFFu)));
 }
 
 int64_t CalendarSeconds() {
@@ -307,6 +323,7 @@ void Reset(uint64_t startMs) {
   m.capture = false;
   m.captured.clear();
   m.captureFrames = true;
+  m.sleepOvershootMs = 0;
 }
 
 void SetKey(int hidUsage, bool down) {
@@ -355,6 +372,12 @@ void SetAudioAvailable(bool available) {
 }
 
 void AdvanceMs(uint64_t ms) { Advance(ms); }
+
+void SetSleepOvershootMs(uint32_t ms) {
+  Machine& m = M();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  m.sleepOvershootMs = ms;
+}
 
 void SetFrameCapture(bool on) {
   Machine& m = M();

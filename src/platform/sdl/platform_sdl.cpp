@@ -16,6 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +181,15 @@ void LatchTap(SDL_Scancode code, const Layout& layout) {
 
 namespace posix {
 const char* InstanceLockPrefix() { return "quillmarsh-"; }
-void WakeSleepingWorkers() {}  // real sleeps end on their own within 17 ms
+// A worker being stopped wakes from its sleep at once (the message pump
+// sleeps 17 ms between passes, and the program's end waits for it).
+std::mutex workerSleepMutex;
+std::condition_variable workerSleepWake;
+
+void WakeSleepingWorkers() {
+  { std::lock_guard<std::mutex> lock(workerSleepMutex); }
+  workerSleepWake.notify_all();
+}
 }  // namespace posix
 
 namespace sdlb {
@@ -192,7 +202,7 @@ void NotePresented() {
   if (limit < 0) {
     const char* want = getenv("QM_STARTUP_TIMING");
     limit = want ? atoi(want) : 0;
-    if (limit < 0 || limit > 1000) limit = 0;
+    if (limit < 0 || limit > 1000000) limit = 0;
   }
   if (count >= limit) return;
   ++count;
@@ -273,13 +283,17 @@ void Shutdown() {
   // exits on the error. The process is ending: leave video up.
   if (!sdlb::X11WindowGone()) {
     if (c.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    // While the sound device is being let go of, SDL_Quit would wait for it
+    // (and close it twice): the process is ending.
+    if (!sdlb::AudioClosing()) SDL_Quit();
   }
   c.videoUp = c.padsUp = false;
   memset(c.keys, 0, sizeof c.keys);
   memset(c.tapped, 0, sizeof c.tapped);
   c.started = false;
 }
+
+void ExpectProcessEnd() { sdlb::AudioExpectProcessEnd(); }
 
 uint64_t TicksMs() {
   timespec ts = MonotonicNow();
@@ -296,6 +310,12 @@ void SleepMs(uint32_t ms) {
     sched_yield();
     return;
   }
+  if (posix::IsWorkerThread()) {
+    // steady_clock is the monotonic clock too.
+    std::unique_lock<std::mutex> lock(posix::workerSleepMutex);
+    posix::workerSleepWake.wait_for(lock, std::chrono::milliseconds(ms), [] { return posix::StopRequested(); });
+    return;
+  }
   // An absolute deadline on the monotonic clock: the kernel wakes the thread
   // within its timer slack (tens of microseconds), and a signal that
   // interrupts the sleep does not stretch or cut it.
@@ -306,6 +326,14 @@ void SleepMs(uint32_t ms) {
     wake.tv_nsec -= 1000000000L;
     ++wake.tv_sec;
   }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+void SleepUntilUs(uint64_t deadlineUs) {
+  timespec wake;
+  wake.tv_sec = static_cast<time_t>(deadlineUs / 1000000u);
+  wake.tv_nsec = static_cast<long>(deadlineUs % 1000000u) * 1000L;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
   }
 }

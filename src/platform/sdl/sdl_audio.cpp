@@ -5,13 +5,27 @@
 // reports it in the event queue; the pump passes that on as AudioDeviceLost
 // and the layer asks for AudioReopen, which opens whatever is the default
 // device by then, with the same callback.
+//
+// Closing the device makes SDL wait for its audio thread, which on a sound
+// server waits for the server's next request for sound: a fifth of a second
+// or more. The layer closes the device on its way out, and the player who
+// closed the window would wait for it. So when the process is about to end
+// (ExpectProcessEnd), AudioClose only cuts the layer's mix off (under the
+// device's lock, so no callback is running it) and lets a thread of its own
+// close the device; the process's end leaves what it has not done to the
+// system. Whatever would open or shut the sound down afterwards waits for
+// that thread first.
 #include <dlfcn.h>
 #include <errno.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -45,13 +59,25 @@ Audio& A() {
   return audio;
 }
 
+// Devices being closed by threads of their own (see AudioClose).
+std::atomic<int> closesRunning{0};
+std::atomic<bool> processEnding{false};
+
+void WaitForCloses() {
+  while (closesRunning.load() > 0) SDL_Delay(1);
+}
+
 // SDL's callback signature to ours. `len` is a whole number of 4-byte frames
 // because the device was opened for 16-bit stereo and SDL converts for us.
 void SDLCALL Feed(void* userdata, Uint8* stream, int len) {
   Audio* a = static_cast<Audio*>(userdata);
   // The device's lock (held by SDL while this runs) keeps callback and user
-  // stable: AudioClose closes the device before it changes them.
-  a->callback(a->user, reinterpret_cast<int16_t*>(stream), len / 4);
+  // stable: they change only under it or once the device is closed. A
+  // device being let go of plays silence.
+  if (a->callback)
+    a->callback(a->user, reinterpret_cast<int16_t*>(stream), len / 4);
+  else
+    memset(stream, 0, static_cast<size_t>(len));
 }
 
 // ALSA writes its own complaints to stderr (a machine without a sound card
@@ -76,8 +102,41 @@ void QuietAlsa() {
 
 // With a->mutex held.
 void CloseDevice(Audio& a) {
+  WaitForCloses();
   if (a.device != 0) SDL_CloseAudioDevice(a.device);
   a.device = 0;
+}
+
+// With a->mutex held: the layer's mix is cut off at once, the device closed
+// by a thread of its own when the process is ending, else here.
+void LetGoOfDevice(Audio& a) {
+  if (!processEnding.load()) {
+    CloseDevice(a);
+    a.callback = nullptr;
+    a.user = nullptr;
+    return;
+  }
+  if (a.device == 0) {
+    a.callback = nullptr;
+    a.user = nullptr;
+    return;
+  }
+  SDL_LockAudioDevice(a.device);
+  a.callback = nullptr;
+  a.user = nullptr;
+  SDL_UnlockAudioDevice(a.device);
+  const SDL_AudioDeviceID device = a.device;
+  a.device = 0;
+  closesRunning.fetch_add(1);
+  try {
+    std::thread([device] {
+      SDL_CloseAudioDevice(device);
+      closesRunning.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error&) {
+    SDL_CloseAudioDevice(device);
+    closesRunning.fetch_sub(1);
+  }
 }
 
 // With a->mutex held and a->callback set.
@@ -125,12 +184,18 @@ Uint32 AudioDeviceId() {
 void AudioShutdown() {
   Audio& a = A();
   std::lock_guard<std::mutex> lock(a.mutex);
-  CloseDevice(a);
-  a.callback = nullptr;
-  a.user = nullptr;
+  LetGoOfDevice(a);
+  // SDL's audio shutdown would close the device again behind the closing
+  // thread: while one runs the subsystem stays up (a later AudioOpen finds
+  // it so), and the process's end takes it down.
+  if (closesRunning.load() > 0) return;
   if (a.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   a.subsystemUp = false;
 }
+
+bool AudioClosing() { return closesRunning.load() > 0; }
+
+void AudioExpectProcessEnd() { processEnding = true; }
 
 }  // namespace sdlb
 
@@ -159,9 +224,7 @@ bool AudioOpen(AudioCallback callback, void* user) {
 void AudioClose() {
   Audio& a = A();
   std::lock_guard<std::mutex> lock(a.mutex);
-  CloseDevice(a);
-  a.callback = nullptr;
-  a.user = nullptr;
+  LetGoOfDevice(a);
 }
 
 bool AudioReopen() {

@@ -21,7 +21,8 @@ bool VideoUp();
 std::string VideoError();
 // A picture reached the window. With QM_STARTUP_TIMING=N in the environment
 // the first N are each reported on stderr with the time since the process
-// started, for measuring start-up; otherwise nothing.
+// started, for measuring start-up (and, with a large N, the frame pacing:
+// bench/frame_pacing.py); otherwise nothing.
 void NotePresented();
 
 // ---- X11 (sdl_x11.cpp) ----
@@ -92,7 +93,14 @@ void AudioBeforeStart();
 bool AudioIsOurDevice(Uint32 device);
 // The open output device, 0 when none (for tests that fake device events).
 Uint32 AudioDeviceId();
-// Closes the device and quits the audio subsystem if AudioOpen started it.
+// Lets go of the device (see AudioClose) and quits the audio subsystem if
+// AudioOpen started it and no device is still being closed.
 void AudioShutdown();
+// A device is still being closed by its own thread (AudioClose): SDL's
+// audio must not be shut down meanwhile, SDL_Quit included.
+bool AudioClosing();
+// From now on AudioClose lets the device go without waiting (see
+// plat::ExpectProcessEnd).
+void AudioExpectProcessEnd();
 
 }  // namespace sdlb

@@ -456,6 +456,8 @@ void Shutdown() {
   WebAudioSet(0);
 }
 
+void ExpectProcessEnd() {}
+
 std::string OsDescription() { return "Web browser"; }
 std::string CpuDescription() { return "WebAssembly"; }
 
@@ -504,6 +506,20 @@ void SleepMs(uint32_t ms) {
     emscripten_sleep(0);
     w.lastYieldMs = WebNowMs();
   }
+}
+
+void SleepUntilUs(uint64_t deadlineUs) {
+  Web& w = W();
+  if (!w.unpaced) {
+    const double untilMs = static_cast<double>(deadlineUs) / 1000.0 - w.clockOffsetMs;
+    if (untilMs > WebNowMs()) {
+      w.sleptSincePresent = true;
+      WebWaitUntil(untilMs);
+    }
+    return;
+  }
+  const uint64_t deadlineMs = (deadlineUs + 999) / 1000;
+  if (deadlineMs > w.clockMs) SleepMs(static_cast<uint32_t>(deadlineMs - w.clockMs));
 }
 
 int64_t CalendarSeconds() {
