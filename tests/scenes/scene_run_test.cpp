@@ -58,6 +58,12 @@ struct SceneScript {
   uint32_t start = 0;
   std::vector<uint32_t> picture;
   int heldKey = -1;
+  // Keys held down over frames [from, to), besides the one-frame presses.
+  struct Hold {
+    uint32_t from, to;
+    int key;
+  };
+  std::vector<Hold> holds;
 };
 SceneScript* activeScript = nullptr;
 
@@ -72,6 +78,10 @@ void ScriptHook() {
   if (press != s.presses.end()) {
     s.heldKey = press->second;
     headless::SetKey(s.heldKey, true);
+  }
+  for (const SceneScript::Hold& h : s.holds) {
+    if (frame == h.from) headless::SetKey(h.key, true);
+    if (frame == h.to) headless::SetKey(h.key, false);
   }
 }
 
@@ -252,6 +262,45 @@ TEST_F(SceneRun, OneCloseRequestEndsTheScenesNoGameScriptReaches) {
     shellState = ShellState();
     SetExitHook([](int) { throw ExitCalled(); });
     Startup(1.0f);
+  }
+}
+
+// The title's menu closes after 330 frames without a press; every press
+// starts that count again, so a player moving the cursor slowly keeps it
+// open however long they read. Left untouched it closes, and the prompt's
+// Ok opens it afresh on item 0.
+TEST_F(SceneRun, TitleMenuWaitsWhileItIsUsed) {
+  // Ok at frame 20 opens the menu; its first frame is about frame 31.
+  struct Case {
+    const char* name;
+    std::map<uint32_t, int> presses;
+    int result;
+  };
+  std::vector<Case> cases;
+  {
+    // Down every 300 frames, eleven times (3300 frames, ten time-outs' worth),
+    // then Ok: item 11 mod 5.
+    Case c{"moved every 300 frames", {{20, UsageZ}}, TitleScores};
+    for (uint32_t k = 1; k <= 11; ++k) c.presses[20 + 300 * k] = UsageDown;
+    c.presses[20 + 300 * 12] = UsageZ;
+    cases.push_back(c);
+  }
+  // Untouched for 400 frames: closed, so Down falls on the prompt, the next
+  // Ok opens the menu on item 0 and the last chooses it.
+  cases.push_back({"untouched", {{20, UsageZ}, {420, UsageDown}, {430, UsageZ}, {460, UsageZ}}, TitleStart});
+  // Down at frame 320, just before the untouched menu would close: the menu
+  // stays, and Ok 300 frames later takes item 1.
+  cases.push_back({"a press late in the count", {{20, UsageZ}, {340, UsageDown}, {640, UsageZ}}, TitleScores});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shellState.language = 2;
+    SceneScript script;
+    script.presses = c.presses;
+    script.leaveFrame = 5000;
+    int result = -1;
+    Run(&script, [&] { result = TitleScene(); });
+    EXPECT_EQ(result, c.result);
+    StopMusic();
   }
 }
 
