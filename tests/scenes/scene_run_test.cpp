@@ -392,6 +392,86 @@ TEST_F(ScenePictures, NovelPageAndModeSelectInBothLanguages) {
   if (bless) WriteGolden(golden);
 }
 
+// Holding Ok for 31 frames (about a second) from a press in the scene skips
+// the rest of a novel scene; taps and shorter holds only advance a line each,
+// and Ok held into the scene does not count until it is let go.
+TEST_F(SceneRun, NovelSceneSkipsOnAHeldOkOnly) {
+  using Hold = SceneScript::Hold;
+  struct Case {
+    const char* name;
+    std::map<uint32_t, int> presses;
+    std::vector<Hold> holds;
+    bool heldIn;  // Ok already held on the frame before the scene's first
+    long endsAt;  // the scene's frame count when it returned; -1: still playing at frame 400
+  } cases[] = {
+      // Pressed on frame 3 (counter 1), held from frame 4: the 31st held
+      // frame is frame 34, the scene's 35th.
+      {"held from a press", {}, {{3, 100, UsageZ}}, false, 35},
+      // On a text line too (the fade cut short at frame 4, the first line
+      // shown from frame 5 and held at least 9 frames): the press on frame 40
+      // advances the line, the hold then skips the rest.
+      {"held on a line", {{4, UsageZ}}, {{40, 200, UsageZ}}, false, 72},
+      {"taps", {{4, UsageZ}, {20, UsageZ}, {40, UsageZ}, {60, UsageZ}}, {}, false, -1},
+      {"two holds of 25 frames", {}, {{3, 28, UsageZ}, {60, 85, UsageZ}}, false, -1},
+      {"held into the scene", {}, {{0, 100, UsageZ}}, true, -1},
+      // (The frame held into the scene is the script's frame 0, so the
+      // scene's frames count one behind the script's.)
+      {"held into the scene, then pressed again", {}, {{0, 100, UsageZ}, {120, 200, UsageZ}}, true, 151},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shellState.language = 2;
+    SceneScript script;
+    script.presses = c.presses;
+    script.holds = c.holds;
+    script.leaveFrame = 400;
+    long ended = -1;
+    const bool heldIn = c.heldIn;
+    Run(&script, [&] {
+      if (heldIn) {
+        headless::SetKey(UsageZ, true);
+        FrameStep();
+      }
+      const uint32_t start = shellState.frameCounter;
+      NovelScene("data/res/game/nv0.txt");
+      if (!shellState.returnToTitleRequested) ended = static_cast<long>(shellState.frameCounter - start);
+    });
+    headless::SetKey(UsageZ, false);
+    EXPECT_EQ(ended, c.endsAt);
+  }
+}
+
+// The plate and its fill show from the sixth held frame on, in the game's
+// language, over the line's text box; half way through the hold the track
+// is half filled.
+TEST_F(ScenePictures, NovelSkipFillInBothLanguages) {
+  const bool bless = getenv("QM_BLESS_GOLDEN") != nullptr;
+  std::map<std::string, std::string> golden = ReadGolden();
+  for (int language : {1, 2}) {
+    const std::string name = "novel_skip_fill_lang" + std::to_string(language);
+    SCOPED_TRACE(name);
+    shellState.language = language;
+    SceneScript script;
+    // The fade cut short at frame 4; the first line held from a press at
+    // frame 40: frame 56 is the 15th held frame.
+    script.presses = {{4, UsageZ}};
+    script.holds = {{40, 60, UsageZ}};
+    script.captureFrame = 57;
+    script.leaveFrame = 58;
+    Run(&script, [] { NovelScene("data/res/game/nv0.txt"); });
+    headless::SetKey(UsageZ, false);
+    ASSERT_EQ(script.picture.size(), 640u * 480u);
+    const std::string hash = PictureHash(script.picture);
+    if (bless) {
+      golden[name] = hash;
+      headless::WriteFramePng("/tmp/" + name + ".png");
+    } else {
+      EXPECT_EQ(hash, golden[name]) << "re-bless on purpose: QM_BLESS_GOLDEN=1 test_scenes";
+    }
+  }
+  if (bless) WriteGolden(golden);
+}
+
 // ---- the real program ----
 
 using ToolRun = qmtest::CommandOutput;
@@ -481,6 +561,31 @@ TEST(SceneRoute, ARunnerLostOnAnExitEndsTheRun) {
   EXPECT_EQ(FrameOf(t, "scene ScoreResultScene"), death + 99) << t;
   EXPECT_EQ(t.find(" item "), std::string::npos) << t;
   EXPECT_EQ(t.find(" death", t.find(" death") + 1), std::string::npos) << "one loss only\n" << t;
+}
+
+// The opening scene skipped by holding Z through the real program: the
+// first stage loads on the 31st frame Z is held, and the recorded game
+// replays to the same score (its replay holds the same input records).
+TEST(SceneRoute, AHeldSkipIsRecordedAndReplays) {
+  REQUIRE_DATA_SET();
+  qmtest::ScratchDir dir;
+  fs::create_directories(dir / "game/data/sd");
+  fs::create_symlink(RunDir + "/data.zq", dir / "game/data.zq");
+  // The front end as KeysToTheFirstStage, then Z pressed on the novel
+  // scene's frame 281 and held to 330.
+  dir.Write("keys.txt",
+            "121 Z\n122 none\n151 Z\n152 none\n181 Z\n182 none\n231 Z\n232 none\n261 Z\n262 none\n"
+            "281 Z\n330 none\n");
+  const ToolRun run = RunTool(
+      "run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 900 --trace --no-draw", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string& t = run.out;
+  ASSERT_EQ(FrameOf(t, "scene NovelScene"), 271) << "retune the keys to the front end\n" << t;
+  EXPECT_EQ(FrameOf(t, "stage data/res/game/ss.txt"), 281 + 31) << t;
+  ASSERT_GE(FrameOf(t, "scene ScoreResultScene"), 0) << t;
+  const ToolRun verify = RunTool("replay-verify " + dir.path() + "/game", dir.path());
+  EXPECT_EQ(verify.status, 0) << verify.out;
+  EXPECT_NE(verify.out.find(" ok"), std::string::npos) << verify.out;
 }
 
 }  // namespace
