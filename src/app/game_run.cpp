@@ -25,6 +25,10 @@ bool AllRoutesVisited() {
 
 enum class ExitResult { NextStage, RunEnded };
 
+// Where the run got to, for the result screen: the code of the last stage
+// file loaded, or '.' once the ending is reached.
+char stageReached = 0;
+
 // A stage that cannot be played (the loader said why on standard error) is
 // lost like a death: an empty board for the countdown, then the closing bands
 // and the run's normal end. A runner already lost keeps its countdown.
@@ -49,6 +53,7 @@ ExitResult HandleExit() {
     case '.': {
       const char* ending = GetCurrentScore() >= 50 ? "data/res/game/ending_qoo.jpg" : "data/res/game/ending_key.jpg";
       EmitEvent(GameEvent::Ending, ending);
+      stageReached = '.';
       StaffRollScene(ending);
       return ExitResult::RunEnded;
     }
@@ -83,6 +88,7 @@ ExitResult HandleExit() {
   char path[32];
   snprintf(path, sizeof path, "data/res/game/s%c.txt", code);
   stageState.exitCode = 0;
+  stageReached = code;
   LoadStageOrLose(path);
   return ExitResult::NextStage;
 }
@@ -93,6 +99,7 @@ namespace {
 void PlayStages() {
   // Left during the opening scene: the run ends without a stage.
   if (LeaveRequested()) return;
+  stageReached = 's';
   LoadStageOrLose("data/res/game/ss.txt");
   for (;;) {
     if (FrameStep()) break;
@@ -110,10 +117,14 @@ void GameRun() {
   LoadGameResources();
   BeginScoredGame();
   for (bool& taken : stageRun.hubItemTaken) taken = false;
+  stageReached = 0;
   PlayMusic("data/res/game/bgnovel.ogg");
   NovelScene("data/res/game/nv0.txt");
   PlayStages();
   const ScoredGameEnd end = EndScoredGame();
-  if (end.showResult) ScoreResultScene(end.litLine);
+  PlayedGame played;
+  played.score = GetCurrentScore();
+  played.stage = stageReached;
+  if (end.showResult) ScoreResultScene(end.litLine, played);
   FreeGameResources();
 }

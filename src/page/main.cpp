@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "board/board.h"
+#include "media/file/file.h"
 #include "media/image/image.h"
 #include "platform/web/web.h"
 #include "save/replay.h"
@@ -35,6 +36,8 @@ long pacedFrom = -2;  // "?paced-from=FRAME": unpaced up to that frame (-1 none,
 // The score browser was entered and the title not yet shown again.
 bool browsing = false;
 bool hintShown = false;
+bool noticeGiven = false;
+int pageLanguage = -1;
 
 // "FRAME KEY..." lines ('#' starts a comment, "none" holds nothing), frames
 // rising. A script that does not read so is not played at all.
@@ -94,8 +97,33 @@ void ScoreBrowserRequests() {
   web::OfferFiles(files, 2);
 }
 
+// The page's notice until sound runs, a picture of the data set, handed over
+// once (the page hides it when sound starts).
+void GiveSoundNotice() {
+  if (noticeGiven) return;
+  noticeGiven = true;
+  const DataFileHandle file = DataFileOpen("data/res/page/sound.png", 0);
+  if (file == 0) return;
+  std::vector<uint8_t> png;
+  uint8_t chunk[4096];
+  size_t got;
+  while ((got = DataFileRead(chunk, sizeof chunk, file)) > 0 && png.size() < (1u << 20))
+    png.insert(png.end(), chunk, chunk + got);
+  DataFileClose(file);
+  if (!png.empty()) web::ShowSoundNotice(png.data(), static_cast<uint32_t>(png.size()));
+}
+
+// The page's own words follow the game's language.
+void FollowLanguage() {
+  if (shellState.language == pageLanguage) return;
+  pageLanguage = shellState.language;
+  web::SetPageLanguage(pageLanguage);
+}
+
 // Before the buttons of the next frame are sampled.
 void PageFrame() {
+  GiveSoundNotice();
+  FollowLanguage();
   ScoreBrowserRequests();
   if (!scripted) return;
   if (pacedFrom == -2) pacedFrom = web::PacedFromFrame();

@@ -139,7 +139,19 @@ struct NovelPlayer {
   int marker = -1;    // the "press Z" marker beside the first strip
   int current = -1;   // the background shown
   int incoming = -1;  // the background a running change fades in
+  int skipSheet = -1;
+  int skipPlate = -1;  // the hold-to-skip plate of the current language
+  // Frames Ok has been held (counter 2) since it was pressed in this scene;
+  // 0 while it is up, or when it was held into the scene.
+  int32_t skipHeld = 0;
+  bool okPressedHere = false;
 };
+
+// Holding Ok this long (about a second) skips the rest of the scene; a tap
+// lasts a few frames and never comes near it. The plate shows from the
+// SkipShowFrames-th held frame on, so a tap does not flash it.
+constexpr int32_t SkipHoldFrames = 31;
+constexpr int32_t SkipShowFrames = 6;
 
 void FreeNovelPlayer(NovelPlayer* p) {
   FreeNovelScript(&p->script);
@@ -148,6 +160,8 @@ void FreeNovelPlayer(NovelPlayer* p) {
   p->strips = nullptr;
   p->stripsCut = 0;
   FreeImageSlot(&p->marker);
+  FreeImageSlot(&p->skipPlate);
+  FreeImageSlot(&p->skipSheet);
   FreeImageSlot(&p->textSheet);
   FreeImageSlot(&p->current);
   FreeImageSlot(&p->incoming);
@@ -175,16 +189,50 @@ void CutMarker(NovelPlayer* p) {
 
 bool Pressed(int button) { return gameInput.buttonCounter[button] == 1; }
 
+void LoadSkipPlate(NovelPlayer* p) {
+  SetTransparentColor(255, 0, 255);
+  p->skipSheet = LoadImage("data/res/novel/skip.png", ImageTextured);
+  if (p->skipSheet != -1) p->skipPlate = CreateSubImage(0, shellState.language == 1 ? 0 : 44, 220, 44, p->skipSheet);
+}
+
+// Counts this frame's hold of Ok; true once it has lasted SkipHoldFrames. A
+// hold counts only from a press in this scene: Ok held into the scene (from
+// a stage, say) must be let go first. The count runs on the game's input
+// record, so a replay skips on the same frame.
+bool SkipHeldLongEnough(NovelPlayer* p) {
+  const uint8_t ok = gameInput.buttonCounter[ButtonOk];
+  if (ok == 1) p->okPressedHere = true;
+  if (ok == 0) p->okPressedHere = false;
+  p->skipHeld = ok == 2 && p->okPressedHere ? p->skipHeld + 1 : 0;
+  return p->skipHeld >= SkipHoldFrames;
+}
+
+// Above the text box's right end: the plate, and its track filled as far as
+// the hold has come.
+void DrawSkipFill(const NovelPlayer& p) {
+  if (p.skipHeld < SkipShowFrames || p.skipPlate == -1) return;
+  constexpr int x = 380, y = 352;
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(BlendAlpha, AlphaFull);
+  DrawImage(x, y, p.skipPlate, DrawTransparent);
+  // The track's inside: (12, 31) to (208, 39) of the plate.
+  const int fill = 196 * p.skipHeld / SkipHoldFrames;
+  FillScreenRect(x + 12, y + 31, x + 12 + fill, y + 39, 255, 255, 217, 138);
+}
+
 void DrawPicture(float x, float y, int image, int alpha) {
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(BlendAlpha, alpha);
   DrawImage(x, y, image, DrawTransparent);
 }
 
-// A background change: 1 to 33 frames. False when the scene must end.
-bool PlayBackgroundChange(NovelPlayer* p, const NovelCommand& command) {
+enum class Played { Next, Skip, Leave };
+
+// A background change: 1 to 33 frames.
+Played PlayBackgroundChange(NovelPlayer* p, const NovelCommand& command) {
   for (int i = 0;; ++i) {
-    if (FrameStep()) return false;
+    if (FrameStep()) return Played::Leave;
+    const bool skip = SkipHeldLongEnough(p);
     if (i == 0 && command.path[0] != '0') {
       SetTransparentColor(255, 0, 255);
       p->incoming = LoadImage(command.path, ImageTextured);
@@ -193,20 +241,21 @@ bool PlayBackgroundChange(NovelPlayer* p, const NovelCommand& command) {
     FillScreenRect(0, 0, 640, 480, 255, 0, 0, 0);
     if (p->current != -1) DrawPicture(0, 0, p->current, 255 - a);
     if (p->incoming != -1) DrawPicture(0, 0, p->incoming, a);
-    if (Pressed(ButtonOk) || Pressed(ButtonCancel) || i >= 32) {
+    DrawSkipFill(*p);
+    if (skip || Pressed(ButtonOk) || Pressed(ButtonCancel) || i >= 32) {
       FreeImageSlot(&p->current);
       p->current = p->incoming;
       p->incoming = -1;
-      return true;
+      return skip ? Played::Skip : Played::Next;
     }
   }
 }
 
-// A text line: held at least 9 frames, then until Ok or Cancel. False when
-// the scene must end.
-bool PlayTextLine(NovelPlayer* p, int strip) {
+// A text line: held at least 9 frames, then until Ok or Cancel.
+Played PlayTextLine(NovelPlayer* p, int strip) {
   for (int i = 0;; ++i) {
-    if (FrameStep()) return false;
+    if (FrameStep()) return Played::Leave;
+    if (SkipHeldLongEnough(p)) return Played::Skip;
     // Before any background (or after a change to black) the box stands on
     // black, not on whatever the previous scene left.
     if (p->current != -1)
@@ -218,9 +267,10 @@ bool PlayTextLine(NovelPlayer* p, int strip) {
     // From the frame on which Ok counts, the marker at the box's right end,
     // bobbing gently.
     if (i >= 8 && p->marker != -1) DrawPicture(574, static_cast<float>(420 + ((i >> 3) & 1) * 2), p->marker, 255);
+    DrawSkipFill(*p);
     if (i >= 8 && (Pressed(ButtonOk) || Pressed(ButtonCancel))) {
       PlaySystemSound(systemResources.seOk);
-      return true;
+      return Played::Next;
     }
   }
 }
@@ -235,21 +285,23 @@ void NovelScene(const char* scriptPath) {
   ReadNovelScript(scriptPath, &p.script);
   CutStrips(&p);
   CutMarker(&p);
+  LoadSkipPlate(&p);
 
   RecordList& commands = p.script.commands;
   for (RecordListRewind(&commands); commands.cursor; RecordListAdvance(&commands)) {
     NovelCommand command;
     memcpy(&command, commands.cursor->data, sizeof command);
-    bool goOn = true;
+    Played played = Played::Next;
     if (command.letter == 'b') {
-      goOn = PlayBackgroundChange(&p, command);
+      played = PlayBackgroundChange(&p, command);
     } else if (command.strip < p.stripsCut) {
-      goOn = PlayTextLine(&p, p.strips[command.strip]);
+      played = PlayTextLine(&p, p.strips[command.strip]);
     } else {
       LogLine("%s:%d: strip %d outside %s (%d strips), skipped", scriptPath, command.line, command.strip, textPath,
               p.stripsCut);
     }
-    if (!goOn) break;
+    if (played == Played::Skip) PlaySystemSound(systemResources.seOk);
+    if (played != Played::Next) break;
   }
   FreeNovelPlayer(&p);
 }

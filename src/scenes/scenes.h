@@ -2,6 +2,8 @@
 // frees everything before it returns.
 #pragma once
 
+#include <cstdint>
+
 // What the title menu returns to the dispatch.
 enum TitleChoice : int {
   TitleStart = 0,
@@ -26,7 +28,15 @@ void ModeSelectScene(int route);
 // True when the player chose to quit the program.
 bool PauseMenu();
 
-void ScoreResultScene(int litLine);
+// The game just played, as the result screen shows it under the table.
+struct PlayedGame {
+  uint32_t score = 0;
+  // Where it got to: the code of the last stage file loaded (the character
+  // after "s" in "data/res/game/sX.txt"), '.' for the ending, 0 for none.
+  char stage = 0;
+};
+// litLine: the table line the game entered (0..4), or -1.
+void ScoreResultScene(int litLine, const PlayedGame& game);
 // Ok on a filled line plays that record's replay through `playGame` (the
 // game run, which the program passes in).
 void ScoreBrowserScene(void (*playGame)());

@@ -10,7 +10,9 @@
 
 namespace {
 constexpr int PromptIdleFrames = 660;
-constexpr int MenuFrames = 330;
+// The open menu closes after this many frames without a press: each press of
+// any button starts the count again, so a menu being read never closes.
+constexpr int MenuIdleFrames = 330;
 
 struct TitleAssets {
   int picture = -1;
@@ -88,12 +90,19 @@ Outcome RunBox(const TitleAssets& a, int from, int to) {
   }
 }
 
+bool AnyButtonPressed() {
+  for (int button = 0; button < ButtonCount; ++button)
+    if (gameInput.Pressed(button)) return true;
+  return false;
+}
+
 // The open menu: the chosen item, or TitleLeft after Cancel or the time-out.
 Outcome RunMenu(const TitleAssets& a, int* result) {
   menuState.menuCursor = 0;
   menuState.menuItemCount = 5;
-  for (int frame = 0; frame < MenuFrames; ++frame) {
+  for (int idle = 0; idle < MenuIdleFrames; ++idle) {
     if (FrameStep()) return Outcome::Leave;
+    if (AnyButtonPressed()) idle = 0;
     DrawTitlePicture(a, 255);
     FillScreenRect(175, 128, 465, 352, 150, 0, 0, 0);
     DrawAt(245, 130, a.items);

@@ -43,6 +43,17 @@ def check_versions():
         fail("releases without a changelog entry: %s" % ", ".join(missing))
 
 
+def check_manual_dates():
+    """Each manual page carries the date of the newest release."""
+    dates = [r.get("date") for r in ET.parse(METAINFO).getroot().iter("release")]
+    for name in sorted(os.listdir(DIST)):
+        if not name.endswith(".6"):
+            continue
+        head = re.search(r'^\.TH \S+ \S+ "([^"]*)"', open(os.path.join(DIST, name), encoding="utf-8").read(), re.M)
+        if not head or not dates or head.group(1) != dates[0]:
+            fail("dist/%s is dated %r, the newest release %r" % (name, head.group(1) if head else None, dates[:1]))
+
+
 def check_metainfo():
     installed.appstream_clean(["validate", "--no-net", METAINFO], METAINFO)
     root = ET.parse(METAINFO).getroot()
@@ -96,6 +107,7 @@ def check_copyright():
 def main():
     desktop.need("appstreamcli", "dpkg-parsechangelog")
     check_versions()
+    check_manual_dates()
     check_metainfo()
     check_copyright()
 

@@ -98,7 +98,10 @@ void SaveTest::PlayGame(int64_t calendarSeconds, uint32_t score, uint32_t events
   SetCurrentScore(score);
   standin.frames = 0;
   const ScoredGameEnd end = EndScoredGame();
-  if (end.showResult) ScoreResultScene(end.litLine);
+  PlayedGame played;
+  played.score = score;
+  played.stage = 'g';
+  if (end.showResult) ScoreResultScene(end.litLine, played);
 }
 
 std::vector<std::string> SaveTest::TableStamps() {

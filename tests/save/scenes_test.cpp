@@ -35,6 +35,11 @@ class ScoreScreens : public SaveTest {
     fill(0, 80, 292, 25);   // place labels and cursor
     fill(0, 110, 197, 23);  // digits
     dir.Write("data/res/score/score.png", imgtest::Png(500, 340, sheet, false));
+    // The game line's sheet: the labels and every stage's words plain white.
+    imgtest::Pixels line(210 * 572, 0xFFFF00FFu);
+    for (int j = 0; j < 572; ++j)
+      for (int i = 0; i < (j < 52 ? 210 : 170); ++i) line[j * 210 + i] = 0xFFFFFFFFu;
+    dir.Write("data/res/score/result.png", imgtest::Png(210, 572, line, false));
     dir.Write("data/res/back.png", imgtest::Png(640, 480, imgtest::Pixels(640 * 480, 0xFF000000u), false));
     systemResources.systemBackImage = LoadImage("data/res/back.png", ImageTextured);
     systemResources.seOk = 11;
@@ -55,7 +60,7 @@ TEST_F(ScoreScreens, ResultLightsTheNewEntryOnly) {
     standin.frames = 0;
     standin.soundsPlayed.clear();
     standin.script = {0, Ok};
-    ScoreResultScene(lit);
+    ScoreResultScene(lit, PlayedGame{});
     EXPECT_EQ(standin.frames, 2);
     EXPECT_EQ(standin.soundsPlayed, std::vector<int>{11});
     // The picture drawn in the first frame, presented by the second.
@@ -69,6 +74,41 @@ TEST_F(ScoreScreens, ResultLightsTheNewEntryOnly) {
     EXPECT_EQ(Level(425, 35 * 4 + 150), 0);
   }
   EXPECT_EQ(standin.musicFades, 4);
+}
+
+// Under the table the game just played shows, ranked or not: the label, its
+// score in the table's score column, and the words of where it got to (none
+// for a code the sheet has no words for).
+TEST_F(ScoreScreens, ResultShowsTheGamesOwnScoreAndWhereItGot) {
+  InstallTable({{50, "2025_01_01_00_00_01", 0},
+                {40, "2025_01_01_00_00_02", 0},
+                {30, "2025_01_01_00_00_03", 0},
+                {20, "2025_01_01_00_00_04", 0},
+                {10, "2025_01_01_00_00_05", 0}});
+  struct Case {
+    int lit;
+    PlayedGame game;
+    int firstDigit;  // column (0..8) of the score's first digit
+    bool where;
+  } cases[] = {
+      {-1, {7, 'g'}, 8, true},   // not ranked: still shown
+      {-1, {0, 0}, 8, false},    // lost before any stage: a single 0
+      {0, {123, '.'}, 6, true},  // the ending
+      {2, {35, '1'}, 7, true},   // the hub after every route
+      {-1, {4, '?'}, 8, false},  // a stage the sheet has no words for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game.score);
+    standin.script = {0, Ok};
+    ScoreResultScene(c.lit, c.game);
+    constexpr int y = 326;
+    EXPECT_NE(Level(200, y), 0) << "the label";
+    for (int j = 0; j < 9; ++j) EXPECT_EQ(Level(285 + 20 * j, y) != 0, j >= c.firstDigit) << "score column " << j;
+    EXPECT_EQ(Level(520, y) != 0, c.where) << "where the game got to";
+    // The table's lines and the new-entry label are as before.
+    for (int k = 0; k < ScoreRecordCount; ++k) EXPECT_NEAR(PlaceLevel(k), k == c.lit ? 255 : 100, 2) << k;
+    EXPECT_EQ(Level(200, 380) != 0, c.lit != -1) << "the new-entry label";
+  }
 }
 
 // A real full disk, a small tmpfs on data/sd/ filled but for a few pages:

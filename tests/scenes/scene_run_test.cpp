@@ -58,6 +58,12 @@ struct SceneScript {
   uint32_t start = 0;
   std::vector<uint32_t> picture;
   int heldKey = -1;
+  // Keys held down over frames [from, to), besides the one-frame presses.
+  struct Hold {
+    uint32_t from, to;
+    int key;
+  };
+  std::vector<Hold> holds;
 };
 SceneScript* activeScript = nullptr;
 
@@ -72,6 +78,10 @@ void ScriptHook() {
   if (press != s.presses.end()) {
     s.heldKey = press->second;
     headless::SetKey(s.heldKey, true);
+  }
+  for (const SceneScript::Hold& h : s.holds) {
+    if (frame == h.from) headless::SetKey(h.key, true);
+    if (frame == h.to) headless::SetKey(h.key, false);
   }
 }
 
@@ -255,6 +265,45 @@ TEST_F(SceneRun, OneCloseRequestEndsTheScenesNoGameScriptReaches) {
   }
 }
 
+// The title's menu closes after 330 frames without a press; every press
+// starts that count again, so a player moving the cursor slowly keeps it
+// open however long they read. Left untouched it closes, and the prompt's
+// Ok opens it afresh on item 0.
+TEST_F(SceneRun, TitleMenuWaitsWhileItIsUsed) {
+  // Ok at frame 20 opens the menu; its first frame is about frame 31.
+  struct Case {
+    const char* name;
+    std::map<uint32_t, int> presses;
+    int result;
+  };
+  std::vector<Case> cases;
+  {
+    // Down every 300 frames, eleven times (3300 frames, ten time-outs' worth),
+    // then Ok: item 11 mod 5.
+    Case c{"moved every 300 frames", {{20, UsageZ}}, TitleScores};
+    for (uint32_t k = 1; k <= 11; ++k) c.presses[20 + 300 * k] = UsageDown;
+    c.presses[20 + 300 * 12] = UsageZ;
+    cases.push_back(c);
+  }
+  // Untouched for 400 frames: closed, so Down falls on the prompt, the next
+  // Ok opens the menu on item 0 and the last chooses it.
+  cases.push_back({"untouched", {{20, UsageZ}, {420, UsageDown}, {430, UsageZ}, {460, UsageZ}}, TitleStart});
+  // Down at frame 320, just before the untouched menu would close: the menu
+  // stays, and Ok 300 frames later takes item 1.
+  cases.push_back({"a press late in the count", {{20, UsageZ}, {340, UsageDown}, {640, UsageZ}}, TitleScores});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shellState.language = 2;
+    SceneScript script;
+    script.presses = c.presses;
+    script.leaveFrame = 5000;
+    int result = -1;
+    Run(&script, [&] { result = TitleScene(); });
+    EXPECT_EQ(result, c.result);
+    StopMusic();
+  }
+}
+
 TEST_F(SceneRun, ModeSelectRulesAndRefusal) {
   // With no items only mode 1 is free: Ok on mode 0 is refused, the menu stays.
   SceneScript script;
@@ -338,6 +387,86 @@ TEST_F(ScenePictures, NovelPageAndModeSelectInBothLanguages) {
       headless::WriteFramePng(std::string("/tmp/") + c.name + ".png");
     } else {
       EXPECT_EQ(hash, golden[c.name]) << "re-bless on purpose: QM_BLESS_GOLDEN=1 test_scenes";
+    }
+  }
+  if (bless) WriteGolden(golden);
+}
+
+// Holding Ok for 31 frames (about a second) from a press in the scene skips
+// the rest of a novel scene; taps and shorter holds only advance a line each,
+// and Ok held into the scene does not count until it is let go.
+TEST_F(SceneRun, NovelSceneSkipsOnAHeldOkOnly) {
+  using Hold = SceneScript::Hold;
+  struct Case {
+    const char* name;
+    std::map<uint32_t, int> presses;
+    std::vector<Hold> holds;
+    bool heldIn;  // Ok already held on the frame before the scene's first
+    long endsAt;  // the scene's frame count when it returned; -1: still playing at frame 400
+  } cases[] = {
+      // Pressed on frame 3 (counter 1), held from frame 4: the 31st held
+      // frame is frame 34, the scene's 35th.
+      {"held from a press", {}, {{3, 100, UsageZ}}, false, 35},
+      // On a text line too (the fade cut short at frame 4, the first line
+      // shown from frame 5 and held at least 9 frames): the press on frame 40
+      // advances the line, the hold then skips the rest.
+      {"held on a line", {{4, UsageZ}}, {{40, 200, UsageZ}}, false, 72},
+      {"taps", {{4, UsageZ}, {20, UsageZ}, {40, UsageZ}, {60, UsageZ}}, {}, false, -1},
+      {"two holds of 25 frames", {}, {{3, 28, UsageZ}, {60, 85, UsageZ}}, false, -1},
+      {"held into the scene", {}, {{0, 100, UsageZ}}, true, -1},
+      // (The frame held into the scene is the script's frame 0, so the
+      // scene's frames count one behind the script's.)
+      {"held into the scene, then pressed again", {}, {{0, 100, UsageZ}, {120, 200, UsageZ}}, true, 151},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shellState.language = 2;
+    SceneScript script;
+    script.presses = c.presses;
+    script.holds = c.holds;
+    script.leaveFrame = 400;
+    long ended = -1;
+    const bool heldIn = c.heldIn;
+    Run(&script, [&] {
+      if (heldIn) {
+        headless::SetKey(UsageZ, true);
+        FrameStep();
+      }
+      const uint32_t start = shellState.frameCounter;
+      NovelScene("data/res/game/nv0.txt");
+      if (!shellState.returnToTitleRequested) ended = static_cast<long>(shellState.frameCounter - start);
+    });
+    headless::SetKey(UsageZ, false);
+    EXPECT_EQ(ended, c.endsAt);
+  }
+}
+
+// The plate and its fill show from the sixth held frame on, in the game's
+// language, over the line's text box; half way through the hold the track
+// is half filled.
+TEST_F(ScenePictures, NovelSkipFillInBothLanguages) {
+  const bool bless = getenv("QM_BLESS_GOLDEN") != nullptr;
+  std::map<std::string, std::string> golden = ReadGolden();
+  for (int language : {1, 2}) {
+    const std::string name = "novel_skip_fill_lang" + std::to_string(language);
+    SCOPED_TRACE(name);
+    shellState.language = language;
+    SceneScript script;
+    // The fade cut short at frame 4; the first line held from a press at
+    // frame 40: frame 56 is the 15th held frame.
+    script.presses = {{4, UsageZ}};
+    script.holds = {{40, 60, UsageZ}};
+    script.captureFrame = 57;
+    script.leaveFrame = 58;
+    Run(&script, [] { NovelScene("data/res/game/nv0.txt"); });
+    headless::SetKey(UsageZ, false);
+    ASSERT_EQ(script.picture.size(), 640u * 480u);
+    const std::string hash = PictureHash(script.picture);
+    if (bless) {
+      golden[name] = hash;
+      headless::WriteFramePng("/tmp/" + name + ".png");
+    } else {
+      EXPECT_EQ(hash, golden[name]) << "re-bless on purpose: QM_BLESS_GOLDEN=1 test_scenes";
     }
   }
   if (bless) WriteGolden(golden);
@@ -432,6 +561,31 @@ TEST(SceneRoute, ARunnerLostOnAnExitEndsTheRun) {
   EXPECT_EQ(FrameOf(t, "scene ScoreResultScene"), death + 99) << t;
   EXPECT_EQ(t.find(" item "), std::string::npos) << t;
   EXPECT_EQ(t.find(" death", t.find(" death") + 1), std::string::npos) << "one loss only\n" << t;
+}
+
+// The opening scene skipped by holding Z through the real program: the
+// first stage loads on the 31st frame Z is held, and the recorded game
+// replays to the same score (its replay holds the same input records).
+TEST(SceneRoute, AHeldSkipIsRecordedAndReplays) {
+  REQUIRE_DATA_SET();
+  qmtest::ScratchDir dir;
+  fs::create_directories(dir / "game/data/sd");
+  fs::create_symlink(RunDir + "/data.zq", dir / "game/data.zq");
+  // The front end as KeysToTheFirstStage, then Z pressed on the novel
+  // scene's frame 281 and held to 330.
+  dir.Write("keys.txt",
+            "121 Z\n122 none\n151 Z\n152 none\n181 Z\n182 none\n231 Z\n232 none\n261 Z\n262 none\n"
+            "281 Z\n330 none\n");
+  const ToolRun run = RunTool(
+      "run " + dir.path() + "/game --keys " + dir.path() + "/keys.txt --frames 900 --trace --no-draw", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string& t = run.out;
+  ASSERT_EQ(FrameOf(t, "scene NovelScene"), 271) << "retune the keys to the front end\n" << t;
+  EXPECT_EQ(FrameOf(t, "stage data/res/game/ss.txt"), 281 + 31) << t;
+  ASSERT_GE(FrameOf(t, "scene ScoreResultScene"), 0) << t;
+  const ToolRun verify = RunTool("replay-verify " + dir.path() + "/game", dir.path());
+  EXPECT_EQ(verify.status, 0) << verify.out;
+  EXPECT_NE(verify.out.find(" ok"), std::string::npos) << verify.out;
 }
 
 }  // namespace

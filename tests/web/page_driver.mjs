@@ -154,8 +154,21 @@ try {
   result.firstFrameMs = await page.evaluate(() => window.qmFirstFrameMs);
   result.loadWallMs = Date.now() - t0;
 
+  // Before any key the page says how to get sound: the data set's notice,
+  // shown until sound runs.
+  await page.waitForFunction(() => {
+    const img = document.getElementById("sound");
+    return !img.hidden && img.complete && img.naturalWidth > 0;
+  }, {timeout: 20000}).catch(() => { throw new Error("no sound notice before the first key"); });
+  result.soundNotice = await page.evaluate(() => {
+    const img = document.getElementById("sound");
+    return {width: img.naturalWidth, height: img.naturalHeight, alt: img.alt};
+  });
   await waitScreen("language");
   await key("ArrowDown");  // English
+  // The first key started the sound: the notice has gone.
+  await page.waitForFunction(() => document.getElementById("sound").hidden, {timeout: 20000})
+      .catch(() => { throw new Error("the sound notice stayed after the first key"); });
   await waitScreen("language-english");
   await key("z");
   await waitScreen("title-english");
@@ -309,6 +322,49 @@ try {
   result.savesAfterImport = await again.evaluate(() => window.qmSaves.list());
   for (const name of wanted)
     if (!result.savesAfterImport.includes(name)) throw new Error("the import lost " + name);
+
+  // Importing a different score table (the one this page recorded above)
+  // through the page's Import control asks first: Cancel keeps everything,
+  // Replace brings the new table in and keeps the old one, with its
+  // replays, for download.
+  const tableNow = () => again.evaluate(() => Array.from(window.qmSaves.read("sd.zq")));
+  const before = Buffer.from(await tableNow());
+  const ownTable = path.join(outDir, "sd", "sd.zq");
+  if (before.equals(fs.readFileSync(ownTable))) throw new Error("the two score tables to import are the same");
+  async function importAndAnswer(answer) {
+    const [chooser] = await Promise.all([again.waitForFileChooser({timeout: 10000}), again.click("#import-label")]);
+    await chooser.accept([ownTable]);
+    await again.waitForFunction(() => document.getElementById("replace").open, {timeout: 10000})
+        .catch(() => { throw new Error("importing another score table asked nothing"); });
+    result.importQuestion = await again.evaluate(() => document.getElementById("replace-text").textContent);
+    const loaded = answer === "yes" ? again.waitForNavigation({waitUntil: "load", timeout: 60000}) : null;
+    await again.click(answer === "yes" ? "#replace-yes" : "#replace-no");
+    if (loaded) await loaded;
+  }
+  await importAndAnswer("no");
+  await new Promise(r => setTimeout(r, 500));
+  if (!Buffer.from(await tableNow()).equals(before)) throw new Error("Cancel on the import question changed the table");
+  await importAndAnswer("yes");
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  if (!Buffer.from(await tableNow()).equals(fs.readFileSync(ownTable)))
+    throw new Error("Replace on the import question did not import the table");
+  await again.waitForFunction(() => !document.getElementById("replaced").hidden, {timeout: 10000})
+      .catch(() => { throw new Error("no download of the replaced table after the import"); });
+  const replacedDir = path.join(outDir, "replaced");
+  fs.mkdirSync(replacedDir, {recursive: true});
+  await cdp.detach();
+  const cdp2 = await again.createCDPSession();
+  await cdp2.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: replacedDir});
+  await again.click("#replaced");
+  const replacedAt = Date.now();
+  while (!fs.existsSync(path.join(replacedDir, "sd.zq"))) {
+    if (Date.now() - replacedAt > 20000) throw new Error("the replaced table was not downloaded");
+    await new Promise(r => setTimeout(r, 200));
+  }
+  await new Promise(r => setTimeout(r, 500));
+  if (!fs.readFileSync(path.join(replacedDir, "sd.zq")).equals(before))
+    throw new Error("the downloaded replaced table is not the table the import replaced");
+  result.replacedDownloads = fs.readdirSync(replacedDir).sort();
 
   // Escape before a language is chosen ends the game; the page says so.
   await again.reload({waitUntil: "load"});

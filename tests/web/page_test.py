@@ -4,7 +4,9 @@ stage, each screen compared with the headless render of the same screen.
 Then the whole game in each language, unpaced: a key script played in the
 page gives the desktop's events and a replay that the desktop verifies, and
 the desktop's replay of the same game, imported, plays the same events in
-the page through to the staff roll.
+the page through to the staff roll. On the way: the notice about sound shows
+until the first key, and importing another score table asks first, keeps
+everything on Cancel and offers the replaced table for download on Replace.
 
 usage: page_test.py PAGE_DIR QMTOOL RUN_DIR NODE_MODULES_DIR"""
 import json
@@ -190,6 +192,9 @@ def main():
     print("first frame %.0f ms after navigation; %s frames a second in the stage, main thread busy %.0f %%" %
           (result.get("firstFrameMs", -1), result.get("stageFps"), 100 * result.get("stageBusy", 0)))
     print("sound: %s" % result.get("audio"))
+    print("sound notice before the first key: %s" % result.get("soundNotice"))
+    print("import question: %r; replaced table downloaded: %s" %
+          (result.get("importQuestion"), result.get("replacedDownloads")))
     for name, w in result.get("whole", {}).items():
         print("%s: %d frames in %.0f s unpaced (%.0f frames a second); the replay to its staff roll in %.0f s" %
               (name, w["frames"], w["seconds"], w["framesPerSecond"], w["playbackSeconds"]))

@@ -49,6 +49,7 @@ int PicturesMain(int argc, char** argv) {
   AddPanelJobs(ctx, &jobs);
   AddLayerJobs(ctx, &jobs);
   AddUiJobs(ctx, &jobs);
+  AddHintJobs(ctx, &jobs);
   // Warm the font set up once before the threads start.
   {
     Canvas c(8, 8);

@@ -18,6 +18,7 @@ void AddSpriteJobs(const PictureContext& ctx, std::vector<Job>* jobs);
 void AddPanelJobs(const PictureContext& ctx, std::vector<Job>* jobs);
 void AddLayerJobs(const PictureContext& ctx, std::vector<Job>* jobs);
 void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs);
+void AddHintJobs(const PictureContext& ctx, std::vector<Job>* jobs);  // pic_hints.cpp
 
 // The menu screens' backdrop: the marsh at nightfall with an accent colour.
 void PaintMenuBack(Canvas& c, Rgb accent, uint32_t seed);

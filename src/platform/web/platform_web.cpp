@@ -181,9 +181,12 @@ EM_JS(void, WebStartup, (), {
     return 0;
   };
   q.down = {};
+  // While the page asks something (an open dialog), its keys are the dialog's.
+  q.pageAsks = function() { return !!document.querySelector("dialog[open]"); };
   window.addEventListener("keydown", function(e) {
     var u = q.usage(e);
     if (q.startAudio) q.startAudio();
+    if (q.pageAsks()) return;
     if (!e.repeat && e.code == "KeyE") q.request = 1;
     if (!e.repeat && e.code == "KeyI") q.request = 2;
     if (!u) return;
@@ -194,6 +197,7 @@ EM_JS(void, WebStartup, (), {
   }, true);
   window.addEventListener("keyup", function(e) {
     // Release what this key pressed, even when its label changed meanwhile.
+    if (q.pageAsks() && !q.down[e.code]) return;
     var u = q.down[e.code] || q.usage(e);
     delete q.down[e.code];
     if (!u) return;
@@ -256,6 +260,14 @@ EM_JS(void, WebOfferFile, (const char* path), {
 
 EM_JS(void, WebChooseFiles, (), {
   if (Module.chooseFiles) Module.chooseFiles();
+});
+
+EM_JS(void, WebShowSoundNotice, (const uint8_t* png, int size), {
+  if (Module.showSoundNotice) Module.showSoundNotice(HEAPU8.slice(png, png + size));
+});
+
+EM_JS(void, WebSetPageLanguage, (int language), {
+  if (Module.setLanguage) Module.setLanguage(language);
 });
 
 EM_JS(int, WebSavesReady, (), { return Module.qm && Module.qm.synced ? 1 : 0; });
@@ -700,6 +712,8 @@ void OfferFiles(const char* const* paths, int count) {
 }
 
 void ChooseFilesToImport() { WebChooseFiles(); }
+void ShowSoundNotice(const uint8_t* png, uint32_t size) { WebShowSoundNotice(png, static_cast<int>(size)); }
+void SetPageLanguage(int language) { WebSetPageLanguage(language); }
 void ReportFrame(uint32_t frame) { WebReportFrame(static_cast<double>(frame)); }
 
 }  // namespace web

@@ -37,5 +37,10 @@ void OfferFiles(const char* const* paths, int count);
 // Lets the player choose files to put into the save folder; the page starts
 // again with them.
 void ChooseFilesToImport();
+// Hands the page the picture (PNG bytes) it shows until sound runs.
+void ShowSoundNotice(const uint8_t* png, uint32_t size);
+// The game's language (0 not chosen, 1 first, 2 second), for the page's own
+// words around the picture.
+void SetPageLanguage(int language);
 
 }  // namespace web
