@@ -27,6 +27,13 @@ struct SystemResources {
 };
 extern SystemResources systemResources;
 
+// What the player chose about the screen (kept by the save data's settings).
+struct ScreenOptions {
+  bool showFrameRate = true;  // the frame-rate readout in the upper right corner
+};
+// The options the frame step draws with; null goes back to the defaults.
+void SetScreenOptions(const ScreenOptions* options);
+
 // The frame-rate overlay's pictures.
 struct FpsImages {
   int sheet = -1;
