@@ -20,8 +20,10 @@
 // the window; a title, an icon or a picture handed over by another thread
 // waits for that thread's next pump.
 #include <dirent.h>
+#include <errno.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -134,6 +136,10 @@ PathWish WishedPath() {
   if (!want) return PathWish::Auto;
   if (strcmp(want, "surface") == 0) return PathWish::Surface;
   if (strcmp(want, "accelerated") == 0) return PathWish::Accelerated;
+  // A value that names no way: the machine decides, and the player is told.
+  if (*want)
+    fprintf(stderr, "%s: QM_PRESENT=%.40s is neither surface nor accelerated; ignored\n", program_invocation_short_name,
+            want);
   return PathWish::Auto;
 }
 
