@@ -101,6 +101,7 @@ void Startup(float windowScale) {
   // picture, shrunk to fit the desktop.
   const double optionScale = gameSettings.windowScale > 0.0 ? gameSettings.windowScale : 2.0 * windowScale;
   SetWindowScale(windowed > 0.0 ? windowed : optionScale);
+  SetScalingMode(gameSettings.scaling);
   SetWaitVSync(0);
   SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);

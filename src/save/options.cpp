@@ -23,6 +23,8 @@ constexpr size_t MaxOptionsBytes = 64 * 1024;  // more than any options file nee
 constexpr size_t MaxLineBytes = 512;
 constexpr double MinWindowScale = 0.5;
 constexpr double MaxWindowScale = 16.0;
+// The scaling modes' names, in ScalingAuto.. order.
+const char* const ScalingNames[] = {"auto", "whole", "fit-sharp", "fit-smooth"};
 
 // The names the file gives the bindings; the pad's Ok and Cancel live in
 // cfg.zq, so the file has no pad line for them.
@@ -248,6 +250,13 @@ void ParseOptionsText(const char* text, size_t size, GameSettings* settings, std
       used = ParseYesNo(value, &s.fullscreen);
     } else if (key == "window_scale") {
       used = value == "auto" ? (s.windowScale = 0.0, true) : ParseScale(value, &s.windowScale);
+    } else if (key == "scaling") {
+      used = false;
+      for (int m = ScalingAuto; m <= ScalingFitSmooth; ++m)
+        if (value == ScalingNames[m]) {
+          s.scaling = m;
+          used = true;
+        }
     } else if (key == "show_frame_rate") {
       used = ParseYesNo(value, &s.screen.showFrameRate);
     } else {
@@ -291,6 +300,7 @@ std::string FormatOptionsText(const GameSettings& s) {
   } else {
     text += "window_scale = auto\n";
   }
+  text += std::string("scaling = ") + ScalingNames[s.scaling >= 0 && s.scaling <= 3 ? s.scaling : 0] + "\n";
   text += std::string("show_frame_rate = ") + (s.screen.showFrameRate ? "yes" : "no") + "\n";
   for (int n = 0; n < BindingCount; ++n) {
     text += std::string("key_") + BindingNames[n] + " =";

@@ -86,6 +86,7 @@ struct GameSettings {
   InputBindings bindings = DefaultInputBindings();  // padBit[Ok], padBit[Cancel]: cfg.zq
   bool fullscreen = true;
   double windowScale = 0.0;  // a window's size as a multiple of 640 x 480; 0 picks one
+  int scaling = 0;           // ScalingAuto, ScalingWhole, ScalingFitSharp or ScalingFitSmooth (media)
   ScreenOptions screen;      // the frame-rate readout
   std::string unknownLines;  // lines of keys this version does not know, written back as read
 };

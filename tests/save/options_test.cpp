@@ -63,6 +63,21 @@ TEST(OptionsText, ValuesAndBadValues) {
   }
 }
 
+TEST(OptionsText, Scaling) {
+  const struct {
+    const char* text;
+    int scaling;
+    bool complains;
+  } cases[] = {{"scaling = whole\n", ScalingWhole, false},          {"scaling = fit-sharp\n", ScalingFitSharp, false},
+               {"scaling = fit-smooth\n", ScalingFitSmooth, false}, {"scaling = auto\n", ScalingAuto, false},
+               {"scaling = blurry\n", ScalingAuto, true},           {"scaling = 2\n", ScalingAuto, true}};
+  for (const auto& c : cases) {
+    std::string complaints;
+    EXPECT_EQ(Parsed(c.text, &complaints).scaling, c.scaling) << c.text;
+    EXPECT_EQ(complaints.empty(), !c.complains) << c.text;
+  }
+}
+
 TEST(OptionsText, Bindings) {
   const InputBindings defaults = DefaultInputBindings();
   struct Case {
@@ -160,6 +175,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSame) {
   GameSettings s;
   s.fullscreen = false;
   s.windowScale = 2.5;
+  s.scaling = ScalingFitSmooth;
   s.screen.showFrameRate = false;
   s.bindings.key[ButtonOk][0] = KeySpace;
   s.bindings.key[ButtonOk][1] = 0;
@@ -173,6 +189,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSame) {
   EXPECT_TRUE(complaints.empty()) << complaints;
   EXPECT_EQ(back.fullscreen, false);
   EXPECT_EQ(back.windowScale, 2.5);
+  EXPECT_EQ(back.scaling, ScalingFitSmooth);
   EXPECT_EQ(back.screen.showFrameRate, false);
   EXPECT_TRUE(SameBindings(back.bindings, s.bindings));
   EXPECT_EQ(back.unknownLines, s.unknownLines);
