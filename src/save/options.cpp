@@ -259,6 +259,8 @@ void ParseOptionsText(const char* text, size_t size, GameSettings* settings, std
         }
     } else if (key == "show_frame_rate") {
       used = ParseYesNo(value, &s.screen.showFrameRate);
+    } else if (key == "gentle_screens") {
+      used = ParseYesNo(value, &s.screen.gentle);
     } else {
       known = false;
       for (int n = 0; n < BindingCount; ++n) {
@@ -302,6 +304,7 @@ std::string FormatOptionsText(const GameSettings& s) {
   }
   text += std::string("scaling = ") + ScalingNames[s.scaling >= 0 && s.scaling <= 3 ? s.scaling : 0] + "\n";
   text += std::string("show_frame_rate = ") + (s.screen.showFrameRate ? "yes" : "no") + "\n";
+  text += std::string("gentle_screens = ") + (s.screen.gentle ? "yes" : "no") + "\n";
   for (int n = 0; n < BindingCount; ++n) {
     text += std::string("key_") + BindingNames[n] + " =";
     bool any = false;

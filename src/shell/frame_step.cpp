@@ -36,6 +36,11 @@ const ScreenOptions* screenOptions = nullptr;
 
 void SetScreenOptions(const ScreenOptions* options) { screenOptions = options; }
 
+const ScreenOptions& CurrentScreenOptions() {
+  static const ScreenOptions defaults;
+  return screenOptions ? *screenOptions : defaults;
+}
+
 #ifndef NDEBUG
 namespace {
 // The game's records are plain globals for one thread, the one that runs the
@@ -333,7 +338,7 @@ void DrawReplayIndicator() {
 }
 
 void DrawFpsOverlay() {
-  if (screenOptions && !screenOptions->showFrameRate) return;
+  if (!CurrentScreenOptions().showFrameRate) return;
   float rate = static_cast<float>(shellState.fpsCount) * (1.0f / 33.0f);
   int value = static_cast<int>(rate * 100.0f + 0.5f);
   if (value > 999) value = 999;

@@ -177,6 +177,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSame) {
   s.windowScale = 2.5;
   s.scaling = ScalingFitSmooth;
   s.screen.showFrameRate = false;
+  s.screen.gentle = true;
   s.bindings.key[ButtonOk][0] = KeySpace;
   s.bindings.key[ButtonOk][1] = 0;
   s.bindings.key[ButtonCancel][1] = KeyC;
@@ -191,6 +192,7 @@ TEST(OptionsText, WrittenTextReadsBackTheSame) {
   EXPECT_EQ(back.windowScale, 2.5);
   EXPECT_EQ(back.scaling, ScalingFitSmooth);
   EXPECT_EQ(back.screen.showFrameRate, false);
+  EXPECT_EQ(back.screen.gentle, true);
   EXPECT_TRUE(SameBindings(back.bindings, s.bindings));
   EXPECT_EQ(back.unknownLines, s.unknownLines);
   EXPECT_EQ(FormatOptionsText(back), text);
