@@ -84,10 +84,8 @@ void CheckDisplayToggle() {
   displayToggleHeld = down;
 }
 
-bool PauseDown() {
-  const int pad = ReadPadState(PadSourcePad1);
-  return GameKeyDown(KeyEscape) || BindingDown(BindingPause, pad) || ((pad >> PadBitBack) & 1);
-}
+// Escape, or the pad's Back.
+bool EscapeDown(int pad) { return GameKeyDown(KeyEscape) || ((pad >> PadBitBack) & 1); }
 }  // namespace
 
 bool GameKeyDown(int scanCode) {
@@ -105,9 +103,16 @@ bool FrameStep() {
   assert(OnGameThread());
   if (LeaveRequested()) return true;
   CheckDisplayToggle();
-  if (PauseDown()) {
-    if (shellState.language == 0) Shutdown();
-    if (!shellState.pauseMenuOpen && pauseMenuHook && pauseMenuHook()) Shutdown();
+  const int pad = ReadPadState(PadSourcePad1);
+  const bool escape = EscapeDown(pad);
+  if (escape || BindingDown(BindingPause, pad)) {
+    // Before a language is chosen there is no pause menu: Escape ends the
+    // game there, the pause button alone (the pad's Start) does nothing.
+    if (shellState.language == 0) {
+      if (escape) Shutdown();
+    } else if (!shellState.pauseMenuOpen && pauseMenuHook && pauseMenuHook()) {
+      Shutdown();
+    }
   }
   DrawTransition();
   DrawReplayIndicator();
