@@ -277,7 +277,8 @@ void ParseOptionsText(const char* text, size_t size, GameSettings* settings, std
       // Kept as it stands (a newer version's option), used by nothing.
       if (key.empty()) {
         ++junkLines;
-      } else if (s.unknownLines.size() + line.size() < MaxOptionsBytes) {
+      } else if (s.unknownLines.size() + line.size() + MaxLineBytes * 2 < MaxOptionsBytes) {
+        // (room left for the known keys, so that the file as written is read whole)
         s.unknownLines += line + "\n";
       }
     } else if (!used) {
