@@ -45,15 +45,26 @@ void ClearScreenTwice() {
 }
 
 // QM_WINDOW=SCALE in the environment asks for a window of 640 x 480 times
-// SCALE (shrunk to fit the desktop) instead of the full screen. 0 when not
-// asked for or not a positive number.
+// SCALE (shrunk to fit the desktop) instead of what the options say. 0 when
+// not asked for; a value that makes no window (0, -1, abc, 1e-300, 0.01) is
+// one line on standard error and 0.
 double WindowedScale() {
   const char* text = getenv("QM_WINDOW");
   if (!text || !*text) return 0.0;
   char* end = nullptr;
   const double scale = strtod(text, &end);
-  if (*end != '\0' || !std::isfinite(scale) || scale <= 0.0) return 0.0;
+  if (*end != '\0' || !std::isfinite(scale) || scale < 0.5 || scale > 16.0) {
+    LogLine("QM_WINDOW=%.40s is not a window scale from 0.5 to 16; ignored", text);
+    return 0.0;
+  }
   return scale;
+}
+
+// Alt+Return and F11: full screen <-> window, kept in the options.
+void ToggleDisplay() {
+  gameSettings.fullscreen = !gameSettings.fullscreen;
+  ChangeWindowMode(gameSettings.fullscreen ? 0 : 1);
+  SaveOptions();
 }
 
 // The program's part of the way out, between the shell's pictures and its
@@ -72,13 +83,25 @@ void Startup(float windowScale) {
   // The frame pacing sleeps with millisecond accuracy on its own here: there
   // is no timer resolution to request.
   SetScreenMode(640, 480, 32, 60);
+  // The options come before the window: they say how it opens. The tools
+  // that check replays and stages, which must act alike on every machine,
+  // leave the player's options alone.
+  if (!shellState.allowOtherInstances) LoadOptions();
+  SetInputBindings(&gameSettings.bindings);
+  SetScreenOptions(&gameSettings.screen);
+  SetDisplayToggleHook(ToggleDisplay);
   const double windowed = WindowedScale();
-  ChangeWindowMode(windowed > 0.0 ? 1 : 0);
+  if (windowed > 0.0) gameSettings.fullscreen = false;
+  ChangeWindowMode(gameSettings.fullscreen ? 0 : 1);
   SetWindowTitle("Quill Marsh");
   SetLogOutput(0);
   SetAllowMultipleInstances(shellState.allowOtherInstances ? 1 : 0);
   SetUseArchives(1);
-  SetWindowScale(windowed > 0.0 ? windowed : windowScale);
+  // A window (asked for or switched to) is the options' size, or twice the
+  // picture, shrunk to fit the desktop.
+  const double optionScale = gameSettings.windowScale > 0.0 ? gameSettings.windowScale : 2.0 * windowScale;
+  SetWindowScale(windowed > 0.0 ? windowed : optionScale);
+  SetScalingMode(gameSettings.scaling);
   SetWaitVSync(0);
   SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);

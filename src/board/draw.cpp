@@ -271,7 +271,7 @@ void DrawEdgeMarker() {
   if (s.playerDead || s.exitCode != 0 || s.playerX < LastPictureColumn() || board.theme == RivalStage) return;
   // Out of sight: a fast blink; in the last column: steady.
   const bool past = s.playerX > LastPictureColumn();
-  if (past && (shellState.frameCounter >> 2) % 2) return;
+  if (past && !CurrentScreenOptions().gentle && (shellState.frameCounter >> 2) % 2) return;
   const ViewState& v = viewState;
   const int cy = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 34 - v.cameraY));
   // A right-pointing wedge against the border, dark under bright.

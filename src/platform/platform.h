@@ -92,6 +92,10 @@ void WindowSetTitle(const char* title);
 // Main thread only: switches between the full-screen desktop window and a
 // window of the picture's size times `scale`. False when the switch failed.
 bool WindowSetFullscreen(bool fullscreen, double scale);
+// How the picture fills the window: 0 the backend's choice, 1 whole-number
+// scales only, 2 fitted and sharp, 3 fitted and smooth. Any thread, any time
+// (before the window opens too); the next picture shown follows it.
+void WindowSetScaling(int mode);
 // `argb` holds w*h pixels, 0xAARRGGBB. An icon may be set before the window exists.
 void WindowSetIcon(const uint32_t* argb, int width, int height);
 

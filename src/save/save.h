@@ -3,9 +3,13 @@
 // current game's score is the stage record's (board/stage_record.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "board/stage_record.h"
+#include "shell/input.h"
+#include "shell/shell.h"
 #include "shell/record_list.h"
 
 constexpr uint32_t dataVersion = 1;
@@ -73,9 +77,45 @@ bool SaveFolderLocked();
 // returns how many went.
 int CleanSaveFolder();
 
-// ---- settings and language ----
-void LoadSettings();  // data/sd/cfg.zq -> inputState.padBitOk / padBitCancel
-void SaveSettings();  // the two pad bits -> data/sd/cfg.zq
+// ---- settings, options and language ----
+// The one settings record: the pad's Ok and Cancel (kept in data/sd/cfg.zq,
+// as ever) and everything else (kept in the options file). Nothing else keeps
+// a copy: the shell reads the bindings and the screen options through
+// pointers to these fields.
+struct GameSettings {
+  InputBindings bindings = DefaultInputBindings();  // padBit[Ok], padBit[Cancel]: cfg.zq
+  bool fullscreen = true;
+  double windowScale = 0.0;  // a window's size as a multiple of 640 x 480; 0 picks one
+  int scaling = 0;           // ScalingAuto, ScalingWhole, ScalingFitSharp or ScalingFitSmooth (media)
+  ScreenOptions screen;      // the frame-rate readout
+  std::string unknownLines;  // lines of keys this version does not know, written back as read
+};
+extern GameSettings gameSettings;
+void ResetSettings();  // the defaults (tests)
+
+void LoadSettings();  // data/sd/cfg.zq -> the pad's Ok and Cancel of gameSettings
+void SaveSettings();  // the pad's Ok and Cancel -> data/sd/cfg.zq
+
+// The options file: "data/sd/options.ini" in a game folder that holds its
+// own data set (data.zq or data/res/ that are not links: a build tree, an
+// unpacked copy), otherwise "$XDG_CONFIG_HOME/quillmarsh/options.ini"
+// ("~/.config/quillmarsh/options.ini" when that is unset or relative).
+std::string OptionsPath();
+// Reads the options file into gameSettings, leniently: a missing file is the
+// defaults, an unknown key is kept and ignored, a value that cannot be used
+// keeps its default with one line on standard error. Never fails.
+void LoadOptions();
+// Writes every option to the options file, crash-safely. False when the old
+// file (or none) was kept.
+bool SaveOptions();
+// The text of an options file into `settings` (whose pad Ok and Cancel are
+// left alone); each complaint is one line for standard error.
+void ParseOptionsText(const char* text, size_t size, GameSettings* settings, std::string* complaints);
+std::string FormatOptionsText(const GameSettings& settings);
+// A key's name in the options file ("Z", "Return", "Up", "F5"), or a number
+// ("0x2c") for a key without one; a scan code for a name, or 0.
+std::string KeyName(int scanCode);
+int KeyByName(const char* name);
 // The saved language line (0 or 1), or -1 when data/sd/lng.zq does not exist.
 int LoadLanguageChoice();
 void SaveLanguageChoice(int choice);

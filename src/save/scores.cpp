@@ -101,14 +101,14 @@ void LoadSettings() {
   uint32_t ok = GetLe32(payload), cancel = GetLe32(payload + 4);
   // The bits index the pad state (a 32-bit set): anything else keeps the defaults.
   if (ok > 31 || cancel > 31) return;
-  inputState.padBitOk = static_cast<int32_t>(ok);
-  inputState.padBitCancel = static_cast<int32_t>(cancel);
+  gameSettings.bindings.padBit[ButtonOk] = static_cast<int>(ok);
+  gameSettings.bindings.padBit[ButtonCancel] = static_cast<int>(cancel);
 }
 
 void SaveSettings() {
   uint8_t payload[8];
-  PutLe32(payload, static_cast<uint32_t>(inputState.padBitOk));
-  PutLe32(payload + 4, static_cast<uint32_t>(inputState.padBitCancel));
+  PutLe32(payload, static_cast<uint32_t>(gameSettings.bindings.padBit[ButtonOk]));
+  PutLe32(payload + 4, static_cast<uint32_t>(gameSettings.bindings.padBit[ButtonCancel]));
   WriteSealedFile(SettingsPath, payload, sizeof payload);
 }
 

@@ -61,7 +61,8 @@ bool AskButtons(const SettingsAssets& a, int* okBit, int* cancelBit) {
     DrawImage(0, 0, a.back, DrawTransparent);
     DrawImage(204, 40, a.heading, DrawTransparent);
     const int pad = ReadPadState(PadSourcePad1);
-    const bool xDown = IsKeyDown(KeyX) != 0;
+    // The Cancel key (X unless rebound) leaves the screen.
+    const bool xDown = BindingDown(ButtonCancel, 0);
     if (phase == SettingsPhase::ReleaseForOk || phase == SettingsPhase::ReleaseForCancel) {
       if (AnyAssignableDown(pad) || xDown) continue;
       phase = phase == SettingsPhase::ReleaseForOk ? SettingsPhase::AskOk : SettingsPhase::AskCancel;
@@ -98,8 +99,8 @@ void SettingsScene() {
   // The candidates start at the defaults on every entry.
   int okBit = 4, cancelBit = 5;
   if (AskButtons(assets, &okBit, &cancelBit)) {
-    inputState.padBitOk = okBit;
-    inputState.padBitCancel = cancelBit;
+    gameSettings.bindings.padBit[ButtonOk] = okBit;
+    gameSettings.bindings.padBit[ButtonCancel] = cancelBit;
     SaveSettings();
   }
 

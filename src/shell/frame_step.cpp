@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "media/media.h"
@@ -24,7 +25,21 @@ ReplayState replayState;
 namespace {
 PauseMenuHook pauseMenuHook = nullptr;
 ViewState* frameCamera = nullptr;
+DisplayToggleHook displayToggleHook = nullptr;
+const InputBindings* inputBindings = nullptr;
+// Per scan code: 0 up, 1 down as a game key, 2 down but pressed with a
+// modifier held (no game key until released).
+uint8_t gameKeyState[256] = {};
+bool displayToggleHeld = false;
+const ScreenOptions* screenOptions = nullptr;
 }  // namespace
+
+void SetScreenOptions(const ScreenOptions* options) { screenOptions = options; }
+
+const ScreenOptions& CurrentScreenOptions() {
+  static const ScreenOptions defaults;
+  return screenOptions ? *screenOptions : defaults;
+}
 
 #ifndef NDEBUG
 namespace {
@@ -39,27 +54,65 @@ bool OnGameThread() {
 
 void SetPauseMenuHook(PauseMenuHook hook) { pauseMenuHook = hook; }
 void SetFrameCamera(ViewState* view) { frameCamera = view; }
+void SetDisplayToggleHook(DisplayToggleHook hook) { displayToggleHook = hook; }
 
 void ResetFrameState() {
   pacingState = PacingState();
   menuState = MenuState();
   transitionState = TransitionState();
-  const int32_t ok = inputState.padBitOk, cancel = inputState.padBitCancel;
   inputState = InputState();
   gameInput = InputRecord();
   menuInput = InputRecord();
-  inputState.padBitOk = ok;
-  inputState.padBitCancel = cancel;
+  memset(gameKeyState, 0, sizeof gameKeyState);
+  displayToggleHeld = false;
 }
 
 bool LeaveRequested() { return shellState.returnToTitleRequested || shellState.replayAbortRequested; }
 
+namespace {
+bool ModifierDown() {
+  for (int key : {KeyLeftAlt, KeyRightAlt, KeyLeftCtrl, KeyRightCtrl, KeyLeftSuper, KeyRightSuper})
+    if (IsKeyDown(key)) return true;
+  return false;
+}
+
+// Alt+Return (or the keypad's Enter) and F11, once per press.
+void CheckDisplayToggle() {
+  const bool alt = IsKeyDown(KeyLeftAlt) || IsKeyDown(KeyRightAlt);
+  const bool down = IsKeyDown(KeyF11) || (alt && (IsKeyDown(KeyReturn) || IsKeyDown(KeyPadEnter)));
+  if (down && !displayToggleHeld && displayToggleHook) displayToggleHook();
+  displayToggleHeld = down;
+}
+
+// Escape, or the pad's Back.
+bool EscapeDown(int pad) { return GameKeyDown(KeyEscape) || ((pad >> PadBitBack) & 1); }
+}  // namespace
+
+bool GameKeyDown(int scanCode) {
+  if (scanCode <= 0 || scanCode > 255) return false;
+  uint8_t& state = gameKeyState[scanCode];
+  if (!IsKeyDown(scanCode)) {
+    state = 0;
+    return false;
+  }
+  if (state == 0) state = ModifierDown() ? 2 : 1;
+  return state == 1;
+}
+
 bool FrameStep() {
   assert(OnGameThread());
   if (LeaveRequested()) return true;
-  if (IsKeyDown(KeyEscape)) {
-    if (shellState.language == 0) Shutdown();
-    if (!shellState.pauseMenuOpen && pauseMenuHook && pauseMenuHook()) Shutdown();
+  CheckDisplayToggle();
+  const int pad = ReadPadState(PadSourcePad1);
+  const bool escape = EscapeDown(pad);
+  if (escape || BindingDown(BindingPause, pad)) {
+    // Before a language is chosen there is no pause menu: Escape ends the
+    // game there, the pause button alone (the pad's Start) does nothing.
+    if (shellState.language == 0) {
+      if (escape) Shutdown();
+    } else if (!shellState.pauseMenuOpen && pauseMenuHook && pauseMenuHook()) {
+      Shutdown();
+    }
   }
   DrawTransition();
   DrawReplayIndicator();
@@ -106,23 +159,27 @@ void PaceFrame() {
 // ---- buttons ----
 
 namespace {
-const int ButtonKeys[ButtonCount] = {KeyDown, KeyLeft, KeyRight, KeyUp, KeyZ, KeyX};
-
-// Return and the keypad's Enter confirm as well as Z: the first keys a new
-// player tries. They are the same Ok button, in replays too.
-bool KeyDownFor(int button) {
-  if (IsKeyDown(ButtonKeys[button])) return true;
-  return button == ButtonOk && (IsKeyDown(KeyReturn) || IsKeyDown(KeyPadEnter));
-}
-
-int PadBitOf(int button) {
-  if (button == ButtonOk) return inputState.padBitOk;
-  if (button == ButtonCancel) return inputState.padBitCancel;
-  return button;
-}
-
 bool BitSet(int value, int bit) { return bit >= 0 && bit < 31 && (value >> bit) & 1; }
 }  // namespace
+
+void SetInputBindings(const InputBindings* bindings) { inputBindings = bindings; }
+
+const InputBindings& CurrentInputBindings() {
+  static const InputBindings defaults = DefaultInputBindings();
+  return inputBindings ? *inputBindings : defaults;
+}
+
+bool BindingDown(int binding, int padState) {
+  if (binding < 0 || binding >= BindingCount) return false;
+  const InputBindings& b = CurrentInputBindings();
+  if (BitSet(padState, b.padBit[binding])) return true;
+  for (int key : b.key[binding]) {
+    if (GameKeyDown(key)) return true;
+    // The keypad's Enter is the same key as Return.
+    if (key == KeyReturn && GameKeyDown(KeyPadEnter)) return true;
+  }
+  return false;
+}
 
 InputRecord NextInputRecord(const InputRecord& previous, uint32_t mask) {
   InputRecord next;
@@ -150,7 +207,7 @@ uint32_t DeviceMask() {
   const int pad = ReadPadState(PadSourcePad1);
   uint32_t mask = 0;
   for (int n = 0; n < ButtonCount; ++n)
-    if (BitSet(pad, PadBitOf(n)) || KeyDownFor(n)) mask |= 1u << n;
+    if (BindingDown(n, pad)) mask |= 1u << n;
   return mask;
 }
 
@@ -286,6 +343,7 @@ void DrawReplayIndicator() {
 }
 
 void DrawFpsOverlay() {
+  if (!CurrentScreenOptions().showFrameRate) return;
   float rate = static_cast<float>(shellState.fpsCount) * (1.0f / 33.0f);
   int value = static_cast<int>(rate * 100.0f + 0.5f);
   if (value > 999) value = 999;

@@ -39,8 +39,6 @@ struct InputState {
   uint32_t heldOver = 0;          // buttons kept up for the game until released (held into a run or a resume)
   bool holdAtNextSample = false;  // every button down at the next sample is held over
   bool pausedLastSample = false;
-  int32_t padBitOk = 4;  // pad state bit of the pad button used as Ok
-  int32_t padBitCancel = 5;
 };
 extern InputState inputState;
 
@@ -57,3 +55,37 @@ void ResetGameInput();
 // Applies one frame's mask to the game's record (for callers that feed the
 // game without devices: the solver's tests, the fuzzers).
 void ApplyButtonMask(uint32_t mask);
+
+// ---- bindings ----
+// Which keys and pad buttons make each of the six buttons and the pause. They
+// turn the devices into buttons before the records are built, so a replay
+// stores buttons and plays back the same under any binding. The settings
+// record of the save data owns the bindings in force; the shell only reads
+// them.
+constexpr int BindingPause = ButtonCount;  // the seventh binding: opens the pause menu
+constexpr int BindingCount = ButtonCount + 1;
+constexpr int BindingKeys = 2;  // keys per binding
+struct InputBindings {
+  int key[BindingCount][BindingKeys];  // scan codes, 0 for none
+  int padBit[BindingCount];            // bit of the pad state, -1 for none
+};
+// Arrows; Z and Return; X; Escape. The pad's directions (stick and D-pad),
+// A (bit 4) and B (bit 5) as Ok and Cancel, Start (bit 10) as the pause.
+InputBindings DefaultInputBindings();
+// The bindings the devices are read with; null goes back to the defaults.
+void SetInputBindings(const InputBindings* bindings);
+const InputBindings& CurrentInputBindings();
+// The pad's Back (bit 8) always acts as Escape.
+constexpr int PadBitBack = 8;
+
+// A key pressed while Alt, Ctrl or Super is held is no game key (Alt+Return
+// is the window's, not the menu's) until it is released; a key already down
+// when the modifier came stays one. Every key the game reads goes through this.
+bool GameKeyDown(int scanCode);
+// A binding's keys or pad button down (the keypad's Enter counts as Return).
+bool BindingDown(int binding, int padState);
+
+// Alt+Return and F11 switch between full screen and a window, in every
+// scene: the program sets what a switch does (and keeps the choice).
+using DisplayToggleHook = void (*)();
+void SetDisplayToggleHook(DisplayToggleHook hook);

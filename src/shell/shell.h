@@ -27,6 +27,15 @@ struct SystemResources {
 };
 extern SystemResources systemResources;
 
+// What the player chose about the screen (kept by the save data's settings).
+struct ScreenOptions {
+  bool showFrameRate = true;  // the frame-rate readout in the upper right corner
+  bool gentle = false;        // fast blinks held steady, for players sensitive to them
+};
+// The options the frame step and the scenes draw with; null goes back to the defaults.
+void SetScreenOptions(const ScreenOptions* options);
+const ScreenOptions& CurrentScreenOptions();
+
 // The frame-rate overlay's pictures.
 struct FpsImages {
   int sheet = -1;

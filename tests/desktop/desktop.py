@@ -170,6 +170,8 @@ class Session:
     def game_env(self, audio="dummy"):
         env = self.pulse_env() if self.pulse else dict(os.environ)
         env["XDG_RUNTIME_DIR"] = self.runtime  # the instance lock lives here
+        # The session's own options file, never the player's.
+        env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
         env.pop("SDL_VIDEODRIVER", None)
         env.pop("WAYLAND_DISPLAY", None)
         if self.display:

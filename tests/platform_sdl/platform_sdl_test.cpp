@@ -91,6 +91,51 @@ TEST(SdlLayout, NearestFitTakesWholeScalesWhileTheyFillEnough) {
   }
 }
 
+// The player's scaling on both ways: the GPU's (cpu false) and the window's
+// own pixels (cpu true). Auto is what each way did before there was a choice.
+TEST(SdlLayout, ScalingModesOnBothWays) {
+  using sdlb::Scaling;
+  struct Case {
+    Scaling scaling;
+    bool cpu;
+    int outW, outH;
+    int x, y, w, h, prescale;
+    bool linear;
+  };
+  const Case cases[] = {
+      // A 1280 x 800 handheld: 1x is the only whole scale.
+      {Scaling::Whole, false, 1280, 800, 320, 160, 640, 480, 1, false},
+      {Scaling::Whole, true, 1280, 800, 320, 160, 640, 480, 1, false},
+      {Scaling::FitSharp, false, 1280, 800, 107, 0, 1066, 800, 2, true},
+      {Scaling::FitSharp, true, 1280, 800, 107, 0, 1066, 800, 0, false},
+      {Scaling::FitSmooth, false, 1280, 800, 107, 0, 1066, 800, 1, true},
+      {Scaling::FitSmooth, true, 1280, 800, 107, 0, 1066, 800, 0, false},
+      {Scaling::Auto, true, 1280, 800, 107, 0, 1066, 800, 0, false},
+      {Scaling::Auto, false, 1280, 800, 107, 0, 1066, 800, 2, true},
+      // 1920 x 1080: 2x.
+      {Scaling::Whole, false, 1920, 1080, 320, 60, 1280, 960, 1, false},
+      {Scaling::Whole, true, 1920, 1080, 320, 60, 1280, 960, 2, false},
+      {Scaling::FitSharp, true, 1920, 1080, 240, 0, 1440, 1080, 0, false},
+      // 1280 x 960 is a whole scale whichever way is asked for.
+      {Scaling::FitSmooth, false, 1280, 960, 0, 0, 1280, 960, 1, true},
+      {Scaling::FitSharp, true, 1280, 960, 0, 0, 1280, 960, 2, false},
+      // Smaller than the picture: no whole scale fits, so it is fitted.
+      {Scaling::Whole, false, 480, 400, 0, 20, 480, 360, 1, true},
+      {Scaling::Whole, true, 480, 400, 0, 20, 480, 360, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.scaling) << (c.cpu ? " cpu " : " gpu ") << c.outW << "x"
+                                    << c.outH);
+    const sdlb::PictureFit got = sdlb::FitPictureFor(c.scaling, c.cpu, c.outW, c.outH, 640, 480);
+    EXPECT_EQ(got.x, c.x);
+    EXPECT_EQ(got.y, c.y);
+    EXPECT_EQ(got.w, c.w);
+    EXPECT_EQ(got.h, c.h);
+    EXPECT_EQ(got.prescale, c.prescale);
+    EXPECT_EQ(got.linear, c.linear);
+  }
+}
+
 // The enlargement against the plain definition of nearest sampling, for whole
 // factors (the vector paths and their tails) and for the rest.
 TEST(SdlScale, NearestScalingPicksTheSourcePixelOfEachDestinationPixel) {

@@ -221,21 +221,22 @@ TEST_F(SaveTest, TheStampIsTheLocalDateAndTime) {
 
 TEST_F(SaveTest, SettingsAndLanguage) {
   EXPECT_EQ(LoadLanguageChoice(), -1);
+  ResetSettings();
   LoadSettings();
-  EXPECT_EQ(inputState.padBitOk, 4);
-  EXPECT_EQ(inputState.padBitCancel, 5);
+  EXPECT_EQ(gameSettings.bindings.padBit[ButtonOk], 4);
+  EXPECT_EQ(gameSettings.bindings.padBit[ButtonCancel], 5);
   EXPECT_TRUE(Snapshot().empty()) << "missing files are not made by reading";
 
-  inputState.padBitOk = 9;
-  inputState.padBitCancel = 12;
+  gameSettings.bindings.padBit[ButtonOk] = 9;
+  gameSettings.bindings.padBit[ButtonCancel] = 12;
   SaveSettings();
   SaveLanguageChoice(1);
   EXPECT_EQ(qmtest::ReadFileBytes(SettingsPath).size(), 84u);
   EXPECT_EQ(qmtest::ReadFileBytes(LanguagePath).size(), 80u);
-  inputState = InputState{};
+  ResetSettings();
   LoadSettings();
-  EXPECT_EQ(inputState.padBitOk, 9);
-  EXPECT_EQ(inputState.padBitCancel, 12);
+  EXPECT_EQ(gameSettings.bindings.padBit[ButtonOk], 9);
+  EXPECT_EQ(gameSettings.bindings.padBit[ButtonCancel], 12);
   EXPECT_EQ(LoadLanguageChoice(), 1);
 
   // Sealed values that are no pad bit or no line: the defaults, line 0.
@@ -243,10 +244,10 @@ TEST_F(SaveTest, SettingsAndLanguage) {
   ASSERT_TRUE(WriteSealedFile(SettingsPath, settings, 8));
   uint8_t language[4] = {7, 0, 0, 0};
   ASSERT_TRUE(WriteSealedFile(LanguagePath, language, 4));
-  inputState = InputState{};
+  ResetSettings();
   LoadSettings();
-  EXPECT_EQ(inputState.padBitOk, 4);
-  EXPECT_EQ(inputState.padBitCancel, 5);
+  EXPECT_EQ(gameSettings.bindings.padBit[ButtonOk], 4);
+  EXPECT_EQ(gameSettings.bindings.padBit[ButtonCancel], 5);
   EXPECT_EQ(LoadLanguageChoice(), 0);
 }
 

@@ -355,6 +355,12 @@ int SetWindowIcon(int resourceId) {
   return 0;
 }
 
+int SetScalingMode(int mode) {
+  FacadeGuard guard;
+  plat::WindowSetScaling(mode >= ScalingAuto && mode <= ScalingFitSmooth ? mode : ScalingAuto);
+  return 0;
+}
+
 int SetWindowScale(double scale) {
   FacadeGuard guard;
   if (!(scale > 0.0) || std::isnan(scale) || std::isinf(scale)) scale = 1.0;

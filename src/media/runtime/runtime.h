@@ -13,6 +13,9 @@ constexpr int DrawTargetFront = -4;
 // SetWindowIcon's resources.
 enum : int { WindowIconDefault = 0, WindowIconGame = 101 };
 
+// How the picture fills the screen or window.
+enum : int { ScalingAuto = 0, ScalingWhole = 1, ScalingFitSharp = 2, ScalingFitSmooth = 3 };
+
 struct LocalDateTime {
   int32_t year, month, day, hour, minute, second;
 };
@@ -24,6 +27,7 @@ int SetLogOutput(int on);                  // 0; whether Log.txt is written
 int SetAlwaysRun(int on);                  // 0; keep running while the window is inactive
 int SetWindowIcon(int resourceId);         // 0; WindowIconGame or WindowIconDefault
 int SetWindowScale(double scale);          // 0; 0, negative or NaN store 1.0
+int SetScalingMode(int mode);              // 0; ScalingAuto..ScalingFitSmooth, anything else ScalingAuto
 int SetAllowMultipleInstances(int allow);  // 0
 int SetUseArchives(int on);                // 0; read at MediaInit (data files)
 int SetWaitVSync(int on);                  // 0; MediaInit forces it on

@@ -220,6 +220,8 @@ bool WindowSetFullscreen(bool fullscreen, double scale) {
   return WindowExists();
 }
 
+void WindowSetScaling(int) {}
+
 void WindowSetIcon(const uint32_t* argb, int width, int height) {
   Machine& m = M();
   std::lock_guard<std::mutex> lock(m.mutex);

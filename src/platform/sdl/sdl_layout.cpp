@@ -49,6 +49,40 @@ PictureFit FitPictureNearest(int outW, int outH, int picW, int picH) {
   return fit;
 }
 
+PictureFit FitPictureFor(Scaling scaling, bool cpu, int outW, int outH, int picW, int picH) {
+  PictureFit fit = cpu ? FitPictureNearest(outW, outH, picW, picH) : FitPicture(outW, outH, picW, picH);
+  if (fit.w <= 0) return fit;
+  switch (scaling) {
+    case Scaling::Auto:
+      return fit;
+    case Scaling::Whole: {
+      const int k = std::min(outW / picW, outH / picH);
+      if (k < 1) return fit;
+      fit.w = k * picW;
+      fit.h = k * picH;
+      fit.x = (outW - fit.w) / 2;
+      fit.y = (outH - fit.h) / 2;
+      fit.linear = false;
+      fit.prescale = cpu ? k : 1;
+      return fit;
+    }
+    case Scaling::FitSharp:
+    case Scaling::FitSmooth: {
+      PictureFit full = FitPicture(outW, outH, picW, picH);
+      if (cpu) {
+        full.linear = false;
+        const bool whole = full.w % picW == 0 && full.h % picH == 0 && full.w / picW == full.h / picH;
+        full.prescale = whole ? full.w / picW : 0;
+      } else if (scaling == Scaling::FitSmooth) {
+        full.prescale = 1;
+        full.linear = full.w != picW || full.h != picH;
+      }
+      return full;
+    }
+  }
+  return fit;
+}
+
 Size WindowSizeFor(int picW, int picH, double scale, int boundsW, int boundsH) {
   Size size;
   if (picW <= 0 || picH <= 0) return size;

@@ -31,6 +31,18 @@ constexpr int MaxPrescale = 8;
 PictureFit FitPictureNearest(int outW, int outH, int picW, int picH);
 constexpr double SurfaceWholeShare = 0.8;
 
+// How the player asked the picture to fill the output (the options' scaling).
+enum class Scaling {
+  Auto = 0,       // FitPicture drawn by the GPU, FitPictureNearest by the CPU
+  Whole = 1,      // the largest whole-number scale that fits, nearest (fitted when none does)
+  FitSharp = 2,   // as large as fits, pixels kept sharp (FitPicture; nearest on the CPU)
+  FitSmooth = 3,  // as large as fits, filtered (the CPU way has no filter: nearest)
+};
+// Where the picture goes for `scaling`, on the way that draws with the GPU
+// (`cpu` false) or on the window's own pixels (`cpu` true; `prescale` then
+// holds the whole-number factor or 0, and `linear` is false).
+PictureFit FitPictureFor(Scaling scaling, bool cpu, int outW, int outH, int picW, int picH);
+
 struct Size {
   int w = 0, h = 0;
 };

@@ -20,8 +20,11 @@
 // the window; a title, an icon or a picture handed over by another thread
 // waits for that thread's next pump.
 #include <dirent.h>
+#include <errno.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,6 +38,14 @@
 #include "platform/sdl/sdl_scale.h"
 
 namespace {
+
+// The player's scaling (WindowSetScaling), read as each picture is shown.
+std::atomic<int> scalingMode{0};
+
+sdlb::PictureFit FitFor(bool cpu, int outW, int outH, int picW, int picH) {
+  return sdlb::FitPictureFor(static_cast<sdlb::Scaling>(scalingMode.load(std::memory_order_relaxed)), cpu, outW, outH,
+                             picW, picH);
+}
 
 // Bounds on what the backend accepts from its callers.
 constexpr int MaxPictureSide = 16384;
@@ -134,6 +145,10 @@ PathWish WishedPath() {
   if (!want) return PathWish::Auto;
   if (strcmp(want, "surface") == 0) return PathWish::Surface;
   if (strcmp(want, "accelerated") == 0) return PathWish::Accelerated;
+  // A value that names no way: the machine decides, and the player is told.
+  if (*want)
+    fprintf(stderr, "%s: QM_PRESENT=%.40s is neither surface nor accelerated; ignored\n", program_invocation_short_name,
+            want);
   return PathWish::Auto;
 }
 
@@ -190,7 +205,7 @@ SDL_Surface* WindowSurface(Video& v) {
 bool ShowOnSurface(Video& v, const uint32_t* pixels, int w, int h, int pitch) {
   SDL_Surface* s = WindowSurface(v);
   if (!s) return false;
-  sdlb::PictureFit fit = sdlb::FitPictureNearest(s->w, s->h, w, h);
+  sdlb::PictureFit fit = FitFor(true, s->w, s->h, w, h);
   if (v.surfaceDrawn &&
       (fit.x != v.surfaceFit.x || fit.y != v.surfaceFit.y || fit.w != v.surfaceFit.w || fit.h != v.surfaceFit.h)) {
     // A picture of another size: the old one's edges would stay beside it.
@@ -301,7 +316,7 @@ bool EnsureScaledTexture(Video& v, int w, int h) {
 void Draw(Video& v) {
   int outW = 0, outH = 0;
   if (SDL_GetRendererOutputSize(v.renderer, &outW, &outH) != 0) outW = outH = 0;
-  sdlb::PictureFit fit = sdlb::FitPicture(outW, outH, v.pictureW, v.pictureH);
+  sdlb::PictureFit fit = FitFor(false, outW, outH, v.pictureW, v.pictureH);
   SDL_SetRenderTarget(v.renderer, nullptr);
   SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
   SDL_RenderClear(v.renderer);
@@ -651,6 +666,8 @@ bool WindowSetFullscreen(bool fullscreen, double scale) {
   ApplyCursor(v);
   return true;
 }
+
+void WindowSetScaling(int mode) { scalingMode.store(mode >= 0 && mode <= 3 ? mode : 0, std::memory_order_relaxed); }
 
 void WindowSetIcon(const uint32_t* argb, int width, int height) {
   Video& v = V();

@@ -568,6 +568,7 @@ bool WindowShown() { return W().windowOpen; }
 void WindowSetTitle(const char* title) { WebSetTitle(title ? title : ""); }
 // The page always shows the whole picture, letterboxed in the window.
 bool WindowSetFullscreen(bool, double) { return W().windowOpen; }
+void WindowSetScaling(int) {}  // the page's canvas keeps its pixels sharp
 void WindowSetIcon(const uint32_t*, int, int) {}
 
 bool PollEvent(Event* event) {
