@@ -1,6 +1,7 @@
 // The behaviour of each kind of board object. Each runs once per frame from
-// the object list, acts at step starts, draws itself, and answers true to be
-// removed. An object's first run only marks it started.
+// the object list, acts at step starts and answers true to be removed; the
+// draw pass draws it (DrawObject, board/draw.h). An object's first run only
+// marks it started.
 #pragma once
 
 #include "board/board.h"
@@ -19,12 +20,12 @@ bool ExitGate(BoardObject& o);
 bool TriggerSwitch(BoardObject& o);
 bool SpeedPanel(BoardObject& o);
 bool StarSwitch(BoardObject& o);
-bool Particle(BoardObject& o);  // in bursts.cpp, beside the bursts that make them
 
 // An object's first run: marks it started and answers true, that once.
 inline bool FirstRun(BoardObject& o) {
   if (o.started) return false;
   o.started = 1;
+  o.fresh = 1;
   return true;
 }
 

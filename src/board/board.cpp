@@ -7,7 +7,17 @@
 #include "media/media.h"
 
 BoardSounds boardSounds;
-bool boardDrawing = true;
+StageVisuals stageVisuals;
+StageFrameReport stageReport;
+
+void ResetStageVisuals() {
+  stageVisuals.layerFrame = 0;
+  for (int i = 0; i < 30; ++i) stageVisuals.spriteX[i] = stageVisuals.spriteY[i] = 0;
+  stageVisuals.particles.clear();
+  stageReport.bursts.clear();
+  stageReport.appends = 0;
+  stageReport.walkDone = stageReport.playerShown = stageReport.playerFirst = false;
+}
 
 char GetCell(const Board& b, int x, int y) {
   if (!b.cells || b.width <= 0 || b.height <= 0) return b.outsideCell ? b.outsideCell : '.';
@@ -29,18 +39,30 @@ int LastPictureColumn() { return stageState.viewLeft + (board.theme == RivalStag
 
 void PlayBoardSound(int handle) { StartSound(handle, PlayBackground, PlayFromStart); }
 
-void AppendObject(RecordList* list, const BoardObject& object) { RecordListAppend(list, &object, sizeof object); }
+void AppendObject(RecordList* list, const BoardObject& object) {
+  RecordListAppend(list, &object, sizeof object);
+  stageReport.appends += 1;
+}
 
 void RunObjectList(RecordList* list) {
   list->forward = true;
   RecordListRewind(list);
   while (list->cursor) {
     auto* object = static_cast<BoardObject*>(list->cursor->data);
+    object->fresh = 0;
     if (object->behaviour(*object))
       RecordListRemoveAtCursor(list);
     else
       RecordListAdvance(list);
   }
+}
+
+void PlayerDrawPosition(float* x, float* y) {
+  const StageState& s = stageState;
+  // Lost or through an exit, the runner stopped on a step start, on its cell.
+  const float d = s.playerDead || s.exitCode != 0 ? 0.0f : s.stepProgress / 100.0f;
+  *x = static_cast<float>(s.playerX) + DirDx[s.playerDir & 3] * d;
+  *y = static_cast<float>(s.playerY) + DirDy[s.playerDir & 3] * d;
 }
 
 int HubItemSlot(int x, int y) {

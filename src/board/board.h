@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "board/stage_record.h"
+#include "board/visuals.h"
 #include "shell/frame.h"
+#include "shell/input.h"
 #include "shell/record_list.h"
 
 // The cell at (x, y) by the outside-or-clamp rule; 0 for a board without cells.
@@ -25,10 +27,18 @@ int LastPictureColumn();
 inline bool IsStepStart() { return stageState.stepProgress == 0.0f; }
 
 // ---- the board's own operations ----
+// The particles of a burst at cell (x, y), scattered into the visuals (the
+// rules ask for bursts with RequestBurst, board/visuals.h).
 void BurstEnemy(int x, int y);
+// At the runner's cell, held inside the picture.
 void BurstPlayer();
 void BurstItem(int x, int y);
+// The runner is lost (once): its burst, the lost flag, the death event and
+// sound.
 void KillPlayer();
+// Where the runner is drawn, in cells: sliding from its cell toward the next
+// while it runs, on its cell once it is lost or has taken an exit.
+void PlayerDrawPosition(float* x, float* y);
 // Slot of a hub item for the run's taken flags.
 int HubItemSlot(int x, int y);
 // Turns the letters of a freshly read grid into cells and objects; gives the
@@ -39,15 +49,22 @@ void StageScan(int* startX, int* startY);
 // to the run and outlives the load.
 void SetUpBoard(int startX, int startY);
 
-// ---- one frame, in the board's fixed order ----
+// ---- the rules step, in the board's fixed order ----
 void StepTicker();
-void ScrollAndDrawCells();
-void PlayerStep();
+// Scrolls the view at a step start and crumbles the '%' cells in view at the
+// crumbling tick, leaving the cells in view as they were before it in the
+// frame's report.
+void ScrollAndCrumbleCells();
+void PlayerStep(const InputRecord& input);
 void CompanionStep();
 void CompanionFall();
 int ChooseCompanionDir();
-// The whole board frame: layers, step clock, cells, player, objects, runners, counter.
-void BoardFrame();
+// One frame of the stage's rules with this frame's buttons: the step clock,
+// scrolling and crumbling, the player, the objects and the companion. It
+// changes the stage record only (and starts the board's sounds); what the
+// picture needs of the frame it leaves in stageReport. The stage scene then
+// draws (DrawStage) and moves the visuals on (AdvanceStageVisuals).
+void StepStage(const InputRecord& input);
 
 // Breadth-first search over sequences of choices. `test` answers true to
 // extend a sequence; the search ends when the queue empties or after a test
@@ -61,6 +78,3 @@ struct BoardSounds {
 };
 extern BoardSounds boardSounds;
 void PlayBoardSound(int handle);
-
-// Whether the board draws (the solver switches it off).
-extern bool boardDrawing;

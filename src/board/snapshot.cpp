@@ -67,7 +67,6 @@ uint64_t HashStageState() {
   if (board.cells) hash.Bytes(board.cells, static_cast<size_t>(board.width) * board.height);
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
-    if (o.behaviour == Particle) continue;  // gone at the next step start, touches nothing
     hash.Value(o.behaviour);
     hash.Value(o.x);
     hash.Value(o.y);

@@ -128,7 +128,7 @@ uint64_t StateKey(int from, bool itemsMatter) {
   }
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
-    if (o.behaviour == Particle || o.x < from || !StillActs(o)) continue;
+    if (o.x < from || !StillActs(o)) continue;
     // An item only scores, except the hub's last one, which ends the stage.
     if (!itemsMatter && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
     m.Add(reinterpret_cast<uintptr_t>(o.behaviour));
@@ -162,9 +162,12 @@ uint32_t ItemsInReach(int from) {
 void BoardFrameWith(int dir) { BoardFrameWithButton(dir >= 0 ? SolverButtonOfDir[dir] : -1); }
 
 void BoardFrameWithButton(int button) {
-  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
-  if (button >= 0) gameInput.buttonCounter[button] = 1;
-  BoardFrame();
+  InputRecord input;
+  if (button >= 0) {
+    input.mask = 1u << button;
+    input.buttonCounter[button] = 1;
+  }
+  StepStage(input);
 }
 
 const char* DeathCause() {

@@ -15,8 +15,8 @@
 extern const int SolverButtonOfDir[4];
 extern const int SolverOrder[4];
 
-// One board frame with one direction pressed on it (-1: none), the buttons as
-// the frame step leaves them.
+// One rules step with one direction pressed on it (-1: none), the other
+// buttons up; nothing is drawn.
 void BoardFrameWith(int dir);
 // The same with one button (-1: none).
 void BoardFrameWithButton(int button);

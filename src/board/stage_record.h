@@ -63,6 +63,7 @@ struct BoardObject {
   char code = 0;           // exit gate
   char letter = 0;         // stand enemy: its sprite letter
   uint8_t started = 0;     // 0 until the first run, which only sets it
+  uint8_t fresh = 0;       // its first run was on this frame: not drawn yet
 };
 
 // The stage-wide state of the step rules.
@@ -75,14 +76,10 @@ struct StageState {
   int32_t playerX = 0, playerY = 0;
   int32_t playerDir = DirRight;
   int32_t wantedDir = DirRight;
-  float playerDrawX = 0, playerDrawY = 0;
   uint8_t playerDead = 0;
   char exitCode = 0;
   int32_t companionX = 0, companionY = 0, companionDir = 0;
   uint8_t companionActive = 0;
-  // Drawing only: never decides where a stage goes.
-  int32_t layerFrame = 0;
-  float spriteX[30] = {}, spriteY[30] = {};
 };
 
 enum Route : int { RouteRed = 0, RouteGreen = 1, RouteBlue = 2, RouteYellow = 3 };
@@ -140,6 +137,6 @@ struct StageSnapshot {
 };
 void SaveStageState(StageSnapshot* out);
 void RestoreStageState(const StageSnapshot& in);
-// A hash of what decides the stage's future (not the particles' flight, the
-// camera's easing or the layer animation).
+// A hash of what decides the stage's future (not the camera's easing; the
+// particles and the layer animation are not the stage record's).
 uint64_t HashStageState();

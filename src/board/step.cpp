@@ -1,10 +1,9 @@
 // The step rules: the step clock, scrolling and crumbling, the player's
 // controls and cell rules, the companion runner and its choice of way, and
-// the board's frame order.
+// the rules step's order.
 #include <vector>
 
 #include "board/board.h"
-#include "board/draw.h"
 #include "media/media.h"
 #include "shell/input.h"
 
@@ -25,7 +24,7 @@ void StepTicker() {
   s.stepProgress = (100.0f / static_cast<float>(period)) * static_cast<float>(s.stepTick);
 }
 
-void ScrollAndDrawCells() {
+void ScrollAndCrumbleCells() {
   StageState& s = stageState;
   if (IsStepStart()) {
     s.scrollCount += 1;
@@ -37,20 +36,21 @@ void ScrollAndDrawCells() {
   const bool crumbleNow = s.stepTick == StepPeriod() / 2 - 1;
   for (int y = 0; y < 7; ++y)
     for (int x = s.viewLeft; x < s.viewLeft + 12; ++x) {
+      char& shown = stageReport.viewCells[y][x - s.viewLeft];
       if (!InsideBoard(board, x, y)) {
-        if (boardDrawing) DrawCell(x, y, GetCell(board, x, y));
+        shown = GetCell(board, x, y);
         continue;
       }
       char& cell = board.cells[y * board.width + x];
-      if (boardDrawing) DrawCell(x, y, cell);
+      shown = cell;
       if (cell == '%' && crumbleNow) cell = 'x';
     }
 }
 
-void PlayerStep() {
+void PlayerStep(const InputRecord& input) {
   StageState& s = stageState;
   if (s.playerDead) return;
-  const uint8_t* pressed = gameInput.buttonCounter;
+  const uint8_t* pressed = input.buttonCounter;
   if (pressed[ButtonLeft] == 1) s.wantedDir = DirLeft;
   if (pressed[ButtonUp] == 1) s.wantedDir = DirUp;
   if (pressed[ButtonRight] == 1) s.wantedDir = DirRight;
@@ -86,14 +86,8 @@ void PlayerStep() {
         s.playerDir = s.wantedDir;
         break;
     }
-    if (!s.playerDead && (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12)) {
-      BurstPlayer();
-      PlayBoardSound(boardSounds.sePlayerDied);
-    }
+    if (!s.playerDead && (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12)) KillPlayer();
   }
-  const float d = s.stepProgress / 100.0f;
-  s.playerDrawX = static_cast<float>(s.playerX) + DirDx[s.playerDir & 3] * d;
-  s.playerDrawY = static_cast<float>(s.playerY) + DirDy[s.playerDir & 3] * d;
 }
 
 // ---- the companion runner ----
@@ -101,7 +95,7 @@ void PlayerStep() {
 void CompanionFall() {
   StageState& s = stageState;
   if (s.companionActive) {
-    BurstEnemy(s.companionX, s.companionY);
+    RequestBurst(BurstOfEnemy, s.companionX, s.companionY);
     PlayBoardSound(boardSounds.seEnemyDied);
     s.companionActive = 0;
   }
@@ -128,7 +122,6 @@ void CompanionStep() {
       return;
     }
   }
-  if (boardDrawing) DrawCompanion();
 }
 
 namespace {
@@ -201,25 +194,21 @@ int ChooseCompanionDir() {
   return best;
 }
 
-// ---- the frame ----
+// ---- the rules step ----
 
-void BoardFrame() {
-  ForgetDrawSettings();
-  if (boardDrawing) DrawBackLayer();
+void StepStage(const InputRecord& input) {
+  StageFrameReport& report = stageReport;
+  report.bursts.clear();
+  report.appends = 0;
+  report.walkDone = false;
   StepTicker();
-  ScrollAndDrawCells();
-  if (stageState.exitCode == 0) PlayerStep();
+  ScrollAndCrumbleCells();
+  if (stageState.exitCode == 0) PlayerStep(input);
   RunObjectList(&objectList);
-  const bool playerFirst = stageState.playerY < stageState.companionY;
-  const bool drawPlayer = stageState.exitCode == 0 && boardDrawing;
-  if (playerFirst && drawPlayer) DrawPlayer();
+  report.walkDone = true;
+  // The runner lower on the board is drawn over the other, as they stood
+  // before the companion's step.
+  report.playerFirst = stageState.playerY < stageState.companionY;
+  report.playerShown = stageState.exitCode == 0;
   CompanionStep();
-  if (!playerFirst && drawPlayer) DrawPlayer();
-  if (boardDrawing) {
-    DrawFrontLayer();
-    DrawEdgeMarker();
-    DrawScoreCounter();
-  } else {
-    stageState.layerFrame += 1;
-  }
 }

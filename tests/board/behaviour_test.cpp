@@ -33,7 +33,7 @@ TEST_F(BoardTest, WalkerMeetingThePlayerOnOneCellIsAHit) {
   ASSERT_TRUE(Load(GreenRoute, rows));
   Step();
   EXPECT_TRUE(stageState.playerDead);
-  EXPECT_EQ(Objects(Particle).size(), 27u);
+  EXPECT_EQ(stageVisuals.particles.size(), 27u);
 }
 
 TEST_F(BoardTest, WalkerTurnsOnArrowsAndIgnoresBarriers) {
@@ -147,9 +147,9 @@ TEST_F(BoardTest, StandEnemyFallsSilentlyWhenItsCellBecomesAHole) {
   SetCell(board, 4, 5, 'x');
   Step();
   EXPECT_TRUE(Objects(BlockedStandEnemy).empty());
-  EXPECT_EQ(Objects(Particle).size(), 9u);
+  EXPECT_EQ(stageVisuals.particles.size(), 9u);
   Step();
-  EXPECT_TRUE(Objects(Particle).empty());  // particles end at the next step start
+  EXPECT_TRUE(stageVisuals.particles.empty());  // particles end at the next step start
 }
 
 TEST_F(BoardTest, StarSwitchWithAStarLeftDoesNothingAndStays) {
@@ -221,20 +221,22 @@ void BoardTest::CheckTimeline(int period) {
   ASSERT_EQ(StepPeriod(), period);
   // The first move comes `period` frames in.
   for (int f = 1; f < period; ++f) {
-    BoardFrame();
+    StepStage(gameInput);
     EXPECT_EQ(stageState.playerX, 2) << "frame " << f;
   }
-  BoardFrame();  // tick 0: the step start
+  StepStage(gameInput);  // tick 0: the step start
   EXPECT_EQ(stageState.stepTick, 0);
   EXPECT_EQ(stageState.stepProgress, 0.0f);
   EXPECT_EQ(stageState.playerX, 3);
   EXPECT_EQ(GetCell(board, 2, 3), '%');
   for (int tick = 1; tick < period; ++tick) {
-    BoardFrame();
+    StepStage(gameInput);
     EXPECT_EQ(stageState.stepTick, tick);
     EXPECT_FLOAT_EQ(stageState.stepProgress, 100.0f / period * tick);
     EXPECT_EQ(GetCell(board, 2, 3), tick < period / 2 - 1 ? '%' : 'x') << "tick " << tick;
-    EXPECT_FLOAT_EQ(stageState.playerDrawX, 3 + stageState.stepProgress / 100);
+    float drawX, drawY;
+    PlayerDrawPosition(&drawX, &drawY);
+    EXPECT_FLOAT_EQ(drawX, 3 + stageState.stepProgress / 100);
   }
 }
 

@@ -327,10 +327,9 @@ int RunMain(int argc, char** argv) {
   headless::Reset(0);
   headless::SetFrameCapture(!o.shots.empty());
   SetRasterizing(o.draw ? 1 : 0);
-  // A run that draws nothing skips the board's draw calls, which decide
+  // A run that draws nothing skips the board's draw pass, which decides
   // nothing. The sound is mixed all the same: the staff roll's wait for its
   // music depends on it.
-  if (!o.draw) boardDrawing = false;
   SetFrameHook(ApplyScriptedFrame);
   SetExitHook(EndRun);
   if (o.trace || o.stats) {

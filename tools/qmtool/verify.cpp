@@ -100,7 +100,6 @@ int ReplayVerifyMain(int argc, char** argv) {
   headless::SetFrameCapture(false);
   // Sound decides nothing and nobody hears it here.
   headless::SetAudioAvailable(false);
-  if (!draw) boardDrawing = false;
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);
   // It only reads the folder: it may check a game folder while the game plays there.
