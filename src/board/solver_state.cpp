@@ -116,10 +116,26 @@ int RelevantFromColumn() {
   return from;
 }
 
+namespace {
+// The key's fields of each part (StageFields), gathered once.
+struct KeyFields {
+  std::vector<const StageField*> of[PartScore + 1];
+  KeyFields() {
+    for (int i = 0; i < StageFieldCount; ++i)
+      if (StageFields[i].inKey) of[StageFields[i].part].push_back(&StageFields[i]);
+  }
+};
+
+void MixPart(Mixer* m, StagePart part, const BoardObject* object = nullptr) {
+  static const KeyFields fields;
+  for (const StageField* f : fields.of[part])
+    m->Bytes(reinterpret_cast<const char*>(StageFieldBytes(*f, object)), f->size);
+}
+}  // namespace
+
 uint64_t StateKey(int from, bool itemsMatter) {
-  const StageState& s = stageState;
   Mixer m;
-  m.Add(static_cast<uint64_t>(board.width) << 32 | static_cast<uint32_t>(board.theme));
+  MixPart(&m, PartBoard);
   if (board.cells) {
     const int first = from < 0 ? 0 : from;
     if (first < board.width)
@@ -131,22 +147,11 @@ uint64_t StateKey(int from, bool itemsMatter) {
     if (o.x < from || !StillActs(o)) continue;
     // An item only scores, except the hub's last one, which ends the stage.
     if (!itemsMatter && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
-    m.Add(reinterpret_cast<uintptr_t>(o.behaviour));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.x)) << 32 | static_cast<uint32_t>(o.y));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.direction)) << 32 | static_cast<uint32_t>(o.frameCount));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.phase)) << 32 | static_cast<uint32_t>(o.which));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.divisor)) << 16 | static_cast<uint8_t>(o.code) << 8 |
-          o.started);
+    MixPart(&m, PartObject, &o);
   }
   m.Add(0xFFFFFFFFFFFFull);
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.stepTick)) << 32 | static_cast<uint32_t>(s.viewLeft));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.scrollCount)) << 32 | static_cast<uint32_t>(s.scrollDivisor));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.playerX)) << 32 | static_cast<uint32_t>(s.playerY));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.playerDir)) << 16 | s.playerDead << 8 |
-        static_cast<uint8_t>(s.exitCode));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionX)) << 32 | static_cast<uint32_t>(s.companionY));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionDir)) << 8 | s.companionActive);
-  m.Add(static_cast<uint64_t>(stageRun.gameRandomState) << 32 | static_cast<uint32_t>(stageRun.playMode));
+  MixPart(&m, PartStage);
+  MixPart(&m, PartRun);
   return m.h;
 }
 

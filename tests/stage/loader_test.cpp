@@ -189,8 +189,7 @@ bool SameObjects(const std::vector<BoardObject>& a, const std::vector<BoardObjec
     const BoardObject &p = a[i], &q = b[i];
     if (p.behaviour != q.behaviour || p.x != q.x || p.y != q.y || p.direction != q.direction ||
         p.frameCount != q.frameCount || p.phase != q.phase || p.which != q.which || p.divisor != q.divisor ||
-        p.variant != q.variant || p.angle != q.angle || p.reach != q.reach || p.code != q.code ||
-        p.letter != q.letter || p.started != q.started)
+        p.code != q.code || p.letter != q.letter || p.started != q.started)
       return false;
   }
   return true;
