@@ -12,7 +12,7 @@
 namespace {
 bool PlayerHere(const BoardObject& o) { return stageState.playerX == o.x && stageState.playerY == o.y; }
 bool InView(const BoardObject& o) { return o.x < stageState.viewLeft + 12; }
-bool IsHole(char c) { return c == '.' || c == 'x'; }
+bool IsHole(char c) { return TraitsOf(c).hole; }
 bool Falls(const BoardObject& o) {
   RequestBurst(BurstOfEnemy, o.x, o.y);
   return true;
@@ -84,12 +84,9 @@ bool WalkerEnemy(BoardObject& o) {
   if (IsStepStart()) {
     o.x += DirDx[o.direction & 3];
     o.y += DirDy[o.direction & 3];
-    const char c = GetCell(board, o.x, o.y);
-    if (c == '<') o.direction = DirLeft;
-    if (c == '>') o.direction = DirRight;
-    if (c == '^') o.direction = DirUp;
-    if (c == 'v') o.direction = DirDown;
-    if (IsHole(c)) return Falls(o);
+    const CellTraits& cell = TraitsOf(GetCell(board, o.x, o.y));
+    if (cell.arrow >= 0) o.direction = cell.arrow;
+    if (cell.hole) return Falls(o);
     if (PlayerHere(o)) KillPlayer();
   }
   return false;
@@ -220,20 +217,34 @@ bool StarSwitch(BoardObject& o) {
   return false;
 }
 
+// ---- the kinds ----
+
+const ObjectKind ObjectKinds[] = {
+    // behaviour, name, letters, sprite, enemy, kills only, touch only
+    {StandEnemy, "StandEnemy", "SW@", 0, true, false, false},
+    {BlockedStandEnemy, "BlockedStandEnemy", "D", 'd', true, false, false},
+    {GunnerEnemy, "GunnerEnemy", "B", 'b', true, false, false},
+    {MagnetEnemy, "MagnetEnemy", "H", 'h', false, false, false},
+    {WalkerEnemy, "WalkerEnemy", "C", 'c', true, true, false},
+    {BouncerEnemy, "BouncerEnemy", "I", 'i', true, true, false},
+    {FlyerEnemy, "FlyerEnemy", "F", 'f', true, true, false},
+    {Beam, "Beam", "", 'L', false, false, false},
+    {LaserColumn, "LaserColumn", "L", 'l', false, false, false},
+    {Item, "Item", "$", '$', false, false, true},
+    {ExitGate, "ExitGate", "w", 0, false, false, true},
+    {TriggerSwitch, "TriggerSwitch", "T", 0, false, false, true},
+    {SpeedPanel, "SpeedPanel", "()[]", 0, false, false, true},
+    {StarSwitch, "StarSwitch", "#", 0, false, false, true},
+};
+const int ObjectKindCount = static_cast<int>(sizeof ObjectKinds / sizeof ObjectKinds[0]);
+
+const ObjectKind* KindOf(Behaviour behaviour) {
+  for (const ObjectKind& kind : ObjectKinds)
+    if (kind.behaviour == behaviour) return &kind;
+  return nullptr;
+}
+
 const char* BehaviourName(Behaviour behaviour) {
-  static const struct {
-    Behaviour behaviour;
-    const char* name;
-  } BehaviourNames[] = {
-      {StandEnemy, "StandEnemy"},   {BlockedStandEnemy, "BlockedStandEnemy"},
-      {GunnerEnemy, "GunnerEnemy"}, {MagnetEnemy, "MagnetEnemy"},
-      {WalkerEnemy, "WalkerEnemy"}, {BouncerEnemy, "BouncerEnemy"},
-      {FlyerEnemy, "FlyerEnemy"},   {Beam, "Beam"},
-      {LaserColumn, "LaserColumn"}, {Item, "Item"},
-      {ExitGate, "ExitGate"},       {TriggerSwitch, "TriggerSwitch"},
-      {SpeedPanel, "SpeedPanel"},   {StarSwitch, "StarSwitch"},
-  };
-  for (const auto& entry : BehaviourNames)
-    if (entry.behaviour == behaviour) return entry.name;
-  return "?";
+  const ObjectKind* kind = KindOf(behaviour);
+  return kind ? kind->name : "?";
 }

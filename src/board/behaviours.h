@@ -29,5 +29,23 @@ inline bool FirstRun(BoardObject& o) {
   return true;
 }
 
-// The behaviour's name ("WalkerEnemy"), for tests and tools.
+// What each kind of object is, one row per kind (behaviours.cpp, ObjectKinds):
+// the step rules run its behaviour, the scan makes it from its letters, the
+// draw pass draws it with its sprite, and the solver and its death causes
+// read the rest.
+struct ObjectKind {
+  Behaviour behaviour;
+  const char* name;     // "WalkerEnemy", for tests and tools
+  const char* letters;  // the stage letters the scan makes it from ("" for none: made by other objects)
+  char sprite;          // its row on the enemy sheet; 0 for none, or (stand enemies) the object's own letter
+  bool enemy;           // sharing a cell with the runner at a step start loses the runner
+  bool killsOnly;       // it can do nothing but lose the runner (the solver's relaxed world leaves it out)
+  bool touchOnly;       // it acts only when the runner stands on it
+};
+extern const ObjectKind ObjectKinds[];
+extern const int ObjectKindCount;
+// The row of a behaviour; null for one that is not in the table.
+const ObjectKind* KindOf(Behaviour behaviour);
+
+// The behaviour's name ("WalkerEnemy"), for tests and tools; "?" when unknown.
 const char* BehaviourName(Behaviour behaviour);

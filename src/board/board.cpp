@@ -10,6 +10,42 @@ BoardSounds boardSounds;
 StageVisuals stageVisuals;
 StageFrameReport stageReport;
 
+namespace {
+constexpr CellTraits Hole(char c) { return {c, true, true, true, false, -1, false, "hole"}; }
+constexpr CellTraits Barrier(char c) { return {c, false, true, true, false, -1, false, "barrier"}; }
+constexpr CellTraits Arrow(char c, Direction d) {
+  return {c, false, false, false, false, static_cast<int8_t>(d), false, nullptr};
+}
+constexpr CellTraits CellTraitRows[] = {
+    Hole('.'),  // also every cell outside the grid
+    Hole('x'),  // a crumbled cell
+    {'%', false, false, true, true, -1, false, nullptr},
+    Barrier('B'),
+    Barrier('G'),
+    Barrier('R'),
+    Barrier('Y'),
+    {'/', false, false, false, false, -1, true, nullptr},
+    Arrow('<', DirLeft),
+    Arrow('>', DirRight),
+    Arrow('^', DirUp),
+    Arrow('v', DirDown),
+};
+
+struct CellTraitTable {
+  CellTraits of[128] = {};
+  constexpr CellTraitTable() {
+    for (const CellTraits& row : CellTraitRows) of[static_cast<unsigned char>(row.cell) & 127] = row;
+  }
+};
+constexpr CellTraitTable cellTraitTable;
+const CellTraits PlainFloor;
+}  // namespace
+
+const CellTraits& TraitsOf(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 128 ? cellTraitTable.of[u] : PlainFloor;
+}
+
 void ResetStageVisuals() {
   stageVisuals.layerFrame = 0;
   for (int i = 0; i < 30; ++i) stageVisuals.spriteX[i] = stageVisuals.spriteY[i] = 0;

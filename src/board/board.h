@@ -17,6 +17,22 @@ char GetCell(const Board& b, int x, int y);
 void SetCell(Board& b, int x, int y, char c);
 inline bool InsideBoard(const Board& b, int x, int y) { return x >= 0 && y >= 0 && x < b.width && y < b.height; }
 
+// What a cell's character means to the rules: one row per character that
+// means something (board.cpp, CellTraitRows); any other character is plain
+// floor. The step rules, the enemies, the companion, the solver and its
+// death causes all read it.
+struct CellTraits {
+  char cell = 0;
+  bool hole = false;            // a runner falls into it; so does an enemy standing on it
+  bool kills = false;           // the player entering it is lost
+  bool blocks = false;          // the player can neither stand on nor cross it now
+  bool crumbles = false;        // crumbling under a runner's trail: a hole before anyone can reach it
+  int8_t arrow = -1;            // the direction it forces on the player and a walker; -1 none
+  bool slide = false;           // the player keeps its direction there
+  const char* cause = nullptr;  // what a death in it is called
+};
+const CellTraits& TraitsOf(char c);
+
 void AppendObject(RecordList* list, const BoardObject& object);
 void RunObjectList(RecordList* list);
 

@@ -154,37 +154,36 @@ void DrawObject(const BoardObject& o) {
   // drawn yet.
   if (!o.started || o.fresh) return;
   const Behaviour b = o.behaviour;
+  const ObjectKind* kind = KindOf(b);
+  if (!kind) return;
+  const char sprite = kind->sprite ? kind->sprite : o.letter;
   const float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
-  if (b == StandEnemy) {
-    if (InView(o)) DrawObjectSprite(o.letter, AnimFrame(), x, y, true);
-  } else if (b == BlockedStandEnemy) {
-    if (InView(o)) DrawObjectSprite('d', AnimFrame(), x, y, true);
-  } else if (b == GunnerEnemy) {
-    if (InView(o)) DrawObjectSprite('b', AnimFrame(), x, y, true);
-  } else if (b == MagnetEnemy) {
-    if (InView(o)) DrawObjectSprite('h', AnimFrame(), x, y, false);
+  // An enemy wears the danger ring.
+  if (b == StandEnemy || b == BlockedStandEnemy || b == GunnerEnemy || b == MagnetEnemy) {
+    if (InView(o)) DrawObjectSprite(sprite, AnimFrame(), x, y, kind->enemy);
   } else if (b == WalkerEnemy) {
     const float d = Slide();
     if (InView(o))
-      DrawObjectSprite('c', AnimFrame(), o.x + DirDx[o.direction & 3] * d, o.y + DirDy[o.direction & 3] * d, true);
+      DrawObjectSprite(sprite, AnimFrame(), o.x + DirDx[o.direction & 3] * d, o.y + DirDy[o.direction & 3] * d,
+                       kind->enemy);
   } else if (b == BouncerEnemy) {
     const float d = Slide();
     if (InView(o))
-      DrawObjectSprite('i', static_cast<int>((shellState.frameCounter >> 2) % 4), x,
+      DrawObjectSprite(sprite, static_cast<int>((shellState.frameCounter >> 2) % 4), x,
                        o.direction == DirDown ? o.y + d : o.y - d, true);
   } else if (b == FlyerEnemy) {
-    if (InView(o)) DrawObjectSprite('f', AnimFrame(), o.x - Slide(), y, true);
+    if (InView(o)) DrawObjectSprite(sprite, AnimFrame(), o.x - Slide(), y, true);
   } else if (b == Beam) {
     // The rules have counted this frame already.
     const int frameCount = o.frameCount - 1;
     if (frameCount / 3 <= 3)
-      DrawObjectSprite('L', frameCount / 3, x, y, false);
+      DrawObjectSprite(sprite, frameCount / 3, x, y, false);
     else
       DrawBeamShot(o.x, o.y);
   } else if (b == LaserColumn) {
     if (InView(o)) DrawLaserBridges(o);
   } else if (b == Item) {
-    DrawObjectSprite('$', static_cast<int>((shellState.frameCounter >> 2) % 4), x, y, false);
+    DrawObjectSprite(sprite, static_cast<int>((shellState.frameCounter >> 2) % 4), x, y, false);
   }
 }
 

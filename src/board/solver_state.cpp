@@ -62,14 +62,22 @@ struct Mixer {
   }
 };
 
-bool TurnsWalkerBack(char c) { return c == '>' || c == '^' || c == 'v'; }
+bool TurnsWalkerBack(char c) { return TraitsOf(c).arrow >= 0 && TraitsOf(c).arrow != DirLeft; }
 
 bool IsEnemy(Behaviour b) {
-  return b == StandEnemy || b == BlockedStandEnemy || b == GunnerEnemy || b == WalkerEnemy || b == BouncerEnemy ||
-         b == FlyerEnemy;
+  const ObjectKind* kind = KindOf(b);
+  return kind && kind->enemy;
 }
 
-bool KillsOnly(Behaviour b) { return b == WalkerEnemy || b == BouncerEnemy || b == FlyerEnemy; }
+bool KillsOnly(Behaviour b) {
+  const ObjectKind* kind = KindOf(b);
+  return kind && kind->killsOnly;
+}
+
+bool TouchOnly(Behaviour b) {
+  const ObjectKind* kind = KindOf(b);
+  return kind && kind->touchOnly;
+}
 
 // Whether an object can still change the stage's future. Those that act only
 // when the player stands on them can no longer once the view has left them
@@ -79,8 +87,7 @@ bool KillsOnly(Behaviour b) { return b == WalkerEnemy || b == BouncerEnemy || b 
 bool StillActs(const BoardObject& o) {
   const StageState& s = stageState;
   const Behaviour b = o.behaviour;
-  const bool touchOnly = b == Item || b == ExitGate || b == SpeedPanel || b == TriggerSwitch || b == StarSwitch;
-  if (touchOnly && o.x < s.viewLeft) return false;
+  if (o.x < s.viewLeft && TouchOnly(b)) return false;
   if (b != SpeedPanel || o.divisor != s.scrollDivisor) return true;
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& q = *static_cast<const BoardObject*>(node->data);
@@ -177,9 +184,8 @@ void BoardFrameWithButton(int button) {
 
 const char* DeathCause() {
   const StageState& s = stageState;
-  const char c = GetCell(board, s.playerX, s.playerY);
-  if (c == '.' || c == 'x') return "hole";
-  if (c == 'B' || c == 'G' || c == 'R' || c == 'Y') return "barrier";
+  const CellTraits& cell = TraitsOf(GetCell(board, s.playerX, s.playerY));
+  if (cell.kills) return cell.cause;
   if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12) return "view";
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
@@ -217,7 +223,7 @@ bool ClearsExit(const SolveGoal& goal) {
 
 bool RelaxedWorldBoundsStage() { return !stageState.companionActive; }
 
-bool BlocksPlayer(char c) { return c == '.' || c == 'x' || c == '%' || c == 'B' || c == 'G' || c == 'R' || c == 'Y'; }
+bool BlocksPlayer(char c) { return TraitsOf(c).blocks; }
 
 namespace {
 

@@ -58,34 +58,13 @@ void PlayerStep(const InputRecord& input) {
   if (IsStepStart()) {
     s.playerX += DirDx[s.playerDir & 3];
     s.playerY += DirDy[s.playerDir & 3];
-    const char c = GetCell(board, s.playerX, s.playerY);
-    switch (c) {
-      case '.':
-      case 'x':
-      case 'B':
-      case 'G':
-      case 'R':
-      case 'Y':
-        KillPlayer();
-        break;
-      case '/':
-        break;
-      case '<':
-        s.playerDir = s.wantedDir = DirLeft;
-        break;
-      case '>':
-        s.playerDir = s.wantedDir = DirRight;
-        break;
-      case '^':
-        s.playerDir = s.wantedDir = DirUp;
-        break;
-      case 'v':
-        s.playerDir = s.wantedDir = DirDown;
-        break;
-      default:
-        s.playerDir = s.wantedDir;
-        break;
-    }
+    const CellTraits& cell = TraitsOf(GetCell(board, s.playerX, s.playerY));
+    if (cell.kills)
+      KillPlayer();
+    else if (cell.arrow >= 0)
+      s.playerDir = s.wantedDir = cell.arrow;
+    else if (!cell.slide)
+      s.playerDir = s.wantedDir;
     if (!s.playerDead && (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12)) KillPlayer();
   }
 }
@@ -116,8 +95,8 @@ void CompanionStep() {
     s.companionDir = ChooseCompanionDir();
     s.companionX += DirDx[s.companionDir];
     s.companionY += DirDy[s.companionDir];
-    const char c = GetCell(board, s.companionX, s.companionY);
-    if (c == '.' || c == 'x' || s.companionX < s.viewLeft || s.companionX >= s.viewLeft + 12) {
+    if (TraitsOf(GetCell(board, s.companionX, s.companionY)).hole || s.companionX < s.viewLeft ||
+        s.companionX >= s.viewLeft + 12) {
       CompanionFall();
       return;
     }
@@ -140,8 +119,8 @@ bool CompanionTest(const int8_t* sequence, int length, bool* stop, void* user) {
     x += DirDx[sequence[i]];
     y += DirDy[sequence[i]];
   }
-  const char c = GetCell(board, x, y);
-  if (c == '%' || c == '.' || c == 'x' || x < s.viewLeft || x >= s.viewLeft + 12) return false;
+  const CellTraits& cell = TraitsOf(GetCell(board, x, y));
+  if (cell.crumbles || cell.hole || x < s.viewLeft || x >= s.viewLeft + 12) return false;
   search->counter[sequence[0]] += 1;
   if (length > search->deepest) {
     search->deepest = length;
