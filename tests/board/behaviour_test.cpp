@@ -1,6 +1,7 @@
 // The main rule of each behaviour and the step rules.
 #include <gtest/gtest.h>
 
+#include "board/solver_state.h"
 #include "support/stage_fixture.h"
 
 namespace {
@@ -257,6 +258,32 @@ TEST_F(BoardTest, PressRememberedUntilTheStepAfterNextAndLaterPressWins) {
   EXPECT_EQ(stageState.playerDir, DirDown);
   Step();
   EXPECT_EQ(stageState.playerY, 4);
+}
+
+// The cell traits decide what entering a cell does to the runner: a killing
+// cell loses it (and names the cause), an arrow turns it and the wanted
+// direction, a slide keeps its heading, any other cell takes the press.
+TEST_F(BoardTest, EnteringACellFollowsItsTraits) {
+  // (A crumbling cell is a hole before the runner can reach it.)
+  for (const char c : std::string(".xBGRY/<>^vo_#")) {
+    SCOPED_TRACE(std::string(1, c));
+    ResetStageRecord();
+    ResetStageVisuals();
+    ASSERT_TRUE(Load(Hub, qmtest::OpenRows(30, 2, 3)));
+    SetCell(board, 3, 3, c);
+    Frame(1u << ButtonUp);
+    Step();
+    const CellTraits& t = TraitsOf(c);
+    EXPECT_EQ(stageState.playerX, 3);
+    EXPECT_EQ(static_cast<bool>(stageState.playerDead), t.kills);
+    if (t.kills) {
+      EXPECT_STREQ(DeathCause(), t.cause);
+    } else if (t.arrow >= 0) {
+      EXPECT_EQ(stageState.playerDir, t.arrow);
+    } else {
+      EXPECT_EQ(stageState.playerDir, t.slide ? DirRight : DirUp);
+    }
+  }
 }
 
 TEST_F(BoardTest, SlideCellKeepsTheDirectionAndArrowsOverridePresses) {
