@@ -6,8 +6,6 @@
 #include <cstdio>
 
 #include "shell/events.h"
-#include "shell/frame.h"
-#include "shell/shell.h"
 
 namespace {
 bool PlayerHere(const BoardObject& o) { return stageState.playerX == o.x && stageState.playerY == o.y; }
