@@ -1,10 +1,13 @@
 // The board's speed: one frame of a busy stage (50 objects, 27 particles) with
-// rasterising off, the companion's choice on open ground, and a headless run of
-// stage frames with the frame step included (what `qmtool run --no-draw` does
-// for each frame of a recorded game).
+// rasterising off, whole (rules step, draw pass, visuals) and its rules step
+// alone (what the solver runs), the companion's choice on open ground, and a
+// headless run of stage frames with the frame step included (what `qmtool run
+// --no-draw` does for each frame of a recorded game).
 //
 // Targets (issue 8): a board frame at most 20 us; ChooseCompanionDir at most
-// 50 us; the headless run at least 40,000 frames a second.
+// 50 us; the headless run at least 40,000 frames a second. The rules step
+// alone at least as fast as the board frame was before it was split from the
+// draw pass (bench/README.md: run the binary of that commit beside it).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 #include "shell/shell.h"
 #include "stage/resources.h"
 #include "stage/run.h"
+#include "stage/single_stage.h"
 #include "stage/stage.h"
 
 namespace {
@@ -130,34 +134,59 @@ void BusyStage(StageSnapshot* snap) {
   SaveStageState(snap);
 }
 
+// One step of the busy stage: 19 frames with every object and particle, then
+// the step start; `draw` adds the draw pass and the visuals to each rules step.
+void RunBusyStep(const StageSnapshot& snap, const StageVisuals& visuals, bool draw) {
+  RestoreStageState(snap);
+  stageVisuals.particles = visuals.particles;
+  for (int f = 0; f < 20; ++f) {
+    StepStage(gameInput);
+    if (draw) {
+      DrawStage();
+      AdvanceStageVisuals();
+    }
+    shellState.frameCounter += 1;
+  }
+}
+
 void BM_BoardFrameBusy(benchmark::State& state) {
   if (!EnterScratchGame()) {
     state.SkipWithError("no media layer");
     return;
   }
   MakeStandInImages();
-  boardDrawing = true;
   StageSnapshot snap;
   BusyStage(&snap);
-  int objects = 0, particles = 0;
-  for (RecordNode* node = objectList.head; node; node = node->next)
-    (static_cast<BoardObject*>(node->data)->behaviour == Particle ? particles : objects) += 1;
-  // One step: 19 frames with every object and particle, then the step start.
+  const StageVisuals visuals = stageVisuals;
   for (auto _ : state) {
-    RestoreStageState(snap);
-    for (int f = 0; f < 19; ++f) {
-      BoardFrame();
-      shellState.frameCounter += 1;
-    }
-    BoardFrame();
+    RunBusyStep(snap, visuals, true);
     benchmark::ClobberMemory();
   }
-  state.counters["objects"] = objects;
-  state.counters["particles"] = particles;
+  state.counters["objects"] = objectList.count;
+  state.counters["particles"] = static_cast<double>(visuals.particles.size());
   state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 20 / 1e6,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BoardFrameBusy);
+
+// The same frames, the rules step alone.
+void BM_StageRulesBusy(benchmark::State& state) {
+  if (!EnterScratchGame()) {
+    state.SkipWithError("no media layer");
+    return;
+  }
+  StageSnapshot snap;
+  BusyStage(&snap);
+  const StageVisuals visuals = stageVisuals;
+  for (auto _ : state) {
+    RunBusyStep(snap, visuals, false);
+    benchmark::ClobberMemory();
+  }
+  state.counters["objects"] = objectList.count;
+  state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 20 / 1e6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StageRulesBusy);
 
 void BM_ChooseCompanionDirOpenGround(benchmark::State& state) {
   if (!EnterScratchGame()) {
@@ -185,7 +214,7 @@ void RunStageFrames(benchmark::State& state, const char* stage) {
   uint64_t frames = 0;
   for (auto _ : state) {
     FrameStep();
-    BoardFrame();
+    StageFrame();
     ++frames;
     if (stageState.playerDead) runState.deathCountdown += 1;
     if (stageState.exitCode != 0 || runState.deathCountdown >= 67) {
@@ -207,7 +236,6 @@ void BM_HeadlessStageFramesNoDraw(benchmark::State& state) {
     state.SkipWithError("no media layer");
     return;
   }
-  boardDrawing = false;  // as under --no-draw
   runState = RunState();
   stageRun = StageRun();
   if (!LoadStage("data/res/game/open.txt")) {
@@ -233,7 +261,6 @@ void BM_HeadlessStageFramesNoDrawDataSet(benchmark::State& state) {
   SetArchiveExtension("zq");
   SetArchiveKey("r736fern");
   LoadGameResources();
-  boardDrawing = false;
   LoadStage("data/res/game/ss.txt");
   RunStageFrames(state, "data/res/game/ss.txt");
   StopMusic();

@@ -2,7 +2,7 @@
 // pattern count and pattern files, and the key tables and enemy image list, in
 // a scratch game folder; the run's resources and the stage are loaded through
 // the real loaders, and the board is stepped a few hundred frames with input
-// scripted from the same bytes (drawing on, rasterising off). Halfway, the
+// scripted from the same bytes (the draw pass on, rasterising off). Halfway, the
 // stage is saved and a stretch is played twice: the hashes must agree.
 //
 // Input: byte 0 play mode (low 2 bits) and route flags (bits 2..5), bytes 1..4
@@ -74,7 +74,9 @@ struct Script {
 void Play(const Script& script, int from, int to) {
   for (int f = from; f < to; ++f) {
     ApplyButtonMask(script.Mask(f));
-    BoardFrame();
+    StepStage(gameInput);
+    DrawStage();
+    AdvanceStageVisuals();
     shellState.frameCounter += 1;
   }
 }
@@ -106,7 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24;
   SetCurrentScore(0);
   shellState.frameCounter = 0;
-  boardDrawing = true;
   const Script script{data, size};
   if (LoadStage(StageFilePaths[0])) {
     Play(script, 0, 150);

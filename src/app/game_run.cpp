@@ -103,7 +103,7 @@ void PlayStages() {
   LoadStageOrLose("data/res/game/ss.txt");
   for (;;) {
     if (FrameStep()) break;
-    BoardFrame();
+    StageFrame();
     if (DeathCountdownStep()) break;
     if (stageState.exitCode != 0 && HandleExit() == ExitResult::RunEnded) break;
   }

@@ -1,23 +1,20 @@
 // The behaviours of the board's objects: enemies, beams, the laser column,
-// items, exits, switches and speed panels (the particles' is in bursts.cpp).
+// items, exits, switches and speed panels. They change the stage record
+// only; each kind's picture is drawn by the draw pass (draw.cpp).
 #include "board/behaviours.h"
 
 #include <cstdio>
 
-#include "board/draw.h"
 #include "shell/events.h"
-#include "shell/frame.h"
-#include "shell/shell.h"
 
 namespace {
 bool PlayerHere(const BoardObject& o) { return stageState.playerX == o.x && stageState.playerY == o.y; }
 bool InView(const BoardObject& o) { return o.x < stageState.viewLeft + 12; }
-bool IsHole(char c) { return c == '.' || c == 'x'; }
+bool IsHole(char c) { return TraitsOf(c).hole; }
 bool Falls(const BoardObject& o) {
-  BurstEnemy(o.x, o.y);
+  RequestBurst(BurstOfEnemy, o.x, o.y);
   return true;
 }
-float Slide() { return stageState.stepProgress / 100.0f; }
 }  // namespace
 
 // ---- the stand family ----
@@ -36,14 +33,12 @@ bool StandStep(BoardObject& o, bool fallsOnP) {
 bool StandEnemy(BoardObject& o) {
   if (!InView(o) || FirstRun(o)) return false;
   if (IsStepStart() && StandStep(o, false)) return Falls(o);
-  DrawObjectSprite(o.letter, AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), true);
   return false;
 }
 
 bool BlockedStandEnemy(BoardObject& o) {
   if (!InView(o) || FirstRun(o)) return false;
   if (IsStepStart() && StandStep(o, true)) return Falls(o);
-  DrawObjectSprite('d', AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), true);
   return false;
 }
 
@@ -60,7 +55,6 @@ bool GunnerEnemy(BoardObject& o) {
       AppendObject(&objectList, beam);
     }
   }
-  DrawObjectSprite('b', AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), true);
   return false;
 }
 
@@ -78,7 +72,6 @@ bool MagnetEnemy(BoardObject& o) {
         s.playerDir = o.x <= s.playerX ? DirLeft : DirRight;
     }
   }
-  DrawObjectSprite('h', AnimFrame(), static_cast<float>(o.x), static_cast<float>(o.y), false);
   return false;
 }
 
@@ -89,16 +82,11 @@ bool WalkerEnemy(BoardObject& o) {
   if (IsStepStart()) {
     o.x += DirDx[o.direction & 3];
     o.y += DirDy[o.direction & 3];
-    const char c = GetCell(board, o.x, o.y);
-    if (c == '<') o.direction = DirLeft;
-    if (c == '>') o.direction = DirRight;
-    if (c == '^') o.direction = DirUp;
-    if (c == 'v') o.direction = DirDown;
-    if (IsHole(c)) return Falls(o);
+    const CellTraits& cell = TraitsOf(GetCell(board, o.x, o.y));
+    if (cell.arrow >= 0) o.direction = cell.arrow;
+    if (cell.hole) return Falls(o);
     if (PlayerHere(o)) KillPlayer();
   }
-  const float d = Slide();
-  DrawObjectSprite('c', AnimFrame(), o.x + DirDx[o.direction & 3] * d, o.y + DirDy[o.direction & 3] * d, true);
   return false;
 }
 
@@ -109,9 +97,6 @@ bool BouncerEnemy(BoardObject& o) {
     if (IsHole(GetCell(board, o.x, o.y))) o.direction = o.direction == DirUp ? DirDown : DirUp;
     if (PlayerHere(o)) KillPlayer();
   }
-  const float d = Slide();
-  DrawObjectSprite('i', static_cast<int>((shellState.frameCounter >> 2) % 4), static_cast<float>(o.x),
-                   o.direction == DirDown ? o.y + d : o.y - d, true);
   return false;
 }
 
@@ -121,7 +106,6 @@ bool FlyerEnemy(BoardObject& o) {
     o.x -= 1;
     if (PlayerHere(o)) KillPlayer();
   }
-  DrawObjectSprite('f', AnimFrame(), o.x - Slide(), static_cast<float>(o.y), true);
   return false;
 }
 
@@ -131,7 +115,6 @@ bool Beam(BoardObject& o) {
   if (FirstRun(o)) return false;
   if (o.frameCount == 0) PlayBoardSound(boardSounds.seLaser);
   if (o.frameCount / 3 <= 3) {
-    DrawObjectSprite('L', o.frameCount / 3, static_cast<float>(o.x), static_cast<float>(o.y), false);
     o.frameCount += 1;
     return false;
   }
@@ -139,7 +122,6 @@ bool Beam(BoardObject& o) {
     if (stageState.playerX == o.x && stageState.playerY >= o.y) KillPlayer();
     return true;
   }
-  DrawBeamShot(o.x, o.y);
   o.frameCount += 1;
   return false;
 }
@@ -153,7 +135,6 @@ bool LaserColumn(BoardObject& o) {
     const int bridges = stageRun.playMode == 1 ? 2 : 4;
     for (int k = 1; k <= bridges; ++k) SetCell(board, o.x, (o.phase + k) % 7, '_');
   }
-  DrawLaserBridges(o);
   return false;
 }
 
@@ -162,7 +143,7 @@ bool LaserColumn(BoardObject& o) {
 bool Item(BoardObject& o) {
   if (FirstRun(o)) return false;
   if (IsStepStart() && PlayerHere(o)) {
-    BurstItem(o.x, o.y);
+    RequestBurst(BurstOfItem, o.x, o.y);
     PlayBoardSound(boardSounds.seItem);
     AddScorePoint();
     if (board.theme == Hub) {
@@ -174,8 +155,6 @@ bool Item(BoardObject& o) {
     EmitEvent(GameEvent::Item, score);
     return true;
   }
-  DrawObjectSprite('$', static_cast<int>((shellState.frameCounter >> 2) % 4), static_cast<float>(o.x),
-                   static_cast<float>(o.y), false);
   return false;
 }
 
@@ -229,28 +208,41 @@ bool StarSwitch(BoardObject& o) {
     item.x = 16;
     item.y = 3;
     AppendObject(&objectList, item);
-    BurstEnemy(16, 3);
+    RequestBurst(BurstOfEnemy, 16, 3);
     PlayBoardSound(boardSounds.seEnemyDied);
     return true;
   }
   return false;
 }
 
+// ---- the kinds ----
+
+const ObjectKind ObjectKinds[] = {
+    // behaviour, name, letters, sprite, enemy, kills only, touch only
+    {StandEnemy, "StandEnemy", "SW@", 0, true, false, false},
+    {BlockedStandEnemy, "BlockedStandEnemy", "D", 'd', true, false, false},
+    {GunnerEnemy, "GunnerEnemy", "B", 'b', true, false, false},
+    {MagnetEnemy, "MagnetEnemy", "H", 'h', false, false, false},
+    {WalkerEnemy, "WalkerEnemy", "C", 'c', true, true, false},
+    {BouncerEnemy, "BouncerEnemy", "I", 'i', true, true, false},
+    {FlyerEnemy, "FlyerEnemy", "F", 'f', true, true, false},
+    {Beam, "Beam", "", 'L', false, false, false},
+    {LaserColumn, "LaserColumn", "L", 'l', false, false, false},
+    {Item, "Item", "$", '$', false, false, true},
+    {ExitGate, "ExitGate", "w", 0, false, false, true},
+    {TriggerSwitch, "TriggerSwitch", "T", 0, false, false, true},
+    {SpeedPanel, "SpeedPanel", "()[]", 0, false, false, true},
+    {StarSwitch, "StarSwitch", "#", 0, false, false, true},
+};
+const int ObjectKindCount = static_cast<int>(sizeof ObjectKinds / sizeof ObjectKinds[0]);
+
+const ObjectKind* KindOf(Behaviour behaviour) {
+  for (const ObjectKind& kind : ObjectKinds)
+    if (kind.behaviour == behaviour) return &kind;
+  return nullptr;
+}
+
 const char* BehaviourName(Behaviour behaviour) {
-  static const struct {
-    Behaviour behaviour;
-    const char* name;
-  } BehaviourNames[] = {
-      {StandEnemy, "StandEnemy"},   {BlockedStandEnemy, "BlockedStandEnemy"},
-      {GunnerEnemy, "GunnerEnemy"}, {MagnetEnemy, "MagnetEnemy"},
-      {WalkerEnemy, "WalkerEnemy"}, {BouncerEnemy, "BouncerEnemy"},
-      {FlyerEnemy, "FlyerEnemy"},   {Beam, "Beam"},
-      {LaserColumn, "LaserColumn"}, {Item, "Item"},
-      {ExitGate, "ExitGate"},       {TriggerSwitch, "TriggerSwitch"},
-      {SpeedPanel, "SpeedPanel"},   {StarSwitch, "StarSwitch"},
-      {Particle, "Particle"},
-  };
-  for (const auto& entry : BehaviourNames)
-    if (entry.behaviour == behaviour) return entry.name;
-  return "?";
+  const ObjectKind* kind = KindOf(behaviour);
+  return kind ? kind->name : "?";
 }

@@ -1,26 +1,60 @@
-// The particle bursts of an enemy, the runner and an item, the runner's
-// death, and the particles' own behaviour. The other behaviours call these;
+// The particle bursts of an enemy, the runner and an item, and the runner's
+// death. The rules ask for a burst (RequestBurst); the visuals scatter its
+// particles when they take it up (MakeBurst). The behaviours call these;
 // these call none of them.
 #include <algorithm>
 
-#include "board/behaviours.h"
 #include "board/board.h"
-#include "board/draw.h"
 #include "media/media.h"
 #include "shell/events.h"
 
 namespace {
+// The burst being scattered: where its particles go in the draw order and
+// whether the object walk reaches them on the frame they are made.
+struct Scattering {
+  int32_t objectsAfter = 0;
+  bool reached = true;
+} scattering;
+
 void AppendParticle(int x, int y, int variant, int angle, float reach) {
-  BoardObject p;
-  p.behaviour = Particle;
+  ParticleRecord p;
   p.x = x;
   p.y = y;
   p.variant = variant;
   p.angle = angle;
   p.reach = reach;
-  AppendObject(&objectList, p);
+  p.objectsAfter = scattering.objectsAfter;
+  p.started = scattering.reached ? 1 : 0;
+  stageVisuals.particles.push_back(p);
 }
 }  // namespace
+
+void RequestBurst(BurstKind kind, int x, int y) {
+  BurstRequest r;
+  r.kind = kind;
+  r.x = x;
+  r.y = y;
+  r.appendsBefore = stageReport.appends;
+  r.late = stageReport.walkDone;
+  stageReport.bursts.push_back(r);
+}
+
+void MakeBurst(const BurstRequest& r) {
+  scattering.objectsAfter = static_cast<int32_t>(stageReport.appends - r.appendsBefore);
+  scattering.reached = !r.late;
+  switch (r.kind) {
+    case BurstOfEnemy:
+      BurstEnemy(r.x, r.y);
+      break;
+    case BurstOfPlayer:
+      BurstPlayer();
+      break;
+    case BurstOfItem:
+      BurstItem(r.x, r.y);
+      break;
+  }
+  scattering = Scattering();
+}
 
 void BurstEnemy(int x, int y) {
   for (int i = 0; i < 6; ++i) {
@@ -34,8 +68,7 @@ void BurstEnemy(int x, int y) {
 }
 
 void BurstPlayer() {
-  StageState& s = stageState;
-  if (s.playerDead) return;
+  const StageState& s = stageState;
   // A runner lost off an edge bursts at that edge of the picture, where the
   // player sees it.
   const int x = std::max(s.viewLeft, std::min(s.playerX, LastPictureColumn()));
@@ -48,8 +81,6 @@ void BurstPlayer() {
     const int angle = GetRandom(359);
     AppendParticle(x, y, 1, angle, static_cast<float>(GetRandom(240) + 10));
   }
-  s.playerDead = 1;
-  EmitEvent(GameEvent::Death);
 }
 
 void BurstItem(int x, int y) {
@@ -58,13 +89,8 @@ void BurstItem(int x, int y) {
 
 void KillPlayer() {
   if (stageState.playerDead) return;
-  BurstPlayer();
+  RequestBurst(BurstOfPlayer, stageState.playerX, stageState.playerY);
+  stageState.playerDead = 1;
+  EmitEvent(GameEvent::Death);
   PlayBoardSound(boardSounds.sePlayerDied);
-}
-
-bool Particle(BoardObject& o) {
-  if (FirstRun(o)) return false;
-  if (IsStepStart()) return true;
-  DrawParticle(o);
-  return false;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "board/behaviours.h"
 #include "media/media.h"
 #include "shell/shell.h"
 
@@ -84,7 +85,6 @@ void DrawCell(int x, int y, char cell) {
 }
 
 void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, int alpha) {
-  if (!boardDrawing) return;
   Brightness(255, alpha);
   DrawWorld(64 * fx - 32, 48 * fy - 72, 64, 96, EnemyImage(letter, column));
   if (ring) {
@@ -94,7 +94,6 @@ void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, in
 }
 
 void DrawBeamShot(int x, int y) {
-  if (!boardDrawing) return;
   // The shot kills anywhere in the column below the gunner, so it is drawn
   // there: the picture (a shaft, the same all the way down) stretched from
   // the gunner's barrel to the foot of the board.
@@ -105,7 +104,6 @@ void DrawBeamShot(int x, int y) {
 }
 
 void DrawLaserBridges(const BoardObject& o) {
-  if (!boardDrawing) return;
   const int count = stageRun.playMode == 1 ? 2 : 4;
   float t = static_cast<float>(o.phase) + stageState.stepProgress / 100.0f;
   if (t > 7) t -= 7;
@@ -116,8 +114,7 @@ void DrawLaserBridges(const BoardObject& o) {
   }
 }
 
-void DrawParticle(const BoardObject& o) {
-  if (!boardDrawing) return;
+void DrawParticle(const ParticleRecord& o) {
   const float d = o.reach / 100.0f * stageState.stepProgress;
   const int a = ((o.angle % 360) + 360) % 360;
   const int c = (((90 - o.angle) % 360) + 360) % 360;
@@ -130,7 +127,9 @@ void DrawPlayer() {
   const StageState& s = stageState;
   if (s.playerDead) return;
   Brightness(255, 255);
-  const float wx = 64 * s.playerDrawX - 48, wy = 48 * s.playerDrawY - 104;
+  float drawX, drawY;
+  PlayerDrawPosition(&drawX, &drawY);
+  const float wx = 64 * drawX - 48, wy = 48 * drawY - 104;
   DrawWorld(wx, wy, 96, 128, boardImages.playerBaseImage);
   DrawWorld(wx, wy, 96, 128, boardImages.playerImages[s.wantedDir & 3][AnimFrame()]);
 }
@@ -141,6 +140,91 @@ void DrawCompanion() {
   Brightness(255, alpha);
   DrawWorld(64.0f * s.companionX - 48, 48.0f * s.companionY - 104, 96, 128,
             boardImages.companionImages[s.companionDir & 3][AnimFrame()]);
+}
+
+// ---- objects ----
+
+namespace {
+bool InView(const BoardObject& o) { return o.x < stageState.viewLeft + 12; }
+float Slide() { return stageState.stepProgress / 100.0f; }
+}  // namespace
+
+void DrawObject(const BoardObject& o) {
+  // Objects out of view, and those whose first run was this frame, are not
+  // drawn yet.
+  if (!o.started || o.fresh) return;
+  const Behaviour b = o.behaviour;
+  const ObjectKind* kind = KindOf(b);
+  if (!kind) return;
+  const char sprite = kind->sprite ? kind->sprite : o.letter;
+  const float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
+  // An enemy wears the danger ring.
+  if (b == StandEnemy || b == BlockedStandEnemy || b == GunnerEnemy || b == MagnetEnemy) {
+    if (InView(o)) DrawObjectSprite(sprite, AnimFrame(), x, y, kind->enemy);
+  } else if (b == WalkerEnemy) {
+    const float d = Slide();
+    if (InView(o))
+      DrawObjectSprite(sprite, AnimFrame(), o.x + DirDx[o.direction & 3] * d, o.y + DirDy[o.direction & 3] * d,
+                       kind->enemy);
+  } else if (b == BouncerEnemy) {
+    const float d = Slide();
+    if (InView(o))
+      DrawObjectSprite(sprite, static_cast<int>((shellState.frameCounter >> 2) % 4), x,
+                       o.direction == DirDown ? o.y + d : o.y - d, true);
+  } else if (b == FlyerEnemy) {
+    if (InView(o)) DrawObjectSprite(sprite, AnimFrame(), o.x - Slide(), y, true);
+  } else if (b == Beam) {
+    // The rules have counted this frame already.
+    const int frameCount = o.frameCount - 1;
+    if (frameCount / 3 <= 3)
+      DrawObjectSprite(sprite, frameCount / 3, x, y, false);
+    else
+      DrawBeamShot(o.x, o.y);
+  } else if (b == LaserColumn) {
+    if (InView(o)) DrawLaserBridges(o);
+  } else if (b == Item) {
+    DrawObjectSprite(sprite, static_cast<int>((shellState.frameCounter >> 2) % 4), x, y, false);
+  }
+}
+
+namespace {
+// The objects in list order, each burst's particles among them where the
+// burst was made: after the objects there before it, before those appended
+// after it on its frame.
+void DrawObjectsAndParticles() {
+  const std::vector<ParticleRecord>& particles = stageVisuals.particles;
+  const bool particlesShow = !IsStepStart();  // a step start ends them
+  const int total = objectList.count;
+  size_t next = 0;
+  auto drawParticlesBefore = [&](int index) {
+    for (; next < particles.size() && total - particles[next].objectsAfter <= index; ++next)
+      if (particlesShow && particles[next].started) DrawParticle(particles[next]);
+  };
+  int index = 0;
+  for (RecordNode* node = objectList.head; node; node = node->next, ++index) {
+    drawParticlesBefore(index);
+    DrawObject(*static_cast<const BoardObject*>(node->data));
+  }
+  drawParticlesBefore(INT32_MAX);
+}
+}  // namespace
+
+// ---- the draw pass ----
+
+void DrawStage() {
+  const StageFrameReport& report = stageReport;
+  ForgetDrawSettings();
+  DrawBackLayer();
+  const int left = stageState.viewLeft;
+  for (int y = 0; y < 7; ++y)
+    for (int x = left; x < left + ViewColumns; ++x) DrawCell(x, y, report.viewCells[y][x - left]);
+  DrawObjectsAndParticles();
+  if (report.playerFirst && report.playerShown) DrawPlayer();
+  if (stageState.companionActive) DrawCompanion();
+  if (!report.playerFirst && report.playerShown) DrawPlayer();
+  DrawFrontLayer();
+  DrawEdgeMarker();
+  DrawScoreCounter();
 }
 
 // ---- layers ----
@@ -179,18 +263,20 @@ void LoadStageLayers() {
     SetTransparentColor(255, 0, 255);
     boardImages.frontLayer = LoadImage(FrontFiles[theme], ImageTextured);
   }
-  if (board.theme == BlueRoute)
+  ResetStageVisuals();
+  if (board.theme == BlueRoute) {
     for (int i = 0; i < 30; ++i) {
-      stageState.spriteX[i] = static_cast<float>(GetRandom(639));
-      stageState.spriteY[i] = static_cast<float>(GetRandom(479));
+      stageVisuals.spriteX[i] = static_cast<float>(GetRandom(639));
+      stageVisuals.spriteY[i] = static_cast<float>(GetRandom(479));
     }
-  stageState.layerFrame = 0;
+    DriftSprites();
+  }
 }
 
 void DrawBackLayer() {
   const int image = boardImages.backLayer;
   if (board.theme == RivalStage) {
-    const float shift = static_cast<float>(stageState.layerFrame % 30) * 34.133335f;
+    const float shift = static_cast<float>(stageVisuals.layerFrame % 30) * 34.133335f;
     DrawLayer(-shift, 0, image, 255);
     DrawLayer(1024 - shift, 0, image, 255);
   } else {
@@ -199,17 +285,20 @@ void DrawBackLayer() {
 }
 
 void DrawFrontLayer() {
-  StageState& s = stageState;
+  const StageState& s = stageState;
+  const StageVisuals& visuals = stageVisuals;
   const int image = boardImages.frontLayer;
   switch (board.theme) {
     case RedRoute:
-      DrawLayer(0, 0, image, 255 - std::abs(255 - static_cast<int>((s.layerFrame % 120) * 4.25f)));
+      DrawLayer(0, 0, image, 255 - std::abs(255 - static_cast<int>((visuals.layerFrame % 120) * 4.25f)));
       break;
     case GreenRoute: {
       const int a = (s.playerX > 40 || stageRun.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
       const ViewState& v = viewState;
-      int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * s.playerDrawX - v.cameraX) - 227);
-      int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 227 - v.cameraY));
+      float drawX, drawY;
+      PlayerDrawPosition(&drawX, &drawY);
+      int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * drawX - v.cameraX) - 227);
+      int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * drawY - 227 - v.cameraY));
       // The light's middle stays on the screen, even when the runner is at
       // or past an edge of the picture.
       X = std::max(64 - 227, std::min(X, 640 - 64 - 227));
@@ -224,38 +313,23 @@ void DrawFrontLayer() {
       SetBlendMode(BlendAlpha, a);
       DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), RectFilled);
       ForgetDrawSettings();
-      if (s.playerX == 46) {
-        viewState.zoomTarget = 1.2f;
-        viewState.zoomSpeed = 0.01f;
-      }
-      if (s.playerX >= 46) {
-        viewState.cameraTargetX = static_cast<float>((board.width + 5) * 64);
-        viewState.cameraTargetY = (s.playerDrawY - 3) * 48;
-        viewState.cameraSpeed = (64.0f / static_cast<float>(StepPeriod())) / static_cast<float>(s.scrollDivisor);
-      }
       break;
     }
     case BlueRoute:
       for (int i = 0; i < 30; ++i) {
-        float& x = s.spriteX[i];
-        float& y = s.spriteY[i];
-        x -= 2.0f;
-        y += 2.0f;
+        const float x = visuals.spriteX[i];
+        const float y = visuals.spriteY[i];
         DrawLayer(x, y, image, 255 - std::abs(255 - static_cast<int>((static_cast<int>(y) % 120) * 4.25f)));
-        if (y > 525.0f || x < -45.0f) {
-          x = static_cast<float>(GetRandom(1024));
-          y = -45.0f;
-        }
       }
       break;
     case YellowRoute: {
-      const float shift = static_cast<float>(s.layerFrame % 60) * 17.066668f;
+      const float shift = static_cast<float>(visuals.layerFrame % 60) * 17.066668f;
       DrawLayer(-shift, 0, image, 255);
       DrawLayer(1024 - shift, 0, image, 255);
       break;
     }
     case RivalStage: {
-      const float d = static_cast<float>(30 - s.layerFrame % 30) * 34.133335f;
+      const float d = static_cast<float>(30 - visuals.layerFrame % 30) * 34.133335f;
       DrawLayer(-d, 0, image, 255);
       DrawLayer(1024 - d, 0, image, 255);
       break;
@@ -263,7 +337,6 @@ void DrawFrontLayer() {
     default:
       break;
   }
-  s.layerFrame += 1;
 }
 
 void DrawEdgeMarker() {
@@ -273,7 +346,9 @@ void DrawEdgeMarker() {
   const bool past = s.playerX > LastPictureColumn();
   if (past && !CurrentScreenOptions().gentle && (shellState.frameCounter >> 2) % 2) return;
   const ViewState& v = viewState;
-  const int cy = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 34 - v.cameraY));
+  float drawX, drawY;
+  PlayerDrawPosition(&drawX, &drawY);
+  const int cy = static_cast<int>(v.screenOffsetY + v.zoom * (48 * drawY - 34 - v.cameraY));
   // A right-pointing wedge against the border, dark under bright.
   for (int i = 0; i < 7; ++i) {
     const int h = 30 - 4 * i;

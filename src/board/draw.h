@@ -28,6 +28,14 @@ struct BoardImages {
 };
 extern BoardImages boardImages;
 
+// The draw pass of a board frame, after its rules step (StepStage): reads
+// the stage record, the frame's report and the visuals, and changes none of
+// them. The layers, the cells in view, the objects and particles, the
+// runners, the front layer, the edge marker and the score counter.
+void DrawStage();
+// An object's picture, by its kind, as the rules left it this frame.
+void DrawObject(const BoardObject& o);
+
 void LoadStageLayers();
 void FreeStageLayers();
 void DrawBackLayer();
@@ -39,7 +47,7 @@ void DrawScoreCounter();
 void DrawEdgeMarker();
 void DrawPlayer();
 void DrawCompanion();
-// One row of cells in view (the drawing half of ScrollAndDrawCells).
+// One cell in view.
 void DrawCell(int x, int y, char cell);
 // An object's sprite from the enemy sheet at board position (fx, fy), with the
 // danger ring when `ring`.
@@ -48,9 +56,9 @@ void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, in
 // to the foot of the board.
 void DrawBeamShot(int x, int y);
 void DrawLaserBridges(const BoardObject& o);
-void DrawParticle(const BoardObject& o);
+void DrawParticle(const ParticleRecord& o);
 // The board's drawing sets brightness and blend only when they change; this
-// makes the next draw set them again (BoardFrame calls it first: other code
+// makes the next draw set them again (DrawStage calls it first: other code
 // draws between board frames).
 void ForgetDrawSettings();
 // (frameCounter >> 2) mod 3: animations advance every 4 frames.

@@ -2,13 +2,11 @@
 // earlier, frame by frame, for as long as the stage still comes to the same
 // clear.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "board/board.h"
 #include "board/solver.h"
 #include "board/solver_state.h"
-#include "shell/input.h"
 
 namespace {
 struct Outcome {
@@ -45,8 +43,6 @@ Outcome PlayOn(const SolveGoal& goal, const std::vector<SolverPress>& presses, u
 uint32_t TightestPressMargin(const SolveResult& clear, const SolveGoal& goal) {
   const std::vector<SolverPress>& presses = clear.presses;
   if (!clear.cleared || presses.empty()) return 0;
-  const bool drawing = boardDrawing;
-  boardDrawing = false;
   StageSnapshot loaded;
   SaveStageState(&loaded);
   const uint32_t end = clear.frames + 1;
@@ -85,7 +81,5 @@ uint32_t TightestPressMargin(const SolveResult& clear, const SolveGoal& goal) {
     if (margin < tightest) tightest = margin;
   }
   RestoreStageState(loaded);
-  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
-  boardDrawing = drawing;
   return tightest;
 }

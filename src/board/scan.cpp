@@ -205,17 +205,13 @@ void StageScan(int* startX, int* startY) {
 
 void SetUpBoard(int startX, int startY) {
   StageState& s = stageState;
-  const int32_t layerFrame = s.layerFrame;
   // A runner lost on the frame it took an exit stays lost: the run's death
   // countdown goes on over the load and ends the game.
   const uint8_t playerDead = s.playerDead;
   s = StageState();
-  s.layerFrame = layerFrame;
   s.playerDead = playerDead;
   s.playerX = startX;
   s.playerY = startY;
-  s.playerDrawX = static_cast<float>(startX);
-  s.playerDrawY = static_cast<float>(startY);
   if (board.theme == RivalStage) {
     s.companionX = 10;
     s.companionY = 3;

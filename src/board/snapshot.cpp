@@ -1,4 +1,5 @@
 // Copy, restore and hash of the stage record.
+#include <cstddef>
 #include <cstring>
 
 #include "board/behaviours.h"
@@ -43,6 +44,83 @@ void RestoreStageState(const StageSnapshot& in) {
   objectList.forward = true;
 }
 
+// ---- the fields that decide a stage's future ----
+
+#define QM_FIELD(part, type, field) part, static_cast<uint32_t>(offsetof(type, field)), sizeof(type::field)
+
+const StageField StageFields[] = {
+    {"board.width", QM_FIELD(PartBoard, Board, width), true, true, nullptr},
+    {"board.height", QM_FIELD(PartBoard, Board, height), true, true, nullptr},
+    {"board.theme", QM_FIELD(PartBoard, Board, theme), true, true, nullptr},
+    {"board.outsideCell", QM_FIELD(PartBoard, Board, outsideCell), true, true, nullptr},
+    {"board.cells", QM_FIELD(PartCells, Board, cells), true, true, nullptr},
+    {"object.behaviour", QM_FIELD(PartObject, BoardObject, behaviour), true, true, nullptr},
+    {"object.x", QM_FIELD(PartObject, BoardObject, x), true, true, nullptr},
+    {"object.y", QM_FIELD(PartObject, BoardObject, y), true, true, nullptr},
+    {"object.direction", QM_FIELD(PartObject, BoardObject, direction), true, true, nullptr},
+    {"object.frameCount", QM_FIELD(PartObject, BoardObject, frameCount), true, true, nullptr},
+    {"object.phase", QM_FIELD(PartObject, BoardObject, phase), true, true, nullptr},
+    {"object.which", QM_FIELD(PartObject, BoardObject, which), true, true, nullptr},
+    {"object.divisor", QM_FIELD(PartObject, BoardObject, divisor), true, true, nullptr},
+    {"object.code", QM_FIELD(PartObject, BoardObject, code), true, true, nullptr},
+    {"object.letter", QM_FIELD(PartObject, BoardObject, letter), false, false, "only picks a stand enemy's picture"},
+    {"object.started", QM_FIELD(PartObject, BoardObject, started), true, true, nullptr},
+    {"object.fresh", QM_FIELD(PartObject, BoardObject, fresh), false, false,
+     "set and read within one frame, by the draw pass only"},
+    {"stage.stepTick", QM_FIELD(PartStage, StageState, stepTick), true, true, nullptr},
+    {"stage.stepProgress", QM_FIELD(PartStage, StageState, stepProgress), false, false,
+     "follows from stepTick and the mode"},
+    {"stage.viewLeft", QM_FIELD(PartStage, StageState, viewLeft), true, true, nullptr},
+    {"stage.scrollCount", QM_FIELD(PartStage, StageState, scrollCount), true, true, nullptr},
+    {"stage.scrollDivisor", QM_FIELD(PartStage, StageState, scrollDivisor), true, true, nullptr},
+    {"stage.playerX", QM_FIELD(PartStage, StageState, playerX), true, true, nullptr},
+    {"stage.playerY", QM_FIELD(PartStage, StageState, playerY), true, true, nullptr},
+    {"stage.playerDir", QM_FIELD(PartStage, StageState, playerDir), true, true, nullptr},
+    {"stage.wantedDir", QM_FIELD(PartStage, StageState, wantedDir), true, false,
+     "the key is taken where the next press sets it: each of the solver's four choices leaves one"},
+    {"stage.playerDead", QM_FIELD(PartStage, StageState, playerDead), true, true, nullptr},
+    {"stage.exitCode", QM_FIELD(PartStage, StageState, exitCode), true, true, nullptr},
+    {"stage.companionX", QM_FIELD(PartStage, StageState, companionX), true, true, nullptr},
+    {"stage.companionY", QM_FIELD(PartStage, StageState, companionY), true, true, nullptr},
+    {"stage.companionDir", QM_FIELD(PartStage, StageState, companionDir), true, true, nullptr},
+    {"stage.companionActive", QM_FIELD(PartStage, StageState, companionActive), true, true, nullptr},
+    {"run.playMode", QM_FIELD(PartRun, StageRun, playMode), true, true, nullptr},
+    {"run.routeVisited", QM_FIELD(PartRun, StageRun, routeVisited), true, false,
+     "read by the stage scan only, before a search's first step"},
+    {"run.hubItemTaken", QM_FIELD(PartRun, StageRun, hubItemTaken), true, false,
+     "read by the next hub scan only; the items left are in the key"},
+    {"run.gameRandomState", QM_FIELD(PartRun, StageRun, gameRandomState), true, true, nullptr},
+    {"view", PartView, 0, sizeof(ViewState), false, false, "the camera: it moves the picture only"},
+    {"score", PartScore, 0, 0, true, false, "items only score; the solver counts what a way takes"},
+};
+const int StageFieldCount = static_cast<int>(sizeof StageFields / sizeof StageFields[0]);
+
+#undef QM_FIELD
+
+const uint8_t* StageFieldBytes(const StageField& field, const BoardObject* object) {
+  const void* base = nullptr;
+  switch (field.part) {
+    case PartBoard:
+      base = &board;
+      break;
+    case PartObject:
+      base = object;
+      break;
+    case PartStage:
+      base = &stageState;
+      break;
+    case PartRun:
+      base = &stageRun;
+      break;
+    case PartView:
+      base = &viewState;
+      break;
+    default:
+      return nullptr;
+  }
+  return base ? static_cast<const uint8_t*>(base) + field.offset : nullptr;
+}
+
 namespace {
 struct Hasher {
   uint64_t h = 1469598103934665603ull;
@@ -53,51 +131,26 @@ struct Hasher {
       h *= 1099511628211ull;
     }
   }
-  template <typename T>
-  void Value(const T& value) {
-    Bytes(&value, sizeof value);
-  }
 };
+
+// The hash's fields of one part.
+void HashPart(Hasher* hash, StagePart part, const BoardObject* object = nullptr) {
+  for (int i = 0; i < StageFieldCount; ++i) {
+    const StageField& f = StageFields[i];
+    if (f.part == part && f.inHash) hash->Bytes(StageFieldBytes(f, object), f.size);
+  }
+}
 }  // namespace
 
 uint64_t HashStageState() {
   Hasher hash;
-  hash.Value(board.width);
-  hash.Value(board.theme);
+  HashPart(&hash, PartBoard);
   if (board.cells) hash.Bytes(board.cells, static_cast<size_t>(board.width) * board.height);
-  for (RecordNode* node = objectList.head; node; node = node->next) {
-    const auto& o = *static_cast<const BoardObject*>(node->data);
-    if (o.behaviour == Particle) continue;  // gone at the next step start, touches nothing
-    hash.Value(o.behaviour);
-    hash.Value(o.x);
-    hash.Value(o.y);
-    hash.Value(o.direction);
-    hash.Value(o.frameCount);
-    hash.Value(o.phase);
-    hash.Value(o.which);
-    hash.Value(o.divisor);
-    hash.Value(o.code);
-    hash.Value(o.started);
-  }
-  const StageState& s = stageState;
-  hash.Value(s.stepTick);
-  hash.Value(s.viewLeft);
-  hash.Value(s.scrollCount);
-  hash.Value(s.scrollDivisor);
-  hash.Value(s.playerX);
-  hash.Value(s.playerY);
-  hash.Value(s.playerDir);
-  hash.Value(s.wantedDir);
-  hash.Value(s.playerDead);
-  hash.Value(s.exitCode);
-  hash.Value(s.companionX);
-  hash.Value(s.companionY);
-  hash.Value(s.companionDir);
-  hash.Value(s.companionActive);
-  hash.Value(stageRun.gameRandomState);
-  hash.Value(stageRun.playMode);
-  hash.Bytes(stageRun.routeVisited, sizeof stageRun.routeVisited);
-  hash.Bytes(stageRun.hubItemTaken, sizeof stageRun.hubItemTaken);
-  hash.Value(GetCurrentScore());
+  for (RecordNode* node = objectList.head; node; node = node->next)
+    HashPart(&hash, PartObject, static_cast<const BoardObject*>(node->data));
+  HashPart(&hash, PartStage);
+  HashPart(&hash, PartRun);
+  const uint32_t score = GetCurrentScore();
+  hash.Bytes(&score, sizeof score);
   return hash.h;
 }

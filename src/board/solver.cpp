@@ -14,11 +14,8 @@
 // step start.
 #include "board/solver.h"
 
-#include <cstring>
-
 #include "board/behaviours.h"
 #include "board/solver_state.h"
-#include "shell/input.h"
 
 namespace {
 
@@ -151,8 +148,6 @@ SolveResult RunSearch(const StageSnapshot& loaded, bool relaxed, const SolveGoal
 
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
   StartSolverBudget();
-  const bool drawing = boardDrawing;
-  boardDrawing = false;
   StageSnapshot loaded;
   SaveStageState(&loaded);
   SolveResult result;
@@ -187,8 +182,6 @@ SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal) {
     result.presses.clear();
   }
   RestoreStageState(loaded);
-  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
-  boardDrawing = drawing;
   return result;
 }
 

@@ -52,8 +52,8 @@ struct SolveGoal {
 // Searches the stage loaded just now (LoadStage done, no frame run yet). With
 // `mostItems` the clear with the most items (ties: the fewest frames) is
 // found by branch and bound; otherwise the first clear found ends the search.
-// Switches board drawing off and restores the stage as loaded before it
-// returns.
+// Runs the rules steps alone (nothing is drawn) and restores the stage as
+// loaded before it returns.
 SolveResult SolveLoadedStage(bool mostItems, const SolveGoal& goal = SolveGoal());
 
 // The clear with the fewest steps (the first found among them), by searching

@@ -62,14 +62,22 @@ struct Mixer {
   }
 };
 
-bool TurnsWalkerBack(char c) { return c == '>' || c == '^' || c == 'v'; }
+bool TurnsWalkerBack(char c) { return TraitsOf(c).arrow >= 0 && TraitsOf(c).arrow != DirLeft; }
 
 bool IsEnemy(Behaviour b) {
-  return b == StandEnemy || b == BlockedStandEnemy || b == GunnerEnemy || b == WalkerEnemy || b == BouncerEnemy ||
-         b == FlyerEnemy;
+  const ObjectKind* kind = KindOf(b);
+  return kind && kind->enemy;
 }
 
-bool KillsOnly(Behaviour b) { return b == WalkerEnemy || b == BouncerEnemy || b == FlyerEnemy; }
+bool KillsOnly(Behaviour b) {
+  const ObjectKind* kind = KindOf(b);
+  return kind && kind->killsOnly;
+}
+
+bool TouchOnly(Behaviour b) {
+  const ObjectKind* kind = KindOf(b);
+  return kind && kind->touchOnly;
+}
 
 // Whether an object can still change the stage's future. Those that act only
 // when the player stands on them can no longer once the view has left them
@@ -79,8 +87,7 @@ bool KillsOnly(Behaviour b) { return b == WalkerEnemy || b == BouncerEnemy || b 
 bool StillActs(const BoardObject& o) {
   const StageState& s = stageState;
   const Behaviour b = o.behaviour;
-  const bool touchOnly = b == Item || b == ExitGate || b == SpeedPanel || b == TriggerSwitch || b == StarSwitch;
-  if (touchOnly && o.x < s.viewLeft) return false;
+  if (o.x < s.viewLeft && TouchOnly(b)) return false;
   if (b != SpeedPanel || o.divisor != s.scrollDivisor) return true;
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& q = *static_cast<const BoardObject*>(node->data);
@@ -116,10 +123,26 @@ int RelevantFromColumn() {
   return from;
 }
 
+namespace {
+// The key's fields of each part (StageFields), gathered once.
+struct KeyFields {
+  std::vector<const StageField*> of[PartScore + 1];
+  KeyFields() {
+    for (int i = 0; i < StageFieldCount; ++i)
+      if (StageFields[i].inKey) of[StageFields[i].part].push_back(&StageFields[i]);
+  }
+};
+
+void MixPart(Mixer* m, StagePart part, const BoardObject* object = nullptr) {
+  static const KeyFields fields;
+  for (const StageField* f : fields.of[part])
+    m->Bytes(reinterpret_cast<const char*>(StageFieldBytes(*f, object)), f->size);
+}
+}  // namespace
+
 uint64_t StateKey(int from, bool itemsMatter) {
-  const StageState& s = stageState;
   Mixer m;
-  m.Add(static_cast<uint64_t>(board.width) << 32 | static_cast<uint32_t>(board.theme));
+  MixPart(&m, PartBoard);
   if (board.cells) {
     const int first = from < 0 ? 0 : from;
     if (first < board.width)
@@ -128,25 +151,14 @@ uint64_t StateKey(int from, bool itemsMatter) {
   }
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
-    if (o.behaviour == Particle || o.x < from || !StillActs(o)) continue;
+    if (o.x < from || !StillActs(o)) continue;
     // An item only scores, except the hub's last one, which ends the stage.
     if (!itemsMatter && o.behaviour == Item && !(board.theme == Hub && o.x == 13 && o.y == 3)) continue;
-    m.Add(reinterpret_cast<uintptr_t>(o.behaviour));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.x)) << 32 | static_cast<uint32_t>(o.y));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.direction)) << 32 | static_cast<uint32_t>(o.frameCount));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.phase)) << 32 | static_cast<uint32_t>(o.which));
-    m.Add(static_cast<uint64_t>(static_cast<uint32_t>(o.divisor)) << 16 | static_cast<uint8_t>(o.code) << 8 |
-          o.started);
+    MixPart(&m, PartObject, &o);
   }
   m.Add(0xFFFFFFFFFFFFull);
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.stepTick)) << 32 | static_cast<uint32_t>(s.viewLeft));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.scrollCount)) << 32 | static_cast<uint32_t>(s.scrollDivisor));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.playerX)) << 32 | static_cast<uint32_t>(s.playerY));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.playerDir)) << 16 | s.playerDead << 8 |
-        static_cast<uint8_t>(s.exitCode));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionX)) << 32 | static_cast<uint32_t>(s.companionY));
-  m.Add(static_cast<uint64_t>(static_cast<uint32_t>(s.companionDir)) << 8 | s.companionActive);
-  m.Add(static_cast<uint64_t>(stageRun.gameRandomState) << 32 | static_cast<uint32_t>(stageRun.playMode));
+  MixPart(&m, PartStage);
+  MixPart(&m, PartRun);
   return m.h;
 }
 
@@ -162,16 +174,18 @@ uint32_t ItemsInReach(int from) {
 void BoardFrameWith(int dir) { BoardFrameWithButton(dir >= 0 ? SolverButtonOfDir[dir] : -1); }
 
 void BoardFrameWithButton(int button) {
-  memset(gameInput.buttonCounter, 0, sizeof gameInput.buttonCounter);
-  if (button >= 0) gameInput.buttonCounter[button] = 1;
-  BoardFrame();
+  InputRecord input;
+  if (button >= 0) {
+    input.mask = 1u << button;
+    input.buttonCounter[button] = 1;
+  }
+  StepStage(input);
 }
 
 const char* DeathCause() {
   const StageState& s = stageState;
-  const char c = GetCell(board, s.playerX, s.playerY);
-  if (c == '.' || c == 'x') return "hole";
-  if (c == 'B' || c == 'G' || c == 'R' || c == 'Y') return "barrier";
+  const CellTraits& cell = TraitsOf(GetCell(board, s.playerX, s.playerY));
+  if (cell.kills) return cell.cause;
   if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12) return "view";
   for (RecordNode* node = objectList.head; node; node = node->next) {
     const auto& o = *static_cast<const BoardObject*>(node->data);
@@ -209,7 +223,7 @@ bool ClearsExit(const SolveGoal& goal) {
 
 bool RelaxedWorldBoundsStage() { return !stageState.companionActive; }
 
-bool BlocksPlayer(char c) { return c == '.' || c == 'x' || c == '%' || c == 'B' || c == 'G' || c == 'R' || c == 'Y'; }
+bool BlocksPlayer(char c) { return TraitsOf(c).blocks; }
 
 namespace {
 

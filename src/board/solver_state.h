@@ -15,8 +15,8 @@
 extern const int SolverButtonOfDir[4];
 extern const int SolverOrder[4];
 
-// One board frame with one direction pressed on it (-1: none), the buttons as
-// the frame step leaves them.
+// One rules step with one direction pressed on it (-1: none), the other
+// buttons up; nothing is drawn.
 void BoardFrameWith(int dir);
 // The same with one button (-1: none).
 void BoardFrameWithButton(int button);
@@ -29,10 +29,10 @@ bool BlocksPlayer(char c);
 // future (INT_MIN: every column can).
 int RelevantFromColumn();
 // The key of the state at a step start: what decides whether and where the
-// stage can still be cleared, from column `from` on. wantedDir is left out
-// (the next press sets it, or leaves it as the choice of that direction), so
-// are the particles, the camera and the layers, and the items unless
-// `itemsMatter` (they only score).
+// stage can still be cleared, from column `from` on: the fields StageFields
+// marks for the key (stage_record.h; it says why wantedDir, the run's flags
+// and the score are left out), of the objects that still act there, and the
+// items only when `itemsMatter` (they only score).
 uint64_t StateKey(int from, bool itemsMatter);
 // The most items the stage can still give from column `from` on: those lying
 // there and the one each star switch can bring.

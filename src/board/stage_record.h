@@ -3,8 +3,8 @@
 // the run fields the stage reads and the current game's masked score all live
 // here, and so do the four things done to all of them at once: reset, copy,
 // restore and hash. A new stage field goes into one of the parts below and is
-// copied and restored with it; if it decides the stage's future, it also gets
-// one line in HashStageState.
+// copied and restored with it, and gets one line in StageFields (snapshot.cpp),
+// the one list that feeds both the stage hash and the solver's state key.
 //
 // This is the bottom of the board: it includes nothing of the game's but the
 // shell's kit (the camera's type and the record list).
@@ -57,12 +57,10 @@ struct BoardObject {
   int32_t phase = 0;       // laser column: the row of its hole
   int32_t which = 0;       // trigger switch: 0..2
   int32_t divisor = 0;     // speed panel
-  int32_t variant = 0;     // particle: 0..4
-  int32_t angle = 0;       // particle: degrees
-  float reach = 0;         // particle: pixels
   char code = 0;           // exit gate
   char letter = 0;         // stand enemy: its sprite letter
   uint8_t started = 0;     // 0 until the first run, which only sets it
+  uint8_t fresh = 0;       // its first run was on this frame: not drawn yet
 };
 
 // The stage-wide state of the step rules.
@@ -75,14 +73,10 @@ struct StageState {
   int32_t playerX = 0, playerY = 0;
   int32_t playerDir = DirRight;
   int32_t wantedDir = DirRight;
-  float playerDrawX = 0, playerDrawY = 0;
   uint8_t playerDead = 0;
   char exitCode = 0;
   int32_t companionX = 0, companionY = 0, companionDir = 0;
   uint8_t companionActive = 0;
-  // Drawing only: never decides where a stage goes.
-  int32_t layerFrame = 0;
-  float spriteX[30] = {}, spriteY[30] = {};
 };
 
 enum Route : int { RouteRed = 0, RouteGreen = 1, RouteBlue = 2, RouteYellow = 3 };
@@ -140,6 +134,33 @@ struct StageSnapshot {
 };
 void SaveStageState(StageSnapshot* out);
 void RestoreStageState(const StageSnapshot& in);
-// A hash of what decides the stage's future (not the particles' flight, the
-// camera's easing or the layer animation).
+// A hash of what decides the stage's future: every field of StageFields
+// marked for the hash (not the camera's easing; the particles and the layer
+// animation are not the stage record's).
 uint64_t HashStageState();
+
+// ---- the fields that decide a stage's future (snapshot.cpp) ----
+// One list feeds both HashStageState and the solver's state key
+// (StateKey, solver_state.h). A field of the stage record that is in neither
+// says why here; so does one that the key leaves out.
+enum StagePart : int32_t {
+  PartBoard,   // a field of Board
+  PartCells,   // the grid (the key: from its first relevant column on)
+  PartObject,  // a field of each BoardObject (the key: of the objects that still act)
+  PartStage,   // a field of StageState
+  PartRun,     // a field of StageRun
+  PartView,    // a field of ViewState
+  PartScore,   // the current score (unmasked)
+};
+struct StageField {
+  const char* name;
+  StagePart part;
+  uint32_t offset, size;  // in its part's record (the grid: Board's pointer to it)
+  bool inHash, inKey;
+  const char* leftOut;  // why the hash or the key leaves it out (null: neither does)
+};
+extern const StageField StageFields[];
+extern const int StageFieldCount;
+// The bytes of a field of PartBoard, PartStage, PartRun or PartView in the
+// stage record, or of PartObject in `object`; null for the grid and the score.
+const uint8_t* StageFieldBytes(const StageField& field, const BoardObject* object = nullptr);

@@ -1,10 +1,9 @@
 // The step rules: the step clock, scrolling and crumbling, the player's
 // controls and cell rules, the companion runner and its choice of way, and
-// the board's frame order.
+// the rules step's order.
 #include <vector>
 
 #include "board/board.h"
-#include "board/draw.h"
 #include "media/media.h"
 #include "shell/input.h"
 
@@ -25,7 +24,7 @@ void StepTicker() {
   s.stepProgress = (100.0f / static_cast<float>(period)) * static_cast<float>(s.stepTick);
 }
 
-void ScrollAndDrawCells() {
+void ScrollAndCrumbleCells() {
   StageState& s = stageState;
   if (IsStepStart()) {
     s.scrollCount += 1;
@@ -37,20 +36,21 @@ void ScrollAndDrawCells() {
   const bool crumbleNow = s.stepTick == StepPeriod() / 2 - 1;
   for (int y = 0; y < 7; ++y)
     for (int x = s.viewLeft; x < s.viewLeft + 12; ++x) {
+      char& shown = stageReport.viewCells[y][x - s.viewLeft];
       if (!InsideBoard(board, x, y)) {
-        if (boardDrawing) DrawCell(x, y, GetCell(board, x, y));
+        shown = GetCell(board, x, y);
         continue;
       }
       char& cell = board.cells[y * board.width + x];
-      if (boardDrawing) DrawCell(x, y, cell);
+      shown = cell;
       if (cell == '%' && crumbleNow) cell = 'x';
     }
 }
 
-void PlayerStep() {
+void PlayerStep(const InputRecord& input) {
   StageState& s = stageState;
   if (s.playerDead) return;
-  const uint8_t* pressed = gameInput.buttonCounter;
+  const uint8_t* pressed = input.buttonCounter;
   if (pressed[ButtonLeft] == 1) s.wantedDir = DirLeft;
   if (pressed[ButtonUp] == 1) s.wantedDir = DirUp;
   if (pressed[ButtonRight] == 1) s.wantedDir = DirRight;
@@ -58,42 +58,15 @@ void PlayerStep() {
   if (IsStepStart()) {
     s.playerX += DirDx[s.playerDir & 3];
     s.playerY += DirDy[s.playerDir & 3];
-    const char c = GetCell(board, s.playerX, s.playerY);
-    switch (c) {
-      case '.':
-      case 'x':
-      case 'B':
-      case 'G':
-      case 'R':
-      case 'Y':
-        KillPlayer();
-        break;
-      case '/':
-        break;
-      case '<':
-        s.playerDir = s.wantedDir = DirLeft;
-        break;
-      case '>':
-        s.playerDir = s.wantedDir = DirRight;
-        break;
-      case '^':
-        s.playerDir = s.wantedDir = DirUp;
-        break;
-      case 'v':
-        s.playerDir = s.wantedDir = DirDown;
-        break;
-      default:
-        s.playerDir = s.wantedDir;
-        break;
-    }
-    if (!s.playerDead && (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12)) {
-      BurstPlayer();
-      PlayBoardSound(boardSounds.sePlayerDied);
-    }
+    const CellTraits& cell = TraitsOf(GetCell(board, s.playerX, s.playerY));
+    if (cell.kills)
+      KillPlayer();
+    else if (cell.arrow >= 0)
+      s.playerDir = s.wantedDir = cell.arrow;
+    else if (!cell.slide)
+      s.playerDir = s.wantedDir;
+    if (!s.playerDead && (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + 12)) KillPlayer();
   }
-  const float d = s.stepProgress / 100.0f;
-  s.playerDrawX = static_cast<float>(s.playerX) + DirDx[s.playerDir & 3] * d;
-  s.playerDrawY = static_cast<float>(s.playerY) + DirDy[s.playerDir & 3] * d;
 }
 
 // ---- the companion runner ----
@@ -101,7 +74,7 @@ void PlayerStep() {
 void CompanionFall() {
   StageState& s = stageState;
   if (s.companionActive) {
-    BurstEnemy(s.companionX, s.companionY);
+    RequestBurst(BurstOfEnemy, s.companionX, s.companionY);
     PlayBoardSound(boardSounds.seEnemyDied);
     s.companionActive = 0;
   }
@@ -122,13 +95,12 @@ void CompanionStep() {
     s.companionDir = ChooseCompanionDir();
     s.companionX += DirDx[s.companionDir];
     s.companionY += DirDy[s.companionDir];
-    const char c = GetCell(board, s.companionX, s.companionY);
-    if (c == '.' || c == 'x' || s.companionX < s.viewLeft || s.companionX >= s.viewLeft + 12) {
+    if (TraitsOf(GetCell(board, s.companionX, s.companionY)).hole || s.companionX < s.viewLeft ||
+        s.companionX >= s.viewLeft + 12) {
       CompanionFall();
       return;
     }
   }
-  if (boardDrawing) DrawCompanion();
 }
 
 namespace {
@@ -147,8 +119,8 @@ bool CompanionTest(const int8_t* sequence, int length, bool* stop, void* user) {
     x += DirDx[sequence[i]];
     y += DirDy[sequence[i]];
   }
-  const char c = GetCell(board, x, y);
-  if (c == '%' || c == '.' || c == 'x' || x < s.viewLeft || x >= s.viewLeft + 12) return false;
+  const CellTraits& cell = TraitsOf(GetCell(board, x, y));
+  if (cell.crumbles || cell.hole || x < s.viewLeft || x >= s.viewLeft + 12) return false;
   search->counter[sequence[0]] += 1;
   if (length > search->deepest) {
     search->deepest = length;
@@ -201,25 +173,21 @@ int ChooseCompanionDir() {
   return best;
 }
 
-// ---- the frame ----
+// ---- the rules step ----
 
-void BoardFrame() {
-  ForgetDrawSettings();
-  if (boardDrawing) DrawBackLayer();
+void StepStage(const InputRecord& input) {
+  StageFrameReport& report = stageReport;
+  report.bursts.clear();
+  report.appends = 0;
+  report.walkDone = false;
   StepTicker();
-  ScrollAndDrawCells();
-  if (stageState.exitCode == 0) PlayerStep();
+  ScrollAndCrumbleCells();
+  if (stageState.exitCode == 0) PlayerStep(input);
   RunObjectList(&objectList);
-  const bool playerFirst = stageState.playerY < stageState.companionY;
-  const bool drawPlayer = stageState.exitCode == 0 && boardDrawing;
-  if (playerFirst && drawPlayer) DrawPlayer();
+  report.walkDone = true;
+  // The runner lower on the board is drawn over the other, as they stood
+  // before the companion's step.
+  report.playerFirst = stageState.playerY < stageState.companionY;
+  report.playerShown = stageState.exitCode == 0;
   CompanionStep();
-  if (!playerFirst && drawPlayer) DrawPlayer();
-  if (boardDrawing) {
-    DrawFrontLayer();
-    DrawEdgeMarker();
-    DrawScoreCounter();
-  } else {
-    stageState.layerFrame += 1;
-  }
 }

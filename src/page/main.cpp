@@ -35,6 +35,7 @@ bool scripted = false;
 long pacedFrom = -2;  // "?paced-from=FRAME": unpaced up to that frame (-1 none, -2 not yet read)
 // The score browser was entered and the title not yet shown again.
 bool browsing = false;
+bool rasterizing = true;  // as SetRasterizing last left it
 bool hintShown = false;
 bool noticeGiven = false;
 int pageLanguage = -1;
@@ -129,11 +130,12 @@ void PageFrame() {
   if (pacedFrom == -2) pacedFrom = web::PacedFromFrame();
   if (pacedFrom >= 0 && shellState.frameCounter >= static_cast<uint32_t>(pacedFrom)) web::EndUnpaced();
   // Unpaced, only the pictures the page shows are drawn: drawing decides
-  // nothing in the game.
+  // nothing in the game (a stage skips its draw pass while nothing is
+  // rasterised, and its visuals move on all the same).
   const bool draw = !web::Unpaced() || web::PictureDue();
-  if (draw != boardDrawing) {
+  if (draw != rasterizing) {
     SetRasterizing(draw ? 1 : 0);
-    boardDrawing = draw;
+    rasterizing = draw;
   }
   const uint32_t next = shellState.frameCounter + 1;
   web::ReportFrame(shellState.frameCounter);

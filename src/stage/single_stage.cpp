@@ -2,11 +2,21 @@
 #include "stage/single_stage.h"
 
 #include "board/board.h"
+#include "board/draw.h"
+#include "media/media.h"
 #include "shell/events.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "stage/run.h"
 #include "stage/stage.h"
+
+void StageFrame() {
+  StepStage(gameInput);
+  // A run that draws no pixels (a replay check, the page's unpaced frames)
+  // skips the draw pass, which decides nothing.
+  if (GetRasterizing()) DrawStage();
+  AdvanceStageVisuals();
+}
 
 bool DeathCountdownStep() {
   if (!stageState.playerDead) return false;
@@ -26,7 +36,7 @@ SingleStageEnd PlaySingleStage(const char* path) {
   shellState.frameCounter = 0;
   for (;;) {
     if (FrameStep()) return SingleStageEnd::Left;
-    BoardFrame();
+    StageFrame();
     if (DeathCountdownStep()) return SingleStageEnd::Died;
     // An exit taken by a runner lost on that frame is no clear: the
     // countdown runs on to the death's end.

@@ -10,6 +10,10 @@ enum class SingleStageEnd { Cleared, Died, Unplayable, Left };
 // countdown after a death (also when the runner was lost on its exit's frame). Unplayable when the
 // load fails; Left when FrameStep asks the scene to end.
 SingleStageEnd PlaySingleStage(const char* path);
+// One frame of a running stage, after FrameStep: the rules step with this
+// frame's buttons, the draw pass (when pixels are drawn at all) and the
+// visuals moving on.
+void StageFrame();
 // The countdown after the player's death, one frame of it (after the board
 // frame): the closing fade starts 66 frames after the death; true once it has
 // run out and the music fades.

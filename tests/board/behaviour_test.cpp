@@ -1,6 +1,7 @@
 // The main rule of each behaviour and the step rules.
 #include <gtest/gtest.h>
 
+#include "board/solver_state.h"
 #include "support/stage_fixture.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(BoardTest, WalkerMeetingThePlayerOnOneCellIsAHit) {
   ASSERT_TRUE(Load(GreenRoute, rows));
   Step();
   EXPECT_TRUE(stageState.playerDead);
-  EXPECT_EQ(Objects(Particle).size(), 27u);
+  EXPECT_EQ(stageVisuals.particles.size(), 27u);
 }
 
 TEST_F(BoardTest, WalkerTurnsOnArrowsAndIgnoresBarriers) {
@@ -147,9 +148,9 @@ TEST_F(BoardTest, StandEnemyFallsSilentlyWhenItsCellBecomesAHole) {
   SetCell(board, 4, 5, 'x');
   Step();
   EXPECT_TRUE(Objects(BlockedStandEnemy).empty());
-  EXPECT_EQ(Objects(Particle).size(), 9u);
+  EXPECT_EQ(stageVisuals.particles.size(), 9u);
   Step();
-  EXPECT_TRUE(Objects(Particle).empty());  // particles end at the next step start
+  EXPECT_TRUE(stageVisuals.particles.empty());  // particles end at the next step start
 }
 
 TEST_F(BoardTest, StarSwitchWithAStarLeftDoesNothingAndStays) {
@@ -221,20 +222,22 @@ void BoardTest::CheckTimeline(int period) {
   ASSERT_EQ(StepPeriod(), period);
   // The first move comes `period` frames in.
   for (int f = 1; f < period; ++f) {
-    BoardFrame();
+    StepStage(gameInput);
     EXPECT_EQ(stageState.playerX, 2) << "frame " << f;
   }
-  BoardFrame();  // tick 0: the step start
+  StepStage(gameInput);  // tick 0: the step start
   EXPECT_EQ(stageState.stepTick, 0);
   EXPECT_EQ(stageState.stepProgress, 0.0f);
   EXPECT_EQ(stageState.playerX, 3);
   EXPECT_EQ(GetCell(board, 2, 3), '%');
   for (int tick = 1; tick < period; ++tick) {
-    BoardFrame();
+    StepStage(gameInput);
     EXPECT_EQ(stageState.stepTick, tick);
     EXPECT_FLOAT_EQ(stageState.stepProgress, 100.0f / period * tick);
     EXPECT_EQ(GetCell(board, 2, 3), tick < period / 2 - 1 ? '%' : 'x') << "tick " << tick;
-    EXPECT_FLOAT_EQ(stageState.playerDrawX, 3 + stageState.stepProgress / 100);
+    float drawX, drawY;
+    PlayerDrawPosition(&drawX, &drawY);
+    EXPECT_FLOAT_EQ(drawX, 3 + stageState.stepProgress / 100);
   }
 }
 
@@ -255,6 +258,32 @@ TEST_F(BoardTest, PressRememberedUntilTheStepAfterNextAndLaterPressWins) {
   EXPECT_EQ(stageState.playerDir, DirDown);
   Step();
   EXPECT_EQ(stageState.playerY, 4);
+}
+
+// The cell traits decide what entering a cell does to the runner: a killing
+// cell loses it (and names the cause), an arrow turns it and the wanted
+// direction, a slide keeps its heading, any other cell takes the press.
+TEST_F(BoardTest, EnteringACellFollowsItsTraits) {
+  // (A crumbling cell is a hole before the runner can reach it.)
+  for (const char c : std::string(".xBGRY/<>^vo_#")) {
+    SCOPED_TRACE(std::string(1, c));
+    ResetStageRecord();
+    ResetStageVisuals();
+    ASSERT_TRUE(Load(Hub, qmtest::OpenRows(30, 2, 3)));
+    SetCell(board, 3, 3, c);
+    Frame(1u << ButtonUp);
+    Step();
+    const CellTraits& t = TraitsOf(c);
+    EXPECT_EQ(stageState.playerX, 3);
+    EXPECT_EQ(static_cast<bool>(stageState.playerDead), t.kills);
+    if (t.kills) {
+      EXPECT_STREQ(DeathCause(), t.cause);
+    } else if (t.arrow >= 0) {
+      EXPECT_EQ(stageState.playerDir, t.arrow);
+    } else {
+      EXPECT_EQ(stageState.playerDir, t.slide ? DirRight : DirUp);
+    }
+  }
 }
 
 TEST_F(BoardTest, SlideCellKeepsTheDirectionAndArrowsOverridePresses) {

@@ -1,6 +1,8 @@
 // The stage scan: one table over letters, themes, modes and flags.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/stage_fixture.h"
 
 namespace {
@@ -166,6 +168,27 @@ TEST_F(ScanTest, ObjectsInRowMajorOrderAndStartCell) {
   EXPECT_EQ(transitionState.kind, TransitionKind::Uncover);
   EXPECT_FLOAT_EQ(viewState.cameraTargetX, (16 + 5) * 64.0f);
   EXPECT_FLOAT_EQ(viewState.cameraSpeed, 64.0f / 20 / 2);
+}
+
+// The kinds table names the letters the scan makes each kind from: every
+// letter a case makes an object of is its kind's, and every kind's letter
+// makes it in some case.
+TEST(ObjectKinds, TheScanMakesEachKindFromItsLetters) {
+  for (const ScanCase& c : ScanCases) {
+    if (!c.behaviour) continue;
+    const ObjectKind* kind = nullptr;
+    for (int k = 0; k < ObjectKindCount; ++k)
+      if (strcmp(ObjectKinds[k].name, c.behaviour) == 0) kind = &ObjectKinds[k];
+    ASSERT_NE(kind, nullptr) << c.behaviour;
+    EXPECT_NE(strchr(kind->letters, c.letter), nullptr) << c.letter << " makes " << c.behaviour;
+  }
+  for (int k = 0; k < ObjectKindCount; ++k)
+    for (const char* letter = ObjectKinds[k].letters; *letter; ++letter) {
+      bool made = false;
+      for (const ScanCase& c : ScanCases)
+        made = made || (c.letter == *letter && c.behaviour && strcmp(c.behaviour, ObjectKinds[k].name) == 0);
+      EXPECT_TRUE(made) << ObjectKinds[k].name << " from '" << *letter << "'";
+    }
 }
 
 }  // namespace

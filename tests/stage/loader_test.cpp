@@ -189,8 +189,7 @@ bool SameObjects(const std::vector<BoardObject>& a, const std::vector<BoardObjec
     const BoardObject &p = a[i], &q = b[i];
     if (p.behaviour != q.behaviour || p.x != q.x || p.y != q.y || p.direction != q.direction ||
         p.frameCount != q.frameCount || p.phase != q.phase || p.which != q.which || p.divisor != q.divisor ||
-        p.variant != q.variant || p.angle != q.angle || p.reach != q.reach || p.code != q.code ||
-        p.letter != q.letter || p.started != q.started)
+        p.code != q.code || p.letter != q.letter || p.started != q.started)
       return false;
   }
   return true;
@@ -223,22 +222,20 @@ TEST_F(LoaderTest, RestoredStageContinuesExactlyLikeTheUninterruptedOne) {
   }
 }
 
-// What the hash leaves out (the camera, the drawing-only fields) and the
-// score come back with a restore too: a restored stage looks as it did.
-TEST_F(LoaderTest, RestoreBringsBackTheCameraTheDrawingFieldsTheRunAndTheScore) {
+// What the hash leaves out (the camera) and the score come back with a
+// restore too: a restored stage looks as it did. (The particles and the layer
+// animation are the visuals', which no snapshot holds.)
+TEST_F(LoaderTest, RestoreBringsBackTheCameraTheRunAndTheScore) {
   ASSERT_TRUE(Load(GreenRoute, BusyRows()));
   for (int f = 0; f < 25; ++f) Frame(ScriptMask(f));
   SetCurrentScore(7);
   StageSnapshot snap;
   SaveStageState(&snap);
   const ViewState view = viewState;
-  const StageState stage = stageState;
   const std::vector<BoardObject> objects = AllObjects();
   const char cell = GetCell(board, 2, 3);
   viewState.cameraX += 500;
   viewState.zoom = 2;
-  stageState.layerFrame += 9;
-  stageState.spriteX[3] = -1;
   stageRun.playMode = 3;
   stageRun.hubItemTaken[2] = !stageRun.hubItemTaken[2];
   SetCurrentScore(99);
@@ -247,8 +244,6 @@ TEST_F(LoaderTest, RestoreBringsBackTheCameraTheDrawingFieldsTheRunAndTheScore) 
   RestoreStageState(snap);
   EXPECT_EQ(viewState.cameraX, view.cameraX);
   EXPECT_EQ(viewState.zoom, view.zoom);
-  EXPECT_EQ(stageState.layerFrame, stage.layerFrame);
-  EXPECT_EQ(stageState.spriteX[3], stage.spriteX[3]);
   EXPECT_EQ(stageRun.playMode, 0);
   EXPECT_FALSE(stageRun.hubItemTaken[2]);
   EXPECT_EQ(GetCurrentScore(), 7u);

@@ -1,7 +1,7 @@
 // A running stage for tests: a scratch game folder (entered), the media layer
 // on the headless backend, fresh game records, and small stages written as
-// text and loaded through the real LoadStage. The board draws nothing unless a
-// test switches boardDrawing on.
+// text and loaded through the real LoadStage. A frame is the rules step and the
+// visuals moving on; the draw pass is left out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ class StageTest : public MediaTest {
     shellState = ShellState();
     runState = RunState();
     ResetStageRecord();
-    boardDrawing = false;
+    ResetStageVisuals();
     // A trial stage needs its patterns; tests that look at them write their own.
     Write("sxnum.txt", "1\n");
     Write("sx0.txt", "ooooo\nooooo\nooooo\nooooo\nooooo\nooooo\nooooo\n");
@@ -56,7 +56,7 @@ class StageTest : public MediaTest {
     StopMusic();
     ResetStageRecord();
     FreeStageLayers();
-    boardDrawing = true;
+    ResetStageVisuals();
     MediaTest::TearDown();
   }
 
@@ -71,7 +71,8 @@ class StageTest : public MediaTest {
   // One board frame with this frame's button mask, as the stage scene runs it.
   void Frame(uint32_t mask = 0) {
     ApplyButtonMask(mask);
-    BoardFrame();
+    StepStage(gameInput);
+    AdvanceStageVisuals();
     shellState.frameCounter += 1;
   }
   // Frames up to and including the next step start.

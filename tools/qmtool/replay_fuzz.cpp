@@ -365,8 +365,9 @@ int ReplayFuzzMain(int argc, char** argv) {
 
   headless::Reset(0);
   headless::SetFrameCapture(false);
-  headless::SetAudioAvailable(false);
-  boardDrawing = false;
+  // Nobody hears or sees these games: sounds are measured, not mixed, and
+  // nothing is rasterised (the board's draw pass is skipped).
+  SetSoundSilent(1);
   SetRasterizing(0);
   SetFrameHook(PressRunKeys);
   SetGameEventListener(ListenToRun);

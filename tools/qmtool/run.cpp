@@ -334,10 +334,9 @@ int RunMain(int argc, char** argv) {
   headless::Reset(0);
   headless::SetFrameCapture(!o.shots.empty());
   SetRasterizing(o.draw ? 1 : 0);
-  // A run that draws nothing skips the board's draw calls, which decide
+  // A run that draws nothing skips the board's draw pass, which decides
   // nothing, and its sound is measured instead of mixed: every sound still
   // ends on its frame (the staff roll waits for its music).
-  if (!o.draw) boardDrawing = false;
   SetSoundSilent(o.mix ? 0 : 1);
   SetFrameHook(ApplyScriptedFrame);
   SetExitHook(EndRun);

@@ -102,7 +102,6 @@ int ReplayVerifyMain(int argc, char** argv) {
   // end on the frames the recorded game heard them end (the staff roll
   // waits for its music as it did).
   SetSoundSilent(1);
-  if (!draw) boardDrawing = false;
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);
   // It only reads the folder: it may check a game folder while the game plays there.

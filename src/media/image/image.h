@@ -50,3 +50,5 @@ int CreateDrawSurface(int width, int height);
 // 1 = draw calls touch pixels (default); 0 = they validate and return as usual
 // but leave every pixel alone (fast headless runs and replay checks).
 int SetRasterizing(int on);
+// 1 while draw calls touch pixels, 0 after SetRasterizing(0).
+int GetRasterizing();
