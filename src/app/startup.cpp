@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "media/media.h"
+#include "media/runtime/program_log.h"
 #include "save/replay.h"
 #include "save/save.h"
 #include "scenes/scenes.h"
@@ -46,13 +47,18 @@ void ClearScreenTwice() {
 
 // QM_WINDOW=SCALE in the environment asks for a window of 640 x 480 times
 // SCALE (shrunk to fit the desktop) instead of the full screen. 0 when not
-// asked for or not a positive number.
+// asked for; a SCALE that is no number of at least 1 (a window smaller than
+// the picture would show nothing of it) is said in one line and gives the
+// full screen.
 double WindowedScale() {
   const char* text = getenv("QM_WINDOW");
   if (!text || !*text) return 0.0;
   char* end = nullptr;
   const double scale = strtod(text, &end);
-  if (*end != '\0' || !std::isfinite(scale) || scale <= 0.0) return 0.0;
+  if (*end != '\0' || !std::isfinite(scale) || scale < 1.0) {
+    LogLine("QM_WINDOW=%.40s is not a scale of 1 or more; the game runs full screen", text);
+    return 0.0;
+  }
   return scale;
 }
 
@@ -85,8 +91,12 @@ void Startup(float windowScale) {
   // One copy of the game per save folder, whatever the environment says (a
   // second one would write over the first one's table and replays); refused
   // before any window opens.
-  if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
-    ShutdownWithError("another copy of the game is using %s/", SaveFolder);
+  if (!shellState.allowOtherInstances) {
+    const SaveFolderLock lock = LockSaveFolder();
+    if (lock == SaveFolderLock::Busy) ShutdownWithError("another copy of the game is using %s/", SaveFolder);
+    if (lock == SaveFolderLock::NotAFile)
+      ShutdownWithError("%s is not a file the game can lock; remove it and start again", SaveFolderLockPath);
+  }
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
     ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
