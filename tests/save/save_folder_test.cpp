@@ -75,6 +75,14 @@ TEST_F(SaveTest, EveryGameGetsAStampOfItsOwn) {
 // stray files), the game is not recorded: no stamp of another's is reused,
 // the best record keeps its replay byte for byte, and one line says so.
 TEST_F(SaveTest, AFullDayOfTakenStampsRecordsNothingRatherThanReuseOne) {
+  // A day of files is made much faster in memory: the save folder is then a
+  // link to a folder of /dev/shm where there is one.
+  char shm[] = "/dev/shm/qm-stamps-XXXXXX";
+  const bool inMemory = mkdtemp(shm) != nullptr;
+  if (inMemory) {
+    fs::remove_all("data/sd");
+    fs::create_directory_symlink(shm, "data/sd");
+  }
   InstallTable({{50, "2026_03_05_05_06_06", 2}});  // the day's last second
   char stamp[20];
   for (int64_t s = GameSeconds; s < GameSeconds + 86399; ++s) {
@@ -86,14 +94,24 @@ TEST_F(SaveTest, AFullDayOfTakenStampsRecordsNothingRatherThanReuseOne) {
     ASSERT_GE(fd, 0);
     close(fd);
   }
-  const auto before = Snapshot();
+  const std::string bestReplay = ReplayFile("2026_03_05_05_06_06");
+  const Bytes table = qmtest::ReadFileBytes(ScoreTablePath), replay = qmtest::ReadFileBytes(bestReplay);
+  auto files = [] { return std::distance(fs::directory_iterator("data/sd"), fs::directory_iterator()); };
+  const auto count = files();
   testing::internal::CaptureStderr();
   PlayGame(GameSeconds, 999, 3);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Snapshot(), before) << "nothing written, nothing replaced";
+  EXPECT_EQ(qmtest::ReadFileBytes(ScoreTablePath), table);
+  EXPECT_EQ(qmtest::ReadFileBytes(bestReplay), replay) << "the best record's replay, byte for byte";
+  EXPECT_EQ(files(), count) << "nothing written";
   EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 0, 0, 0, 0}));
   EXPECT_FALSE(replayState.recording);
   EXPECT_EQ(said, "quillmarsh: no free replay name in a day of seconds; this game is not recorded\n");
+  if (inMemory) {
+    fs::remove("data/sd");
+    fs::remove_all(shm);
+    fs::create_directories("data/sd");
+  }
 }
 
 // A save replaces its file by a rename: a link in place of the table becomes

@@ -252,6 +252,9 @@ TEST_F(ToolFaults, SizesAndLinesAreBoundedBeforeAnythingGrows) {
   }
   // A 512 MiB file (sparse), far beyond the largest sealed file the game keeps.
   std::ofstream(dir / "huge.zq").close();
+  // A game folder with its data set and no save folder: nothing to check.
+  fs::create_directories(dir / "nosaves");
+  fs::create_symlink(DataSetPath, dir / "nosaves/data.zq");
   ASSERT_EQ(truncate(Expand("DIR/huge.zq").c_str(), 512l << 20), 0);
   struct Case {
     const char* args;
@@ -263,7 +266,7 @@ TEST_F(ToolFaults, SizesAndLinesAreBoundedBeforeAnythingGrows) {
       {"run GAME --keys DIR/endless.txt --frames 5", 2, "line longer than"},
       {"run GAME --keys /dev/zero --frames 5", 2, "not a regular file"},
       {"scores DIR/nonexistent", 1, "no save folder"},
-      {"replay-verify DIR", 1, "no save folder"},
+      {"replay-verify DIR/nosaves", 1, "no save folder"},
       {"seal read DIR/huge.zq 536870836", 1, "check failed: size"},
       {"seal read DIR/huge.zq 4294967000", 1, "check failed: size"},
   };
