@@ -62,6 +62,16 @@ double WindowedScale() {
   return scale;
 }
 
+// One copy of the game per save folder, whatever the environment says (a
+// second one would write over the first one's table and replays).
+void LockTheSaveFolder() {
+  if (shellState.allowOtherInstances) return;
+  const SaveFolderLock lock = LockSaveFolder();
+  if (lock == SaveFolderLock::Busy) ShutdownWithError("another copy of the game is using %s/", SaveFolder);
+  if (lock == SaveFolderLock::NotAFile)
+    ShutdownWithError("%s is not a file the game can lock; remove it and start again", SaveFolderLockPath);
+}
+
 // The program's part of the way out, between the shell's pictures and its
 // sounds: a recording or playback in progress, the score table, the lock.
 void ReleaseProgram() {
@@ -88,19 +98,15 @@ void Startup(float windowScale) {
   SetWaitVSync(0);
   SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);
-  // One copy of the game per save folder, whatever the environment says (a
-  // second one would write over the first one's table and replays); refused
-  // before any window opens.
-  if (!shellState.allowOtherInstances) {
-    const SaveFolderLock lock = LockSaveFolder();
-    if (lock == SaveFolderLock::Busy) ShutdownWithError("another copy of the game is using %s/", SaveFolder);
-    if (lock == SaveFolderLock::NotAFile)
-      ShutdownWithError("%s is not a file the game can lock; remove it and start again", SaveFolderLockPath);
-  }
+  // Refused before any window opens.
+  LockTheSaveFolder();
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
     ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
   }
+  // Where the save folder comes with the media layer (the web page mounts
+  // its stored saves as the layer starts), it is there to lock only now.
+  if (!SaveFolderLocked()) LockTheSaveFolder();
   SelectDrawTarget(DrawTargetBack);
   SetDrawFilterMode(FilterNearest);
   SetClipRect(0, 0, 640, 480);
