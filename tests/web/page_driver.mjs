@@ -339,9 +339,9 @@ try {
     await input.uploadFile(...refusal.files);
     await again.waitForFunction(said => {
       const el = document.getElementById("notice");
-      return !el.hidden && el.textContent.startsWith(said);
+      return el && !el.hidden && el.textContent.startsWith(said);
     }, {timeout: 20000}, refusal.said).catch(async () => {
-      const shown = await again.evaluate(() => document.getElementById("notice").textContent);
+      const shown = await again.evaluate(() => (document.getElementById("notice") || {}).textContent);
       throw new Error(`the import of ${refusal.files.map(f => path.basename(f)).join(", ")} said "${shown}", ` +
                       `not "${refusal.said}"`);
     });
