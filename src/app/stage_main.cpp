@@ -35,8 +35,9 @@ void PrintEvent(GameEvent event, const char* detail) {
   fflush(stdout);
 }
 
+const char StageUsage[] = "usage: quillmarsh-stage STAGE_FILE [--mode 0..3] [--visited rgby] [--taken SLOTS]\n";
 int Usage() {
-  fprintf(stderr, "usage: quillmarsh-stage STAGE_FILE [--mode 0..3] [--visited rgby] [--taken SLOTS]\n");
+  fputs(StageUsage, stderr);
   return 2;
 }
 }  // namespace
@@ -44,6 +45,12 @@ int Usage() {
 int main(int argc, char** argv) {
   RunFlags flags;
   std::string stage;
+  // --help or -h anywhere is a question, never a stage file or a value.
+  for (int i = 1; i < argc; ++i)
+    if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+      fputs(StageUsage, stdout);
+      return 0;
+    }
   for (int i = 1; i < argc; ++i) {
     const int flag = ParseRunFlag(argc, argv, &i, FlagMode | FlagVisited | FlagTaken, &flags, "quillmarsh-stage");
     if (flag < 0) return 2;

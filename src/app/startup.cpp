@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "media/media.h"
+#include "media/runtime/program_log.h"
 #include "save/replay.h"
 #include "save/save.h"
 #include "scenes/scenes.h"
@@ -45,16 +46,17 @@ void ClearScreenTwice() {
 }
 
 // QM_WINDOW=SCALE in the environment asks for a window of 640 x 480 times
-// SCALE (shrunk to fit the desktop) instead of what the options say. 0 when
-// not asked for; a value that makes no window (0, -1, abc, 1e-300, 0.01) is
-// one line on standard error and 0.
+// SCALE (shrunk to fit the desktop) instead of the full screen. 0 when not
+// asked for; a SCALE that is no number of at least 1 (a window smaller than
+// the picture would show nothing of it) is said in one line and gives the
+// full screen.
 double WindowedScale() {
   const char* text = getenv("QM_WINDOW");
   if (!text || !*text) return 0.0;
   char* end = nullptr;
   const double scale = strtod(text, &end);
-  if (*end != '\0' || !std::isfinite(scale) || scale < 0.5 || scale > 16.0) {
-    LogLine("QM_WINDOW=%.40s is not a window scale from 0.5 to 16; ignored", text);
+  if (*end != '\0' || !std::isfinite(scale) || scale < 1.0) {
+    LogLine("QM_WINDOW=%.40s is not a scale of 1 or more; the game runs full screen", text);
     return 0.0;
   }
   return scale;
@@ -65,6 +67,16 @@ void ToggleDisplay() {
   gameSettings.fullscreen = !gameSettings.fullscreen;
   ChangeWindowMode(gameSettings.fullscreen ? 0 : 1);
   SaveOptions();
+}
+
+// One copy of the game per save folder, whatever the environment says (a
+// second one would write over the first one's table and replays).
+void LockTheSaveFolder() {
+  if (shellState.allowOtherInstances) return;
+  const SaveFolderLock lock = LockSaveFolder();
+  if (lock == SaveFolderLock::Busy) ShutdownWithError("another copy of the game is using %s/", SaveFolder);
+  if (lock == SaveFolderLock::NotAFile)
+    ShutdownWithError("%s is not a file the game can lock; remove it and start again", SaveFolderLockPath);
 }
 
 // The program's part of the way out, between the shell's pictures and its
@@ -105,15 +117,15 @@ void Startup(float windowScale) {
   SetWaitVSync(0);
   SetWindowIcon(WindowIconGame);
   SetAlwaysRun(1);
-  // One copy of the game per save folder, whatever the environment says (a
-  // second one would write over the first one's table and replays); refused
-  // before any window opens.
-  if (!shellState.allowOtherInstances && LockSaveFolder() == SaveFolderLock::Busy)
-    ShutdownWithError("another copy of the game is using %s/", SaveFolder);
+  // Refused before any window opens.
+  LockTheSaveFolder();
   if (MediaInit() != 0) {
     const char* why = GetLastInitError();
     ShutdownWithError("%s", *why ? why : "cannot start: the media layer did not start");
   }
+  // Where the save folder comes with the media layer (the web page mounts
+  // its stored saves as the layer starts), it is there to lock only now.
+  if (!SaveFolderLocked()) LockTheSaveFolder();
   SelectDrawTarget(DrawTargetBack);
   SetDrawFilterMode(FilterNearest);
   SetClipRect(0, 0, 640, 480);

@@ -3,7 +3,12 @@
 // table that names it) to the player as files, and I imports such files. For
 // the page's test, a key script in /keys.txt (put there by the page from its address)
 // holds keys from the frames it names, as `qmtool run --keys` does, and the
-// game's events and frame count are reported to the page.
+// game's events and frame count are reported to the page. The page's import
+// asks the game to check the files it was given before it stores any.
+#include <dirent.h>
+#include <emscripten/emscripten.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -15,6 +20,7 @@
 #include "media/file/file.h"
 #include "media/image/image.h"
 #include "platform/web/web.h"
+#include "save/import_check.h"
 #include "save/replay.h"
 #include "save/save.h"
 #include "shell/events.h"
@@ -163,6 +169,43 @@ void ListenEvent(GameEvent event, const char* detail) {
 }
 
 }  // namespace
+
+// For the page's import: checks the files the page put under /import/ (as
+// the player chose them) as the game will read them once stored. "" when
+// every file may be stored, else "NAME\tREFUSAL\tCHECK" for the first one
+// refused (REFUSAL as ImportRefusalName gives it).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_web_check_import() {
+  static std::string answer;
+  answer.clear();
+  std::vector<OfferedSaveFile> files;
+  DIR* dir = opendir("/import");
+  if (!dir) return answer.c_str();
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    OfferedSaveFile file{name, {}};
+    FILE* in = fopen(("/import/" + name).c_str(), "rb");
+    if (in) {
+      uint8_t block[65536];
+      size_t n;
+      // The page passes nothing larger than a few MiB; anything past the
+      // largest replay fails its size check however long it is.
+      while ((n = fread(block, 1, sizeof block, in)) > 0 && file.bytes.size() < (8u << 20))
+        file.bytes.insert(file.bytes.end(), block, block + n);
+      fclose(in);
+    }
+    files.push_back(std::move(file));
+  }
+  closedir(dir);
+  const ImportVerdict verdict = CheckOfferedSaveFiles(files);
+  if (verdict.refusal != ImportRefusal::None)
+    answer = files[verdict.file].name + "\t" + ImportRefusalName(verdict.refusal) + "\t" + verdict.check;
+  return answer.c_str();
+}
+
+// The game's language for the page's own lines: 1 Japanese, 2 English, 0
+// not chosen yet.
+extern "C" EMSCRIPTEN_KEEPALIVE int qm_web_language() { return shellState.language; }
 
 int main() {
   scripted = ReadScript("/keys.txt");

@@ -192,8 +192,10 @@ void ThreadJoin(Thread* thread);
 
 // ---- single instance ------------------------------------------------------
 
-// Takes an advisory lock named after `name` in the user's runtime folder.
-// Returns a token >= 0, or -1 when another holder has it.
+// Takes an advisory lock named after `name` in the user's runtime folder
+// (XDG_RUNTIME_DIR), or in the save folder data/sd/ when that is not set.
+// Returns a token >= 0, or -1 when another holder has it; where no lock can
+// be made at all, a token that holds nothing.
 int InstanceLockAcquire(const char* name);
 void InstanceLockRelease(int token);
 

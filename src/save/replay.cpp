@@ -3,13 +3,18 @@
 // shell's input sampling.
 #include "save/replay.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "media/image/image.h"
 #include "media/random/random.h"
+#include "media/runtime/program_log.h"
 #include "media/runtime/runtime.h"
 #include "save/save.h"
 #include "shell/input.h"
@@ -54,21 +59,67 @@ void DiscardReplayRecording() {
   replayState.overflowed = false;
 }
 
-void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
-  RecordListClear(&replayState.events);
-  replayState.events.forward = true;
+bool CheckReplayImage(const uint8_t* image, uint64_t imageSize, uint32_t count, uint32_t* seed, RecordList* events,
+                      std::string* why) {
+  RecordListClear(events);
+  events->forward = true;
+  const uint64_t size = ReplayPayloadSize(count);
+  if (count > ReplayMaxEvents || imageSize != size + SealedOverhead) {
+    if (why) *why = "size";
+    return false;
+  }
+  std::vector<uint8_t> payload(size);
+  const SealedCheck sealed = UnsealImage(image, imageSize, payload.data(), static_cast<uint32_t>(size));
+  if (sealed != SealedCheck::Passed) {
+    if (why) *why = SealedCheckName(sealed);
+    return false;
+  }
+  const ReplayCheck parsed = ParseReplayPayload(payload.data(), size, count, seed, events);
+  if (parsed != ReplayCheck::Passed) {
+    if (why) *why = ReplayCheckName(parsed);
+    return false;
+  }
+  return true;
+}
+
+bool ReadReplayImage(const char* path, uint32_t count, std::vector<uint8_t>* image, std::string* why) {
+  image->clear();
   // The count comes from the score table: the file must hold that many
   // events before anything is allocated for them.
-  const uint64_t size = ReplayPayloadSize(count);
+  const uint64_t expected = ReplayPayloadSize(count) + SealedOverhead;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) ShutdownWithError("%s: check failed: open", path);
-  if (count > ReplayMaxEvents || static_cast<uint64_t>(st.st_size) != size + SealedOverhead)
-    ShutdownWithError("%s: check failed: size", path);
-  std::vector<uint8_t> payload(size);
-  ReadSealedFile(path, payload.data(), static_cast<uint32_t>(size));
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
+    if (why) *why = "open";
+    return false;
+  }
+  if (count > ReplayMaxEvents || static_cast<uint64_t>(st.st_size) != expected) {
+    close(fd);
+    if (why) *why = "size";
+    return false;
+  }
+  image->resize(expected);
+  uint64_t got = 0;
+  while (got < expected) {
+    const ssize_t n = read(fd, image->data() + got, expected - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  if (got != expected) {
+    image->clear();
+    if (why) *why = "size";
+    return false;
+  }
+  return true;
+}
+
+bool LoadReplayImageForPlayback(const uint8_t* image, uint64_t imageSize, uint32_t count, bool isDemo,
+                                std::string* why) {
   uint32_t seed = 0;
-  ReplayCheck check = ParseReplayPayload(payload.data(), size, count, &seed, &replayState.events);
-  if (check != ReplayCheck::Passed) ShutdownWithError("%s: check failed: %s", path, ReplayCheckName(check));
+  if (!CheckReplayImage(image, imageSize, count, &seed, &replayState.events, why)) return false;
   replayState.seed = seed;
 
   FreeLabel();
@@ -82,6 +133,19 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   replayState.viewerOkReleased = false;
   replayState.playing = true;
   stageRun.gameRandomState = replayState.seed;
+  return true;
+}
+
+bool LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
+  RecordListClear(&replayState.events);
+  std::vector<uint8_t> image;
+  std::string why;
+  if (!ReadReplayImage(path, count, &image, &why) ||
+      !LoadReplayImageForPlayback(image.data(), image.size(), count, isDemo, &why)) {
+    LogLine("%s: check failed: %s; the replay cannot be played", path, why.c_str());
+    return false;
+  }
+  return true;
 }
 
 void EndReplayPlayback() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "save/payloads.h"
 #include "shell/record_list.h"
@@ -17,9 +19,22 @@ bool SaveReplayRecording();
 void DiscardReplayRecording();
 // Loads a replay of `count` events for playback, with its label. A file that
 // is missing, not 4 + 8 * count payload bytes, fails the sealed checks or
-// holds events no recording makes ends the program through ShutdownWithError
-// (checked before anything is allocated for the events).
-void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo);
+// holds events no recording makes is not played: one line names the file and
+// the check, nothing is left loaded and the result is false (the size is
+// checked before anything is allocated for the events).
+bool LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo);
+// The same from the replay file's bytes, read earlier (`why` gets the failed
+// check, and no line is written).
+bool LoadReplayImageForPlayback(const uint8_t* image, uint64_t imageSize, uint32_t count, bool isDemo,
+                                std::string* why);
+// The replay file at `path` for `count` events, whole, into `image`; false
+// (with the failed check, "open" or "size") when it is not a regular file of
+// exactly that size. Nothing is allocated before the size is known.
+bool ReadReplayImage(const char* path, uint32_t count, std::vector<uint8_t>* image, std::string* why);
+// Every check of a replay file's bytes without loading it: the events go to
+// `events` (empty on a refusal).
+bool CheckReplayImage(const uint8_t* image, uint64_t imageSize, uint32_t count, uint32_t* seed, RecordList* events,
+                      std::string* why);
 // Ends a playback: frees the label pictures and the events, clears the flags.
 // Buttons still down count as held, not pressed, in the scene that follows.
 void EndReplayPlayback();

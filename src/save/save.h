@@ -65,9 +65,12 @@ constexpr const char* SaveFolder = "data/sd";
 constexpr const char* SaveFolderLockPath = "data/sd/lock";
 // One copy of the game per save folder: the lock file above, locked for the
 // life of the process (the kernel lets go when the process ends, however).
-enum class SaveFolderLock { Held, Busy, Unlocked };
+enum class SaveFolderLock { Held, Busy, Unlocked, NotAFile };
 // Held: this process has the folder. Busy: another process has it. Unlocked:
-// no lock file can be made there (no folder, a read-only one).
+// no lock file can be made there (no folder, a read-only one). NotAFile:
+// something other than a regular file that can be locked is there under the
+// name (a folder, a symbolic link): nobody could be kept out, so the game
+// must not start.
 SaveFolderLock LockSaveFolder();
 void UnlockSaveFolder();
 bool SaveFolderLocked();

@@ -44,13 +44,25 @@ bool OrphanedReplay(const char* name) {
 SaveFolderLock LockSaveFolder() {
   if (lockFd >= 0) return SaveFolderLock::Held;
   const int fd = open(SaveFolderLockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  // A folder where no lock file can be made (missing, read-only) has no
-  // writer to keep out either: the game goes on as its writes fail.
-  if (fd < 0) return SaveFolderLock::Unlocked;
+  if (fd < 0) {
+    // Something that is there under the name and is no file (a folder, a
+    // link, a FIFO) would let a second copy run beside this one: refused.
+    struct stat st;
+    if (lstat(SaveFolderLockPath, &st) == 0 && !S_ISREG(st.st_mode)) return SaveFolderLock::NotAFile;
+    // A folder where no lock file can be made (missing, read-only) has no
+    // writer to keep out either: the game goes on as its writes fail.
+    return SaveFolderLock::Unlocked;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return SaveFolderLock::NotAFile;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool busy = errno == EWOULDBLOCK;
     close(fd);
-    return busy ? SaveFolderLock::Busy : SaveFolderLock::Unlocked;
+    // A file that cannot be locked keeps nobody out either.
+    return busy ? SaveFolderLock::Busy : SaveFolderLock::NotAFile;
   }
   lockFd = fd;
   return SaveFolderLock::Held;

@@ -109,7 +109,8 @@ void SaveSettings() {
   uint8_t payload[8];
   PutLe32(payload, static_cast<uint32_t>(gameSettings.bindings.padBit[ButtonOk]));
   PutLe32(payload + 4, static_cast<uint32_t>(gameSettings.bindings.padBit[ButtonCancel]));
-  WriteSealedFile(SettingsPath, payload, sizeof payload);
+  if (!WriteSealedFile(SettingsPath, payload, sizeof payload))
+    LogLine("%s: cannot write the settings; they hold until the game ends", SettingsPath);
 }
 
 int LoadLanguageChoice() {
@@ -123,7 +124,8 @@ int LoadLanguageChoice() {
 void SaveLanguageChoice(int choice) {
   uint8_t payload[4];
   PutLe32(payload, static_cast<uint32_t>(choice));
-  WriteSealedFile(LanguagePath, payload, sizeof payload);
+  if (!WriteSealedFile(LanguagePath, payload, sizeof payload))
+    LogLine("%s: cannot write the language choice; it holds until the game ends", LanguagePath);
 }
 
 // ---- score table ----
@@ -173,11 +175,20 @@ void BeginScoredGame() {
   // record or a file already has (two games begun in one second, a clock set
   // back, the fixed calendar of a headless run), the next free second serves.
   // The search is bounded; a folder that fills a day of seconds is not a save folder.
+  // When even that finds none, the game is played unrecorded: it never takes
+  // a stamp, and so never another record's replay.
   int later = 0;
-  do {
+  bool free = false;
+  for (; later < 86400 && !free; ++later) {
     FormatStamp(t, later, currentGame.replayStamp);
-  } while (StampTaken(currentGame.replayStamp) && ++later < 86400);
+    free = !StampTaken(currentGame.replayStamp);
+  }
   replayState.eventCount = 0;
+  if (!free) {
+    memset(currentGame.replayStamp, 0, sizeof currentGame.replayStamp);
+    if (!replayState.playing) LogLine("no free replay name in a day of seconds; this game is not recorded");
+    return;
+  }
   if (!replayState.playing) {
     char path[64];
     ReplayPathOf(currentGame.replayStamp, path);
@@ -190,6 +201,11 @@ ScoredGameEnd EndScoredGame() {
   if (replayState.recording && shellState.returnToTitleRequested) {
     DiscardReplayRecording();
     return {};
+  }
+  // A game begun without a stamp of its own was not recorded: it cannot enter.
+  if (!replayState.recording || currentGame.replayStamp[0] == 0) {
+    DiscardReplayRecording();
+    return {true, -1};
   }
   const uint32_t score = GetCurrentScore();
   if (score < GetScoreRecord(ScoreRecordCount - 1).score) {

@@ -1,5 +1,7 @@
 // The score browser: the five best scores with a cursor; Ok on a filled line
-// plays that record's replay and comes back to the same line.
+// plays that record's replay and comes back to the same line. A replay that
+// cannot be played (missing, damaged) is said so under the table while the
+// cursor stays on its line.
 #include "media/image/image.h"
 #include "save/replay.h"
 #include "save/save.h"
@@ -17,10 +19,12 @@ void ScoreBrowserScene(void (*playGame)()) {
   FormatScoreLines(&lines);
   menuState.menuCursor = 0;
   menuState.menuItemCount = ScoreRecordCount;
+  int unplayableLine = -1;
   for (;;) {
     if (FrameStep()) break;
     int choice = MenuCursorStep();
     if (choice == 2) break;
+    if (menuState.menuCursor != unplayableLine) unplayableLine = -1;
     if (choice == 1) {
       const ScoreRecordView record = GetScoreRecord(menuState.menuCursor);
       if (record.replayStamp[0] != 0) {
@@ -28,11 +32,14 @@ void ScoreBrowserScene(void (*playGame)()) {
         const MenuState kept = menuState;
         char path[64];
         ReplayPathOf(record.replayStamp, path);
-        LoadReplayForPlayback(path, record.replayEventCount, false);
-        playGame();
-        EndReplayPlayback();
-        FadeOutMusic();
-        menuState = kept;
+        if (LoadReplayForPlayback(path, record.replayEventCount, false)) {
+          playGame();
+          EndReplayPlayback();
+          FadeOutMusic();
+          menuState = kept;
+        } else {
+          unplayableLine = menuState.menuCursor;
+        }
       }
     }
     DrawSystemBack();
@@ -42,6 +49,7 @@ void ScoreBrowserScene(void (*playGame)()) {
     for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, 255);
     // The stamp's 19 characters: digits drawn, underscores and NULs left as gaps.
     DrawDigits(pieces, GetScoreRecord(menuState.menuCursor).replayStamp, 19, 130, 350);
+    if (unplayableLine != -1) DrawImage(71, 440, pieces.unplayable, DrawTransparent);
   }
   FreeScorePieces(&pieces);
 }

@@ -20,6 +20,7 @@ void LoadScorePieces(ScorePieces* p) {
   p->helpLine = Piece(*p, 0, first ? 140 : 170, 498, 26);
   p->newEntry = Piece(*p, 0, first ? 200 : 270, 379, 63);
   p->continueLine = Piece(*p, 0, first ? 340 : 370, 498, 26);
+  p->unplayable = Piece(*p, 0, first ? 400 : 430, 498, 26);
   for (int k = 0; k < ScoreRecordCount; ++k) p->place[k] = Piece(*p, 55 * k, 80, 55, 25);
   p->cursor = Piece(*p, 275, 80, 17, 25);
   for (int d = 0; d < 10; ++d) p->digit[d] = Piece(*p, 20 * d, 110, 17, 23);
@@ -30,6 +31,7 @@ void FreeScorePieces(ScorePieces* p) {
   FreeImageSlot(&p->helpLine);
   FreeImageSlot(&p->newEntry);
   FreeImageSlot(&p->continueLine);
+  FreeImageSlot(&p->unplayable);
   FreeImageSlot(&p->cursor);
   for (int& h : p->place) FreeImageSlot(&h);
   for (int& h : p->digit) FreeImageSlot(&h);

@@ -7,6 +7,7 @@ struct ScorePieces {
   int sheet = -1;
   int heading = -1, helpLine = -1, newEntry = -1, cursor = -1;
   int continueLine = -1;  // the result screen's key hint
+  int unplayable = -1;    // the browser's "this replay cannot be played"
   int place[ScoreRecordCount] = {-1, -1, -1, -1, -1};
   int digit[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -2,11 +2,14 @@
 // whose picture lands in a memory surface), the dummy audio driver (a device
 // that pulls the callback in real time) and virtual game controllers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -719,3 +722,67 @@ TEST(SdlMediaLayer, PadsAndKeysReachTheGameThroughThePump) {
   EXPECT_EQ(ProcessMessage(), -1);  // and stays so
   EXPECT_EQ(MediaEnd(), 0);
 }
+
+namespace {
+
+// The single-instance lock is the user's own: in their runtime folder, or in
+// the save folder when none is set, never a file in /tmp that the first user
+// to start the game would own and every other user be refused by.
+TEST(SdlInstanceLock, LivesInTheUsersRuntimeFolderOrTheSaveFolder) {
+  char scratch[] = "/tmp/qm-instance-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const std::string root = scratch;
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(scratch), 0);
+  ASSERT_EQ(mkdir("data", 0755), 0);
+  ASSERT_EQ(mkdir("data/sd", 0755), 0);
+  ASSERT_EQ(mkdir("runtime", 0700), 0);
+  const char* saved = getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = saved ? saved : "";
+  const std::string name = "Quill Marsh lock test " + std::to_string(getpid());
+  const std::string file = "quillmarsh-Quill_Marsh_lock_test_" + std::to_string(getpid()) + ".lock";
+  struct Case {
+    const char* runtime;  // nullptr: unset
+    std::string folder;   // where the lock file must be
+  } cases[] = {
+      {nullptr, "data/sd"},
+      {"", "data/sd"},
+      {"runtime", "runtime"},
+      {"missing", "data/sd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runtime ? c.runtime : "(unset)");
+    if (c.runtime)
+      setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    const int token = plat::InstanceLockAcquire(name.c_str());
+    ASSERT_GE(token, 0);
+    EXPECT_EQ(access((c.folder + "/" + file).c_str(), F_OK), 0);
+    EXPECT_NE(access(("/tmp/" + file).c_str(), F_OK), 0) << "nothing in the shared /tmp";
+    EXPECT_EQ(plat::InstanceLockAcquire(name.c_str()), -1) << "a second copy is refused";
+    plat::InstanceLockRelease(token);
+    const int again = plat::InstanceLockAcquire(name.c_str());
+    EXPECT_GE(again, 0);
+    plat::InstanceLockRelease(again);
+    unlink((c.folder + "/" + file).c_str());
+  }
+  // No save folder and no runtime folder: nowhere to keep a lock, and no sign
+  // of another copy either; the game is not refused.
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(rmdir("data/sd"), 0);
+  const int unlocked = plat::InstanceLockAcquire(name.c_str());
+  EXPECT_GE(unlocked, 0);
+  plat::InstanceLockRelease(unlocked);
+  EXPECT_NE(access(("/tmp/" + file).c_str(), F_OK), 0);
+
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(system(("rm -rf " + root).c_str()), 0);
+}
+
+}  // namespace

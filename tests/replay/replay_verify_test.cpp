@@ -1,7 +1,9 @@
 // Recorded games replay to their scores through the real game run, and
 // qmtool replay-verify tells a genuine table from a doctored or damaged one.
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -326,6 +328,62 @@ TEST_F(ReplayVerify, ADoctoredScoreOrADamagedReplayIsCaught) {
   int damaged = 0;
   for (const std::string& line : lines) damaged += line.find(" - MISMATCH") != std::string::npos;
   EXPECT_EQ(damaged, 1) << verified.out;
+}
+
+// A game playing on the folder while it is checked drops a record and takes
+// its place, as EndScoredGame does: the new replay first, then the table by
+// a rename, the dropped replay removed last. The check reads the table with
+// the replays it names together, so it never reports a record dropped (or
+// entered) in the middle of its reading as a mismatch.
+TEST_F(ReplayVerify, ACheckBesideAGameThatDropsRecordsSeesNoHalfDoneWork) {
+  const std::string sd = Game() + "/data/sd/";
+  const Output payload = Tool("seal read " + sd + "sd.zq 140");
+  ASSERT_EQ(payload.status, 0);
+  ASSERT_EQ(payload.out.size(), 140u);
+  // Table B: the second record under another stamp, its replay a copy of the first's.
+  const std::string stampA = payload.out.substr(28 + 4, 19);
+  std::string stampB = stampA;
+  stampB[0] = '1';  // a year no other file has
+  std::string other = payload.out;
+  other.replace(28 + 4, 19, stampB);
+  {
+    std::ofstream out(dir / "b.bin", std::ios::binary);
+    out << other;
+  }
+  ASSERT_EQ(Tool("seal write " + (dir / "tableB.zq"), dir / "b.bin").status, 0);
+  fs::copy_file(sd + "sd.zq", dir / "tableA.zq");
+  fs::copy_file(sd + "r" + stampA + ".zq", dir / "replay.zq");
+
+  const pid_t game = fork();
+  if (game == 0) {
+    auto place = [&](const std::string& from, const std::string& to) {
+      fs::copy_file(from, to + ".tmp", fs::copy_options::overwrite_existing);
+      fs::rename(to + ".tmp", to);
+    };
+    try {
+      for (bool toB = true;; toB = !toB) {
+        const std::string& gone = toB ? stampA : stampB;
+        const std::string& entered = toB ? stampB : stampA;
+        place(dir / "replay.zq", sd + "r" + entered + ".zq");
+        place(dir / (toB ? "tableB.zq" : "tableA.zq"), sd + "sd.zq");
+        fs::remove(sd + "r" + gone + ".zq");
+        usleep(3000);
+      }
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int mismatches = 0;
+  for (int run = 0; run < 6; ++run) {
+    const Output verified = Tool("replay-verify " + Game());
+    const std::vector<std::string> lines = Lines(verified.out);
+    EXPECT_EQ(verified.status, 0) << verified.out;
+    EXPECT_EQ(lines.size(), 2u) << verified.out;
+    for (const std::string& line : lines) mismatches += line.find("MISMATCH") != std::string::npos;
+  }
+  kill(game, SIGKILL);
+  waitpid(game, nullptr, 0);
+  EXPECT_EQ(mismatches, 0);
 }
 
 // A second headless run on the same folder starts its games on the same

@@ -125,8 +125,9 @@ TEST_F(SaveTest, RecordingsStartedInTheSameSecondShareTheirSeed) {
 }
 
 // A replay that does not match its record, or that no recording could have
-// made, ends the program with one line naming the file and the check.
-TEST(ReplayFatal, ABadReplayEndsWithOneLineAndStatusOne) {
+// made, is not played: one line names the file and the check, nothing stays
+// loaded and the program goes on.
+TEST(ReplayRefused, ABadReplayIsOneLineAndNothingLoaded) {
   qmtest::ScratchDir dir(true);
   fs::create_directories("data/sd");
   headless::Reset(1000);
@@ -157,8 +158,14 @@ TEST(ReplayFatal, ABadReplayEndsWithOneLineAndStatusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.count));
-    const std::string message = std::string("^quillmarsh: ") + c.path + ": check failed: " + c.check + "\n$";
-    EXPECT_EXIT(LoadReplayForPlayback(c.path, c.count, false), ::testing::ExitedWithCode(1), message);
+    const std::string message =
+        std::string("quillmarsh: ") + c.path + ": check failed: " + c.check + "; the replay cannot be played\n";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadReplayForPlayback(c.path, c.count, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), message);
+    EXPECT_FALSE(replayState.playing);
+    EXPECT_EQ(replayState.events.count, 0);
+    EXPECT_EQ(replayState.labelSheet, -1);
   }
 }
 

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/headless/headless.h"
 #include "save/save_fixture.h"
@@ -67,6 +69,64 @@ TEST_F(SaveTest, EveryGameGetsAStampOfItsOwn) {
     EXPECT_EQ(ReadSealedFileChecked(ReplayFile(c.stamp).c_str(), payload.data(), static_cast<uint32_t>(payload.size())),
               SealedCheck::Passed);
   }
+}
+
+// When every second of a day after the clock's is taken (by records and
+// stray files), the game is not recorded: no stamp of another's is reused,
+// the best record keeps its replay byte for byte, and one line says so.
+TEST_F(SaveTest, AFullDayOfTakenStampsRecordsNothingRatherThanReuseOne) {
+  // A day of files is made much faster in memory: the save folder is then a
+  // link to a folder of /dev/shm where there is one.
+  char shm[] = "/dev/shm/qm-stamps-XXXXXX";
+  const bool inMemory = mkdtemp(shm) != nullptr;
+  if (inMemory) {
+    fs::remove_all("data/sd");
+    fs::create_directory_symlink(shm, "data/sd");
+  }
+  InstallTable({{50, "2026_03_05_05_06_06", 2}});  // the day's last second
+  char stamp[20];
+  for (int64_t s = GameSeconds; s < GameSeconds + 86399; ++s) {
+    const time_t when = static_cast<time_t>(s);
+    struct tm t;
+    gmtime_r(&when, &t);
+    strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &t);
+    const int fd = open(ReplayFile(stamp).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  const std::string bestReplay = ReplayFile("2026_03_05_05_06_06");
+  const Bytes table = qmtest::ReadFileBytes(ScoreTablePath), replay = qmtest::ReadFileBytes(bestReplay);
+  auto files = [] { return std::distance(fs::directory_iterator("data/sd"), fs::directory_iterator()); };
+  const auto count = files();
+  testing::internal::CaptureStderr();
+  PlayGame(GameSeconds, 999, 3);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(qmtest::ReadFileBytes(ScoreTablePath), table);
+  EXPECT_EQ(qmtest::ReadFileBytes(bestReplay), replay) << "the best record's replay, byte for byte";
+  EXPECT_EQ(files(), count) << "nothing written";
+  EXPECT_EQ(TableScores(), (std::vector<uint32_t>{50, 0, 0, 0, 0}));
+  EXPECT_FALSE(replayState.recording);
+  EXPECT_EQ(said, "quillmarsh: no free replay name in a day of seconds; this game is not recorded\n");
+  if (inMemory) {
+    fs::remove("data/sd");
+    fs::remove_all(shm);
+    fs::create_directories("data/sd");
+  }
+}
+
+// A save replaces its file by a rename: a link in place of the table becomes
+// the table itself, and what it pointed to is left as it was.
+TEST_F(SaveTest, ALinkInPlaceOfASaveFileIsReplacedAndItsTargetLeftAlone) {
+  InstallTable({{50, "2026_03_04_05_06_00", 1}});
+  fs::rename(ScoreTablePath, "data/elsewhere.zq");
+  fs::create_symlink("../elsewhere.zq", ScoreTablePath);
+  const Bytes target = qmtest::ReadFileBytes("data/elsewhere.zq");
+  LoadScoreTable();
+  PlayGame(GameSeconds, 60, 1);
+  EXPECT_FALSE(fs::is_symlink(ScoreTablePath));
+  EXPECT_EQ(qmtest::ReadFileBytes("data/elsewhere.zq"), target);
+  LoadScoreTable();
+  EXPECT_EQ(TableScores(), (std::vector<uint32_t>{60, 50, 0, 0, 0}));
 }
 
 // A table written before stamps were kept apart may name one replay twice;
@@ -169,6 +229,24 @@ TEST_F(SaveTest, TheSaveFolderHasOneHolder) {
   UnlockSaveFolder();
   EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   close(fd);
+  // Anything under the lock's name that is no file the game can lock would
+  // let two copies run on one folder: refused, and left as it is.
+  fs::remove(SaveFolderLockPath);
+  dir.Write("data/sd/elsewhere", "x");
+  const std::function<void()> makers[] = {
+      [] { fs::create_directory(SaveFolderLockPath); },
+      [] { fs::create_symlink("elsewhere", SaveFolderLockPath); },
+      [] { fs::create_symlink("gone", SaveFolderLockPath); },
+      [] { ASSERT_EQ(mkfifo(SaveFolderLockPath, 0644), 0); },
+  };
+  for (const auto& make : makers) {
+    make();
+    EXPECT_EQ(LockSaveFolder(), SaveFolderLock::NotAFile);
+    EXPECT_FALSE(SaveFolderLocked());
+    EXPECT_EQ(LockSaveFolder(), SaveFolderLock::NotAFile) << "nor for a second copy";
+    EXPECT_TRUE(fs::exists(fs::symlink_status(SaveFolderLockPath)));
+    fs::remove(SaveFolderLockPath);
+  }
   // A folder where no lock file can be made keeps nobody out.
   fs::remove_all("data/sd");
   EXPECT_EQ(LockSaveFolder(), SaveFolderLock::Unlocked);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/headless/headless.h"
 #include "save/save_fixture.h"
@@ -164,6 +165,43 @@ TEST_F(SaveTest, AFullDiskKeepsTheTableAndItsReplaysTogether) {
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+}
+
+// A settings or language save that fails (a full disk, no save folder, a
+// folder in the file's place) says so in one line naming the file; the
+// game goes on with the choice in memory.
+TEST_F(SaveTest, AFailedSettingsOrLanguageSaveSaysOneLine) {
+  struct Save {
+    const char* path;
+    void (*save)();
+  } saves[] = {{SettingsPath, [] { SaveSettings(); }}, {LanguagePath, [] { SaveLanguageChoice(1); }}};
+  struct Case {
+    const char* name;
+    std::function<void(const char* path)> spoil;
+  } cases[] = {
+      {"a full disk", [](const char*) { budget = 0, saveWriteStep = LimitedWrite; }},
+      {"no save folder", [](const char*) { fs::remove_all("data/sd"); }},
+      {"a folder in the file's place", [](const char* path) { fs::create_directories(path); }},
+  };
+  for (const Save& save : saves)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(save.path) + ", " + c.name);
+      fs::remove_all("data/sd");
+      fs::create_directories("data/sd");
+      c.spoil(save.path);
+      testing::internal::CaptureStderr();
+      save.save();
+      const std::string said = testing::internal::GetCapturedStderr();
+      saveWriteStep = nullptr;
+      EXPECT_EQ(said.rfind(std::string("quillmarsh: ") + save.path + ": cannot write the ", 0), 0u) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+  fs::remove_all("data/sd");
+  fs::create_directories("data/sd");
+  testing::internal::CaptureStderr();
+  SaveSettings();
+  SaveLanguageChoice(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a save that works says nothing";
 }
 
 TEST_F(SaveTest, TheScoreStopsAtNineDigitsAndIsMaskedInMemory) {

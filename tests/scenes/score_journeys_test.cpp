@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -434,6 +435,78 @@ TEST(ScoreJourney, GamesDieTheBrowserPlaysBackTheDemoRunsAndEveryTopLevelSceneGi
     c.check();
   }
   journey = nullptr;
+}
+
+// A record whose replay is missing or damaged never ends the program: the
+// idle demo passes it over for the next record, and Ok on its line in the
+// score browser says under the table that it cannot be played (one line on
+// standard error names the file), the browser going on.
+TEST(ScoreJourney, AReplayThatCannotBePlayedIsPassedOverAndSaidSo) {
+  if (!fs::exists(DataSetPath)) GTEST_SKIP() << "the data set was not built (QM_BUILD_DATA is OFF)";
+  Folder folder;
+  const Played recorded = folder.Run("game_dies_browser_demo.txt", 1990, "--no-draw");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  ASSERT_EQ(folder.Scores(), (std::vector<unsigned>{3, 2, 0, 0, 0}));
+  const std::vector<std::string> game1 = RunFingerprint(recorded, Find(recorded, "scene GameRun"));
+  // The best record's replay is game 2's, the newer of the two files.
+  std::vector<fs::path> replays;
+  for (const auto& entry : fs::directory_iterator(folder.Game() + "/data/sd"))
+    if (entry.path().filename().string()[0] == 'r') replays.push_back(entry.path());
+  ASSERT_EQ(replays.size(), 2u);
+  std::sort(replays.begin(), replays.end());
+  const fs::path best = replays[1];
+  const std::vector<uint8_t> bytes = qmtest::ReadFileBytes(best);
+  struct Case {
+    const char* name;
+    const char* check;
+    void (*spoil)(const fs::path& file);
+  } cases[] = {
+      {"missing", "open", [](const fs::path& file) { fs::remove(file); }},
+      {"cut short", "size", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 8); }},
+      {"a flipped byte", "sum",
+       [](const fs::path& file) {
+         std::vector<uint8_t> b = qmtest::ReadFileBytes(file);
+         b[4] ^= 0x40;
+         std::ofstream(file, std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(best, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    c.spoil(best);
+    const std::string said = folder.dir / "said.png";
+    const std::string gone = folder.dir / "gone.png";
+    const Played r = folder.Run("unplayable_replay.txt", 1800, "--shot 1640:" + said + " --shot 1680:" + gone);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lastFrame, 1800u) << "the program ended early";
+    EXPECT_EQ(r.err, "quillmarsh: data/sd/" + best.filename().string() + ": check failed: " + c.check +
+                         "; the replay cannot be played");
+    // The demo plays the second record: game 1, to its death.
+    const long demo = Find(r, "scene DemoReplayScene");
+    ASSERT_GE(demo, 0);
+    EXPECT_EQ(r.events[static_cast<size_t>(demo + 1)].text, "scene GameRun");
+    EXPECT_EQ(RunFingerprint(r, demo + 1), game1);
+    // The browser stays until X: no game run inside it.
+    const long browser = Find(r, "scene ScoreBrowserScene");
+    ASSERT_GE(browser, 0);
+    ASSERT_LT(static_cast<size_t>(browser + 1), r.events.size());
+    EXPECT_EQ(r.events[static_cast<size_t>(browser + 1)].text, "scene TitleScene");
+    EXPECT_EQ(r.events[static_cast<size_t>(browser + 1)].frame, 1700u);
+    // Under the table, the message while the cursor stays on the line, and
+    // nothing there once it moved.
+    const std::vector<uint32_t> shown = Pixels(said), cleared = Pixels(gone);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_FALSE(cleared.empty());
+    size_t differing = 0;
+    for (size_t y = 440; y < 466; ++y)
+      for (size_t x = 71; x < 569; ++x)
+        differing += (shown[y * 640 + x] & 0xFFFFFF) != (cleared[y * 640 + x] & 0xFFFFFF);
+    EXPECT_GT(differing, 500u) << "no message under the table";
+  }
 }
 
 // Two hours of game time (225,000 frames of 32 ms on the virtual clock) at

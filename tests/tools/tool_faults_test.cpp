@@ -250,6 +250,12 @@ TEST_F(ToolFaults, SizesAndLinesAreBoundedBeforeAnythingGrows) {
     std::ofstream endless(dir / "endless.txt");
     endless << std::string(1 << 20, '1');  // one line of a mebibyte, no line feed
   }
+  // A 512 MiB file (sparse), far beyond the largest sealed file the game keeps.
+  std::ofstream(dir / "huge.zq").close();
+  // A game folder with its data set and no save folder: nothing to check.
+  fs::create_directories(dir / "nosaves");
+  fs::create_symlink(DataSetPath, dir / "nosaves/data.zq");
+  ASSERT_EQ(truncate(Expand("DIR/huge.zq").c_str(), 512l << 20), 0);
   struct Case {
     const char* args;
     int status;
@@ -260,6 +266,9 @@ TEST_F(ToolFaults, SizesAndLinesAreBoundedBeforeAnythingGrows) {
       {"run GAME --keys DIR/endless.txt --frames 5", 2, "line longer than"},
       {"run GAME --keys /dev/zero --frames 5", 2, "not a regular file"},
       {"scores DIR/nonexistent", 1, "no save folder"},
+      {"replay-verify DIR/nosaves", 1, "no save folder"},
+      {"seal read DIR/huge.zq 536870836", 1, "check failed: size"},
+      {"seal read DIR/huge.zq 4294967000", 1, "check failed: size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -270,6 +279,97 @@ TEST_F(ToolFaults, SizesAndLinesAreBoundedBeforeAnythingGrows) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(dir / "zero.zq"));
+}
+
+// A key script is read line by line as the run goes: a script of a million
+// lines (11 MB) runs in a fraction of the memory that holding its lines
+// would take, and a bad line at its very end is still refused before the run.
+TEST_F(ToolFaults, AKeyScriptIsReadWithBoundedMemory) {
+  {
+    std::ofstream keys(dir / "long.txt");
+    for (int frame = 1; frame <= 1000000; ++frame) keys << frame << (frame % 2 ? " Z\n" : " none\n");
+  }
+  // About 35 MB of address space is the program's own; the lines held would
+  // need some 100 MB more.
+  const ToolRun bounded =
+      Shell(dir, "sh -c 'ulimit -v 80000; exec " + std::string(QMTOOL_PATH) + " run " + (dir / "game") + " --keys " +
+                     (dir / "long.txt") + " --frames 40 --no-draw --trace' </dev/null");
+  EXPECT_EQ(bounded.status, 0) << bounded.err;
+  EXPECT_NE(bounded.out.find("scene SplashScene"), std::string::npos) << bounded.out;
+  {
+    std::ofstream keys(dir / "long.txt", std::ios::app);
+    keys << "5 Z\n";  // a frame that does not rise
+  }
+  const ToolRun refused =
+      Tool(dir, "run " + (dir / "game") + " --keys " + (dir / "long.txt") + " --frames 40 --no-draw");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "qmtool run: " + (dir / "long.txt") + ":1000001: malformed line (want FRAME KEY... with rising frames)\n");
+  EXPECT_EQ(refused.out, "");
+}
+
+// QM_WINDOW below 1 (or no number) would make a window too small to show the
+// picture: one line says so and the game runs full screen; a scale of 1 or
+// more is taken silently.
+TEST_F(ToolFaults, AWindowScaleBelowOneIsALineAndTheFullScreen) {
+  struct Case {
+    const char* value;
+    bool said;
+  } cases[] = {{"1e-300", true}, {"0.01", true}, {"0.99", true}, {"-2", true},
+               {"two", true},    {"1", false},   {"1.5", false}, {"3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ToolRun r = Shell(dir, std::string("env QM_WINDOW=") + c.value + " " + QMTOOL_PATH + " run " +
+                                     (dir / "game") + " --frames 5 --no-draw </dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.said ? std::string("quillmarsh: QM_WINDOW=") + c.value +
+                                  " is not a scale of 1 or more; the game runs full screen\n"
+                            : std::string())
+        << r.err;
+  }
+}
+
+// --help or -h, wherever it stands, is a question: the usage on standard
+// output, status 0, nothing read, written or waited on, and never a file
+// named after it.
+TEST_F(ToolFaults, HelpInAnyPositionIsHelp) {
+  struct Case {
+    const char* args;
+    const char* usage;
+  } cases[] = {
+      {"icon 16 --help", "usage: qmtool icon"},
+      {"icon -h 16", "usage: qmtool icon"},
+      {"zq pack DIR/tree -h", "usage: qmtool zq"},
+      {"zq --help", "usage: qmtool zq"},
+      {"seal write --help", "usage: qmtool seal"},
+      {"seal read SEALED -h", "usage: qmtool seal"},
+      {"scores --help", "usage: qmtool scores"},
+      {"scores GAME -h", "usage: qmtool scores"},
+      {"check -h", "usage: qmtool check"},
+      {"check ARCHIVE --help", "usage: qmtool check"},
+      {"replay-verify GAME --help", "usage: qmtool replay-verify"},
+      {"run GAME --keys --help", "usage: qmtool run"},
+      {"stage-solve STAGE -h", "usage: qmtool stage-solve"},
+      {"-h", "usage: qmtool COMMAND"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    // In the scratch folder, where a file named after the word would land.
+    const ToolRun r = Shell(
+        dir, "sh -c 'cd " + dir.path() + " && exec " + QMTOOL_PATH + " " + Expand(c.args) + " 2>&1' </dev/null", 10);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "--help")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "-h")));
+  }
+#ifdef QMSTAGE_PATH
+  for (const char* args : {"--help", "STAGE -h", "--mode -h"}) {
+    SCOPED_TRACE(args);
+    const ToolRun r = Shell(dir, std::string(QMSTAGE_PATH) + " " + Expand(args) + " </dev/null", 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("usage: quillmarsh-stage", 0), 0u) << r.out;
+  }
+#endif
 }
 
 // A second copy of the game on one save folder is refused, whatever its
@@ -293,6 +393,19 @@ TEST_F(ToolFaults, OneCopyPerSaveFolder) {
   close(fd);
   const ToolRun free = Tool(dir, "run " + (dir / "game") + " --frames 5 --no-draw");
   EXPECT_EQ(free.status, 0) << free.err;
+  // A folder or a link under the lock's name can be locked by nobody: the
+  // game says so instead of running beside another copy.
+  fs::remove(lockPath);
+  for (const bool link : {false, true}) {
+    if (link)
+      fs::create_symlink("sd.zq", lockPath);
+    else
+      fs::create_directory(lockPath);
+    const ToolRun r = Tool(dir, "run " + (dir / "game") + " --frames 5 --no-draw");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "quillmarsh: data/sd/lock is not a file the game can lock; remove it and start again\n");
+    fs::remove(lockPath);
+  }
 
   fs::create_symlink("elsewhere.zq", dir / "game/data/sd/sd.zq");
   const ToolRun dangling = Tool(dir, "run " + (dir / "game") + " --frames 5 --no-draw");

@@ -366,6 +366,87 @@ try {
     throw new Error("the downloaded replaced table is not the table the import replaced");
   result.replacedDownloads = fs.readdirSync(replacedDir).sort();
 
+  // Imports the page refuses: the page says which file and why (in the
+  // game's language; before one is chosen, the browser's: English here),
+  // stores none of the files chosen with it and does not start again.
+  const refusedDir = path.join(outDir, "refused");
+  fs.mkdirSync(path.join(refusedDir, "second"), {recursive: true});
+  const goodTable = fs.readFileSync(path.join(importDir, "sd.zq"));
+  const replayName = files.find(n => /^r.*[.]zq$/.test(n));
+  fs.writeFileSync(path.join(refusedDir, "sd.zq"), goodTable.subarray(0, 100));
+  fs.writeFileSync(path.join(refusedDir, "second", "sd (1).zq"), goodTable);
+  fs.writeFileSync(path.join(refusedDir, replayName), Buffer.alloc(5 << 20, 7));
+  fs.writeFileSync(path.join(refusedDir, "cfg.zq"), Buffer.from(Array.from({length: 84}, (_, i) => (i * 37 + 11) & 255)));
+  const refusals = [
+    {files: [path.join(refusedDir, "sd.zq")], said: "Nothing was imported: sd.zq has the wrong size for that file."},
+    {files: [path.join(refusedDir, "second", "sd (1).zq")],
+     said: "Nothing was imported: sd (1).zq is not a file of the game's save folder"},
+    {files: [path.join(refusedDir, replayName)], said: `Nothing was imported: ${replayName} has the wrong size`},
+    {files: [path.join(importDir, replayName), path.join(refusedDir, "cfg.zq")],
+     said: "Nothing was imported: cfg.zq is damaged (check failed: sum)."},
+  ];
+  const savedBefore = {};
+  for (const name of await again.evaluate(() => window.qmSaves.list()))
+    savedBefore[name] = await again.evaluate(n => Array.from(window.qmSaves.read(n)), name);
+  result.importRefusals = [];
+  for (const refusal of refusals) {
+    await again.evaluate(() => { window.qmNotReloaded = true; });
+    const input = await again.$("#import");
+    await input.uploadFile(...refusal.files);
+    await again.waitForFunction(said => {
+      const el = document.getElementById("notice");
+      return el && !el.hidden && el.textContent.startsWith(said);
+    }, {timeout: 20000}, refusal.said).catch(async () => {
+      const shown = await again.evaluate(() => (document.getElementById("notice") || {}).textContent);
+      throw new Error(`the import of ${refusal.files.map(f => path.basename(f)).join(", ")} said "${shown}", ` +
+                      `not "${refusal.said}"`);
+    });
+    result.importRefusals.push(await again.evaluate(() => document.getElementById("notice").textContent));
+    await new Promise(r => setTimeout(r, 500));
+    if (!await again.evaluate(() => window.qmNotReloaded === true))
+      throw new Error("the page started again after a refused import");
+    const now = await again.evaluate(() => window.qmSaves.list());
+    if (now.join() !== Object.keys(savedBefore).join()) throw new Error("a refused import stored files: " + now.join(" "));
+    for (const name of now)
+      if ((await again.evaluate(n => Array.from(window.qmSaves.read(n)), name)).join() !== savedBefore[name].join())
+        throw new Error("a refused import changed " + name);
+  }
+
+  // A stored file that fails its checks at the start (as an older page's
+  // import stored them): the page names it and offers to set it aside, kept
+  // for download, and start fresh.
+  await again.evaluate(b => window.qmSaves.write("sd.zq", new Uint8Array(b)), Array.from(goodTable.subarray(0, 100)));
+  await again.evaluate(() => window.qmSaves.flush());
+  await again.reload({waitUntil: "load"});
+  await again.waitForSelector("#set-aside", {timeout: 60000});
+  result.failedStart = await again.evaluate(() => document.getElementById("notice").textContent);
+  if (!result.failedStart.startsWith("The game cannot start: its saved file sd.zq is damaged (check failed: size)."))
+    throw new Error("the failed start said: " + result.failedStart);
+  await again.screenshot({path: path.join(outDir, "failed-start.png")});
+  const fresh = again.waitForNavigation({waitUntil: "load", timeout: 60000});
+  await again.click("#set-aside");
+  await fresh;
+  await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+  result.savesAfterSetAside = await again.evaluate(() => window.qmSaves.list());
+  if (result.savesAfterSetAside.includes("sd.zq")) throw new Error("sd.zq was not set aside");
+  const aside = await again.evaluate(() => window.qmSaves.setAside());
+  if (aside.join() !== "sd.zq.set-aside") throw new Error("the file set aside is not kept: " + aside.join(" "));
+  if ((await again.evaluate(() => Array.from(FS.readFile("/data/sd/sd.zq.set-aside")))).length !== 100)
+    throw new Error("the file set aside is not the damaged one");
+
+  // A replay that no record names (the table set aside names none) goes at
+  // the next start, as on the desktop, and stays gone.
+  await again.evaluate(b => window.qmSaves.write("r2026_01_01_09_09_09.zq", new Uint8Array(b)),
+                       Array.from(fs.readFileSync(path.join(importDir, replayName))));
+  await again.evaluate(() => window.qmSaves.flush());
+  for (let round = 0; round < 2; ++round) {
+    await again.reload({waitUntil: "load"});
+    await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});
+    await new Promise(r => setTimeout(r, 3000));  // the save folder is written back every two seconds
+    const left = await again.evaluate(() => window.qmSaves.list());
+    if (left.some(n => /^r/.test(n))) throw new Error(`an orphan replay is still there (start ${round + 1}): ` + left.join(" "));
+  }
+
   // Escape before a language is chosen ends the game; the page says so.
   await again.reload({waitUntil: "load"});
   await again.waitForFunction(() => window.qmFirstFrameMs !== undefined, {timeout: 60000});

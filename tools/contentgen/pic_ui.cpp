@@ -144,7 +144,7 @@ bool Config(const Strings& s, char L, const std::string& path) {
 }
 
 bool Score(const Strings& s, const std::string& path) {
-  Canvas c(498, 396);
+  Canvas c(498, 456);
   cairo_t* cr = c.cr();
   const char langs[2] = {'j', 'e'};
   for (int li = 0; li < 2; ++li) {
@@ -157,6 +157,9 @@ bool Score(const Strings& s, const std::string& path) {
     DrawText(cr, s.Get("newentry", L), 0, li ? 270 : 200, 379, 63, ne);
     TextStyle go = Small(L, type::MenuRow.For(L));
     DrawText(cr, s.Get("continue", L), 0, li ? 370 : 340, 498, 26, go);
+    TextStyle refused = Small(L, type::MenuRow.For(L));
+    refused.fill = pal::AmberLight;
+    DrawText(cr, s.Get("unplayable", L), 0, li ? 430 : 400, 498, 26, refused);
   }
   // Places are numerals on plates, words of neither language, since one
   // sheet serves both. Every plate is dark; the first place's has a gold rim

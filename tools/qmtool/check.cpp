@@ -39,10 +39,8 @@ namespace ar = media::archive;
 
 namespace {
 
-int Usage() {
-  fprintf(stderr, "usage: qmtool check FILE...\n");
-  return 2;
-}
+const char CheckUsage[] = "usage: qmtool check FILE...\n";
+int Usage() { return PrintUsage(CheckUsage); }
 
 struct Verdict {
   bool ok = false;
@@ -258,6 +256,7 @@ Verdict CheckFile(const std::string& path) {
 }  // namespace
 
 int CheckMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(CheckUsage, true);
   if (argc < 2) return Usage();
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] == '-') return Usage();

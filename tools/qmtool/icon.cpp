@@ -48,10 +48,9 @@ bool PutRgbaPng(FILE* out, const std::vector<uint32_t>& argb, int size) {
 }  // namespace
 
 int IconMain(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: qmtool icon SIZE OUT.png   (SIZE 1..1024 pixels)\n");
-    return 2;
-  }
+  const char usage[] = "usage: qmtool icon SIZE OUT.png   (SIZE 1..1024 pixels)\n";
+  if (AsksForHelp(argc, argv)) return PrintUsage(usage, true);
+  if (argc != 3) return PrintUsage(usage);
   char* end = nullptr;
   long size = strtol(argv[1], &end, 10);
   std::vector<uint32_t> pixels =

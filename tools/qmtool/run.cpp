@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,9 +75,20 @@ struct Shot {
   std::string path;
 };
 
+// A key script read as the run goes, a block of lines at a time.
+constexpr size_t KeyLinesAhead = 1024;
+struct KeyScript {
+  std::string path;  // empty: no script
+  long offset = 0;   // where the next unread line starts
+  int number = 0;    // lines read so far (for messages)
+  long last = -1;    // the frame of the last line read
+  bool ended = false;
+  std::deque<KeyLine> ahead;
+};
+
 struct RunOptions {
   std::string gameDir;
-  std::vector<KeyLine> script;
+  KeyScript script;
   long frames = -1;
   std::vector<Shot> shots;
   bool trace = false;
@@ -93,7 +105,6 @@ struct RunOptions {
 // The run in progress, read by the frame hook and the event listener.
 struct RunSession {
   RunOptions options;
-  size_t nextLine = 0;
   std::vector<int> held;
   bool outputLost = false;  // a shot could not be written
 };
@@ -126,59 +137,102 @@ bool ReadBoundedLine(FILE* in, std::string* line, bool* tooLong) {
   return c != EOF || !line->empty();
 }
 
-bool ReadKeyScript(const std::string& path, std::vector<KeyLine>* script) {
+// One key script line (comments cut) into *entry: 1 for a line of keys, 0
+// for a blank one, -1 for a malformed one. `last` is the frame of the line
+// before, and becomes this one's.
+int ParseKeyLine(std::string line, long* last, KeyLine* entry) {
+  const size_t hash = line.find('#');
+  if (hash != std::string::npos) line.resize(hash);
+  std::istringstream words(line);
+  std::string word;
+  if (!(words >> word)) return 0;
+  unsigned long frame = 0;
+  *entry = KeyLine{};
+  bool ok = ParseUnsigned(word, 0xFFFFFFFFul, &frame) && static_cast<long>(frame) > *last;
+  bool any = false, none = false;
+  while (ok && words >> word) {
+    any = true;
+    if (word == "none") {
+      none = true;
+    } else if (word == "Close") {
+      entry->close = true;
+    } else {
+      const int usage = ScriptKeyUsage(word.c_str());
+      if (usage < 0) ok = false;
+      entry->keys.push_back(usage);
+    }
+  }
+  if (!ok || !any || (none && !entry->keys.empty())) return -1;
+  entry->frame = static_cast<uint32_t>(frame);
+  *last = static_cast<long>(frame);
+  return 1;
+}
+
+// Reads lines of the script from its offset on: into `script->ahead` (up to
+// KeyLinesAhead of them) when `keep`, or all of them only to check them.
+// False after one line on standard error for a line that is too long or
+// malformed, or a file that cannot be read.
+bool ReadKeyLines(KeyScript* script, bool keep) {
   std::string why;
-  FILE* in = OpenRegularStream(path, &why);
+  FILE* in = OpenRegularStream(script->path, &why);
   if (!in) {
-    fprintf(stderr, "qmtool run: cannot read key script %s (%s)\n", path.c_str(), why.c_str());
+    fprintf(stderr, "qmtool run: cannot read key script %s (%s)\n", script->path.c_str(), why.c_str());
+    return false;
+  }
+  if (fseek(in, script->offset, SEEK_SET) != 0) {
+    fclose(in);
+    fprintf(stderr, "qmtool run: cannot read key script %s\n", script->path.c_str());
     return false;
   }
   std::string line;
-  int number = 0;
-  long last = -1;
-  bool tooLong = false;
-  while (ReadBoundedLine(in, &line, &tooLong)) {
-    ++number;
+  bool tooLong = false, ok = true;
+  while ((!keep || script->ahead.size() < KeyLinesAhead) && ReadBoundedLine(in, &line, &tooLong)) {
+    ++script->number;
+    KeyLine entry;
+    const int parsed = tooLong ? -1 : ParseKeyLine(line, &script->last, &entry);
     if (tooLong) {
-      fprintf(stderr, "qmtool run: %s:%d: line longer than %zu bytes\n", path.c_str(), number, MaxKeyLine);
-      fclose(in);
-      return false;
+      fprintf(stderr, "qmtool run: %s:%d: line longer than %zu bytes\n", script->path.c_str(), script->number,
+              MaxKeyLine);
+      ok = false;
+      break;
     }
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word)) continue;
-    unsigned long frame = 0;
-    KeyLine entry{};
-    bool ok = ParseUnsigned(word, 0xFFFFFFFFul, &frame) && static_cast<long>(frame) > last;
-    bool any = false, none = false;
-    while (ok && words >> word) {
-      any = true;
-      if (word == "none") {
-        none = true;
-      } else if (word == "Close") {
-        entry.close = true;
-      } else {
-        const int usage = ScriptKeyUsage(word.c_str());
-        if (usage < 0) ok = false;
-        entry.keys.push_back(usage);
-      }
+    if (parsed < 0) {
+      fprintf(stderr, "qmtool run: %s:%d: malformed line (want FRAME KEY... with rising frames)\n",
+              script->path.c_str(), script->number);
+      ok = false;
+      break;
     }
-    if (!ok || !any || (none && !entry.keys.empty())) {
-      fprintf(stderr, "qmtool run: %s:%d: malformed line (want FRAME KEY... with rising frames)\n", path.c_str(),
-              number);
-      fclose(in);
-      return false;
-    }
-    entry.frame = static_cast<uint32_t>(frame);
-    last = static_cast<long>(frame);
-    script->push_back(entry);
+    if (parsed > 0 && keep) script->ahead.push_back(std::move(entry));
   }
-  const bool readWhole = !ferror(in);
+  if (ok && ferror(in)) {
+    fprintf(stderr, "qmtool run: cannot read key script %s\n", script->path.c_str());
+    ok = false;
+  }
+  if (ok && feof(in)) script->ended = true;
+  script->offset = ftell(in);
   fclose(in);
-  if (!readWhole) fprintf(stderr, "qmtool run: cannot read key script %s\n", path.c_str());
-  return readWhole;
+  return ok;
+}
+
+// Checks the whole script at `path` line by line, keeping nothing, then
+// reads its first lines for the run: however long the script, only
+// KeyLinesAhead of its lines are held at a time.
+bool ReadKeyScript(const std::string& path, KeyScript* script) {
+  KeyScript check;
+  check.path = path;
+  if (!ReadKeyLines(&check, false)) return false;
+  *script = KeyScript();
+  script->path = path;
+  return ReadKeyLines(script, true);
+}
+
+// The next line of the script, read ahead from the file as needed. False at
+// its end, or (after a line on standard error) when the file changed under
+// the run into something that is no key script.
+bool NextKeyLine(KeyScript* script, bool* failed) {
+  if (script->path.empty()) return false;
+  if (script->ahead.empty() && !script->ended && !ReadKeyLines(script, true)) *failed = true;
+  return !script->ahead.empty();
 }
 
 // Open file descriptors of this process (the listing's own one left out).
@@ -215,12 +269,18 @@ void ApplyScriptedFrame() {
     shellState.exitStatus = 0;
     Shutdown();
   }
-  while (s.nextLine < s.options.script.size() && s.options.script[s.nextLine].frame <= next) {
+  bool failed = false;
+  while (NextKeyLine(&s.options.script, &failed) && s.options.script.ahead.front().frame <= next) {
+    const KeyLine& line = s.options.script.ahead.front();
     for (int usage : s.held) headless::SetKey(usage, false);
-    s.held = s.options.script[s.nextLine].keys;
+    s.held = line.keys;
     for (int usage : s.held) headless::SetKey(usage, true);
-    if (s.options.script[s.nextLine].close) headless::RequestClose();
-    ++s.nextLine;
+    if (line.close) headless::RequestClose();
+    s.options.script.ahead.pop_front();
+  }
+  if (failed) {
+    shellState.exitStatus = 2;
+    Shutdown();
   }
 }
 
@@ -238,16 +298,13 @@ void TraceEvent(GameEvent event, const char* detail) {
   if (event == GameEvent::Scene && session.options.stats) PrintStats();
 }
 
-int Usage() {
-  fprintf(
-      stderr,
-      "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw [--mix]] "
-      "[--stats]\n"
-      "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
-      "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
-      "                  [--trace] [--no-draw [--mix]] [--stats]\n");
-  return 2;
-}
+const char RunUsage[] =
+    "usage: qmtool run GAME_DIR [--keys FILE] [--frames N] [--shot FRAME:OUT.png]... [--trace] [--no-draw [--mix]] "
+    "[--stats]\n"
+    "       qmtool run [GAME_DIR] --stage FILE [--game DIR] [--mode 0..3] [--visited rgby] [--taken SLOTS]\n"
+    "                  [--score N] [--seed S] [--pattern K] [--keys FILE] [--frames N] [--shot FRAME:OUT.png]...\n"
+    "                  [--trace] [--no-draw [--mix]] [--stats]\n";
+int Usage() { return PrintUsage(RunUsage); }
 
 std::string Absolute(const std::string& path) { return AbsolutePath(path); }
 
@@ -277,6 +334,7 @@ std::string Absolute(const std::string& path) { return AbsolutePath(path); }
 }  // namespace
 
 int RunMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(RunUsage, true);
   RunOptions& o = session.options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

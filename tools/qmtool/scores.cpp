@@ -21,10 +21,9 @@
 #include "save/save.h"
 
 int ScoresMain(int argc, char** argv) {
-  if (argc > 2) {
-    fprintf(stderr, "usage: qmtool scores [GAME_DIR]\n");
-    return 2;
-  }
+  const char usage[] = "usage: qmtool scores [GAME_DIR]\n";
+  if (AsksForHelp(argc, argv)) return PrintUsage(usage, true);
+  if (argc > 2) return PrintUsage(usage);
   const std::string gameDir = argc == 2 ? argv[1] : ".";
   const std::string path = gameDir + "/" + ScoreTablePath;
   ScoreRecordView records[ScoreRecordCount] = {};

@@ -34,12 +34,10 @@ namespace {
 // The largest payload the game writes: a replay of the most events a game records.
 constexpr uint32_t SealedMaxPayload = 4 + 8 * ReplayMaxEvents;
 
-int Usage() {
-  fprintf(stderr,
-          "usage: qmtool seal read FILE SIZE\n"
-          "       qmtool seal write FILE\n");
-  return 2;
-}
+const char SealUsage[] =
+    "usage: qmtool seal read FILE SIZE\n"
+    "       qmtool seal write FILE\n";
+int Usage() { return PrintUsage(SealUsage); }
 
 bool ParseSize(const char* text, uint32_t* size) {
   if (!*text || *text == '-' || *text == '+') return false;
@@ -57,6 +55,9 @@ int Refuse(const char* path, const char* check) {
 }
 
 int Read(const char* path, uint32_t size) {
+  // No sealed file of the game holds more than the largest replay: a larger
+  // SIZE (and a file that large) is refused before anything is read.
+  if (size > SealedMaxPayload) return Refuse(path, "size");
   // The file's own size first: a SIZE it cannot hold costs nothing.
   std::string why;
   const int fd = OpenRegularFile(path, &why);
@@ -107,6 +108,7 @@ int Write(const char* path) {
 }  // namespace
 
 int SealMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(SealUsage, true);
   if (argc == 4 && !strcmp(argv[1], "read")) {
     uint32_t size;
     if (!ParseSize(argv[3], &size)) return Usage();

@@ -111,6 +111,7 @@ const char* ButtonName(int button) {
 }  // namespace
 
 int StageSolveMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return Help();
   RunFlags flags;
   std::string stage;
   bool mostItems = false;

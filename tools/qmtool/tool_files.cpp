@@ -9,6 +9,17 @@
 #include <cstring>
 #include <vector>
 
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return true;
+  return false;
+}
+
+int PrintUsage(const char* text, bool help) {
+  fputs(text, help ? stdout : stderr);
+  return help ? 0 : 2;
+}
+
 int OpenRegularFile(const std::string& path, std::string* why) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

@@ -25,6 +25,14 @@ bool CheckRegularInput(const char* tool, const char* what, const std::string& pa
 // file is gone either way.
 bool WriteWholeFile(const std::string& path, const std::function<bool(FILE*)>& fill, std::string* why);
 
+// True when an argument after argv[0] is "--help" or "-h", wherever it
+// stands: every command then prints its usage and does nothing else (never
+// taking the word for a file name or a value).
+bool AsksForHelp(int argc, char** argv);
+// `text` (the usage lines) on standard error with status 2, or, as the
+// answer to --help, on standard output with status 0.
+int PrintUsage(const char* text, bool help = false);
+
 // Flushes standard output; false after one line "TOOL: cannot write standard
 // output" on standard error when anything written to it was lost.
 bool FinishStandardOutput(const char* tool);

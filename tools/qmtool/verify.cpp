@@ -10,11 +10,17 @@
 // unless --draw. A replay that does not end within a long margin after its
 // last recorded change is stopped and counts as a mismatch.
 //
+// The table and the replays it names are read together before anything is
+// played, so a game playing on the folder meanwhile (and dropping a record)
+// changes nothing of what is checked.
+//
 // Exit status: 0 when every record replays to its score; 1 on any mismatch,
-// damaged file or standard output that cannot be written (a damaged score table ends at once with its line); 2 for
-// bad arguments.
+// damaged file, a folder without data/sd/ or standard output that cannot be
+// written (a damaged score table ends at once with its line); 2 for bad
+// arguments.
 #include "qmtool/verify.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,37 +55,66 @@ void StopRunawayReplay() {
   }
 }
 
-int Usage() {
-  fprintf(stderr, "usage: qmtool replay-verify [GAME_DIR] [--draw]\n");
-  return 2;
+const char VerifyUsage[] = "usage: qmtool replay-verify [GAME_DIR] [--draw]\n";
+int Usage() { return PrintUsage(VerifyUsage); }
+
+// What the check plays: the score table and every replay it names, read
+// together. A game running on the folder replaces the table by a rename,
+// writes a new replay before the table that names it and removes a dropped
+// one only after the table that no longer names it: the table read again
+// after the replays, byte for byte the same, says no write came between and
+// the files read belong together.
+struct FolderSnapshot {
+  ScoreRecordView records[ScoreRecordCount] = {};
+  std::vector<uint8_t> images[ScoreRecordCount];
+  std::string why[ScoreRecordCount];  // empty when the replay was read whole
+};
+
+// The table file's bytes (at most a little more than a table: anything
+// larger fails its check anyway); empty when there is none.
+std::vector<uint8_t> TableBytes() {
+  std::vector<uint8_t> bytes;
+  FILE* file = fopen(ScoreTablePath, "rb");
+  if (!file) return bytes;
+  bytes.resize(ScoreTablePayloadSize + SealedOverhead + 1);
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+  fclose(file);
+  return bytes;
 }
 
-// The replay file's own checks, without ending anything. True when it can be played.
-bool ReplayFileUsable(const char* path, uint32_t count) {
-  const uint64_t size = ReplayPayloadSize(count);
-  if (count > ReplayMaxEvents) {
-    fprintf(stderr, "qmtool replay-verify: %s: check failed: size\n", path);
-    return false;
+enum class Taken { Done, TableDamaged, KeptChanging };
+
+Taken TakeSnapshot(FolderSnapshot* snapshot, std::string* why) {
+  // A game writes its table a few times a minute at most: a second of
+  // attempts a few milliseconds apart always finds a quiet moment.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (attempt > 0) usleep(5000);
+    const std::vector<uint8_t> before = TableBytes();
+    *snapshot = FolderSnapshot();
+    if (!before.empty()) {
+      uint8_t payload[ScoreTablePayloadSize];
+      const SealedCheck check = UnsealImage(before.data(), before.size(), payload, sizeof payload);
+      if (check != SealedCheck::Passed || !UnpackScoreTable(payload, snapshot->records)) {
+        if (TableBytes() != before) continue;
+        *why = check != SealedCheck::Passed ? SealedCheckName(check) : "stamp";
+        return Taken::TableDamaged;
+      }
+    }
+    for (int rank = 0; rank < ScoreRecordCount; ++rank) {
+      const ScoreRecordView& record = snapshot->records[rank];
+      if (!record.replayStamp[0]) continue;
+      char path[64];
+      ReplayPathOf(record.replayStamp, path);
+      ReadReplayImage(path, record.replayEventCount, &snapshot->images[rank], &snapshot->why[rank]);
+    }
+    if (TableBytes() == before) return Taken::Done;
   }
-  std::vector<uint8_t> payload(static_cast<size_t>(size));
-  const SealedCheck sealed = ReadSealedFileChecked(path, payload.data(), static_cast<uint32_t>(size));
-  if (sealed != SealedCheck::Passed) {
-    fprintf(stderr, "qmtool replay-verify: %s: check failed: %s\n", path, SealedCheckName(sealed));
-    return false;
-  }
-  uint32_t seed = 0;
-  RecordList events;
-  const ReplayCheck parsed = ParseReplayPayload(payload.data(), size, count, &seed, &events);
-  RecordListClear(&events);
-  if (parsed != ReplayCheck::Passed) {
-    fprintf(stderr, "qmtool replay-verify: %s: check failed: %s\n", path, ReplayCheckName(parsed));
-    return false;
-  }
-  return true;
+  return Taken::KeptChanging;
 }
 }  // namespace
 
 int ReplayVerifyMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(VerifyUsage, true);
   std::string gameDir = ".";
   bool draw = false, dirGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -96,6 +131,12 @@ int ReplayVerifyMain(int argc, char** argv) {
     fprintf(stderr, "qmtool replay-verify: cannot enter %s\n", gameDir.c_str());
     return 2;
   }
+  // Nothing to check is not a check that passed.
+  struct stat st;
+  if (stat(SaveFolder, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "qmtool replay-verify: %s: no save folder %s/ there\n", gameDir.c_str(), SaveFolder);
+    return 1;
+  }
   headless::Reset(0);
   headless::SetFrameCapture(false);
   // Nobody hears it here: sounds are measured, not decoded or mixed, and
@@ -104,23 +145,43 @@ int ReplayVerifyMain(int argc, char** argv) {
   SetSoundSilent(1);
   SetRasterizing(draw ? 1 : 0);
   SetFrameHook(StopRunawayReplay);
-  // It only reads the folder: it may check a game folder while the game plays there.
+  // It only reads the folder, and reads the table with its replays together:
+  // it may check a game folder while the game plays there.
   shellState.allowOtherInstances = true;
   Startup(1.0f);
   shellState.language = 2;
 
+  FolderSnapshot snapshot;
+  std::string why;
+  const Taken taken = TakeSnapshot(&snapshot, &why);
+  if (taken != Taken::Done) {
+    if (taken == Taken::TableDamaged)
+      fprintf(stderr, "qmtool replay-verify: %s: check failed: %s\n", ScoreTablePath, why.c_str());
+    else
+      fprintf(stderr, "qmtool replay-verify: %s: the running game keeps changing the table; try again\n",
+              ScoreTablePath);
+    shellState.exitStatus = 1;
+    Shutdown();
+  }
   bool allOk = true;
   for (int rank = 0; rank < ScoreRecordCount; ++rank) {
-    const ScoreRecordView record = GetScoreRecord(rank);
+    const ScoreRecordView& record = snapshot.records[rank];
     if (!record.replayStamp[0]) continue;
     char path[64];
     ReplayPathOf(record.replayStamp, path);
-    if (!ReplayFileUsable(path, record.replayEventCount)) {
+    std::string refused = snapshot.why[rank];
+    if (refused.empty() &&
+        !LoadReplayImageForPlayback(snapshot.images[rank].data(), snapshot.images[rank].size(), record.replayEventCount,
+                                    false, &refused) &&
+        refused.empty())
+      refused = "?";
+    if (!refused.empty()) {
+      fprintf(stderr, "qmtool replay-verify: %s: check failed: %s\n", path, refused.c_str());
       printf("%d %u - MISMATCH\n", rank + 1, record.score);
       allOk = false;
       continue;
     }
-    LoadReplayForPlayback(path, record.replayEventCount, false);
+    snapshot.images[rank].clear();
     uint32_t lastChange = 0;
     if (replayState.events.tail) {
       ReplayEvent last;

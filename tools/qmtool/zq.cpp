@@ -38,14 +38,12 @@ namespace ar = media::archive;
 
 namespace zq {
 
-int Usage() {
-  fprintf(stderr,
-          "usage: qmtool zq pack SRC_DIR OUT [--key KEY] [--store] [--version 1|2]\n"
-          "       qmtool zq list ARCHIVE [--key KEY]\n"
-          "       qmtool zq extract ARCHIVE DEST [--key KEY]\n"
-          "       qmtool zq cat ARCHIVE MEMBER [--key KEY]\n");
-  return 2;
-}
+const char ZqUsage[] =
+    "usage: qmtool zq pack SRC_DIR OUT [--key KEY] [--store] [--version 1|2]\n"
+    "       qmtool zq list ARCHIVE [--key KEY]\n"
+    "       qmtool zq extract ARCHIVE DEST [--key KEY]\n"
+    "       qmtool zq cat ARCHIVE MEMBER [--key KEY]\n";
+int Usage() { return PrintUsage(ZqUsage); }
 
 int Fail(const std::string& archive, const std::string& problem) {
   fprintf(stderr, "qmtool zq: %s: %s\n", archive.c_str(), problem.c_str());
@@ -295,6 +293,7 @@ int Cat(const Options& o) {
 }  // namespace
 
 int ZqMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(zq::ZqUsage, true);
   if (argc < 2) return Usage();
   std::string command = argv[1];
   Options o;

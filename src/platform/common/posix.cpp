@@ -2,10 +2,12 @@
 // the system description for the log.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +56,17 @@ void ThreadJoin(Thread* thread) {
   delete thread;
 }
 
-static std::string RuntimeFolder() {
+// Where the single-instance lock lives: the user's own runtime folder
+// (XDG_RUNTIME_DIR, when it is a folder of this user's that they can write),
+// or else the save folder the game runs on, which is theirs too. Never a
+// folder all users share such as /tmp, where the first user's lock file
+// would keep every other user out for good.
+static std::string InstanceLockFolder() {
   const char* dir = getenv("XDG_RUNTIME_DIR");
-  if (dir && *dir && access(dir, W_OK) == 0) return dir;
-  return "/tmp";
+  struct stat st;
+  if (dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && access(dir, W_OK) == 0)
+    return dir;
+  return "data/sd";
 }
 
 namespace {
@@ -72,6 +81,8 @@ InProcessLocks& Locks() {
   return locks;
 }
 constexpr int InProcessTokenBase = 1000000;
+// No lock could be made: nothing to release.
+constexpr int UnlockedInstanceToken = 0x7FFFFFFF;
 }  // namespace
 
 int InstanceLockAcquire(const char* name) {
@@ -97,18 +108,27 @@ int InstanceLockAcquire(const char* name) {
     file += (isalnum(c) || c >= 0x80) ? static_cast<char>(c) : '_';
   }
   file += ".lock";
-  std::string path = RuntimeFolder() + "/" + file;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  std::string path = InstanceLockFolder() + "/" + file;
+  // A lock that cannot be made at all (no save folder, a read-only one, a
+  // link under the name) is no sign of another copy: the game runs unlocked,
+  // as it does on a save folder it cannot write.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return UnlockedInstanceToken;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return -1;
+    return UnlockedInstanceToken;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? -1 : UnlockedInstanceToken;
   }
   return fd;
 }
 
 void InstanceLockRelease(int token) {
-  if (token < 0) return;
+  if (token < 0 || token == UnlockedInstanceToken) return;
   if (!posix::InstanceLockPrefix()) {
     InProcessLocks& locks = Locks();
     std::lock_guard<std::mutex> guard(locks.mutex);

@@ -145,6 +145,14 @@ EM_JS(void, WebStartup, (), {
       }
     },
     read: function(name) { return plainName.test(name) ? FS.readFile("/data/sd/" + name) : null; },
+    // Files the page set aside after a failed start ("NAME.set-aside"), kept for download.
+    setAside: function() {
+      try {
+        return FS.readdir("/data/sd").filter(function(n) { return /^[A-Za-z0-9_.-]{1,64}[.]zq[.]set-aside$/.test(n); }).sort();
+      } catch (e) {
+        return [];
+      }
+    },
     // Bytes of one file under its own name; the game reads it on its next start.
     write: function(name, bytes) {
       if (!plainName.test(name) || bytes.length > (4 << 20)) return false;
