@@ -162,6 +162,15 @@ void DrawLayer(float x, float y, int image, int alpha) {
   Brightness(255, alpha);
   DrawImage(x, y, image, DrawTransparent);
 }
+
+// The stage's name at the top of the screen as it opens: in over 10 frames,
+// held, out over 15, gone at frame 75 of the stage.
+void DrawStageName() {
+  const int32_t f = stageState.layerFrame;
+  if (f >= 75) return;
+  const int alpha = f < 10 ? f * 255 / 10 : f < 60 ? 255 : (75 - f) * 255 / 15;
+  DrawLayer(160, 10, boardImages.stageNames[board.theme & 7], alpha);
+}
 }  // namespace
 
 void FreeStageLayers() {
@@ -263,27 +272,25 @@ void DrawFrontLayer() {
     default:
       break;
   }
+  DrawStageName();
   s.layerFrame += 1;
 }
 
 void DrawEdgeMarker() {
   const StageState& s = stageState;
   if (s.playerDead || s.exitCode != 0 || s.playerX < LastPictureColumn() || board.theme == RivalStage) return;
-  // Out of sight: a fast blink; in the last column: steady.
+  // In the last column: steady, half transparent; out of sight: pulsing.
   const bool past = s.playerX > LastPictureColumn();
-  if (past && (shellState.frameCounter >> 2) % 2) return;
+  int alpha = 150;
+  if (past) alpha = 140 + std::abs(static_cast<int>(shellState.frameCounter % 16) - 8) * 12;
+  // Against the right border, above the runner's head, or under the feet
+  // when there is no room above: never over the figure.
   const ViewState& v = viewState;
-  const int cy = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 34 - v.cameraY));
-  // A right-pointing wedge against the border, dark under bright.
-  for (int i = 0; i < 7; ++i) {
-    const int h = 30 - 4 * i;
-    FillScreenRect(610 + 4 * i, cy - h - 2, 614 + 4 * i, cy + h + 2, 255, 30, 10, 10);
-  }
-  for (int i = 0; i < 6; ++i) {
-    const int h = 26 - 4 * i;
-    FillScreenRect(612 + 4 * i, cy - h, 616 + 4 * i, cy + h, past ? 255 : 200, 255, 96, 64);
-  }
-  ForgetDrawSettings();
+  const float head = v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 104 - v.cameraY);
+  const float feet = v.screenOffsetY + v.zoom * (48 * s.playerDrawY + 24 - v.cameraY);
+  const float y = head - 52 >= 4 ? head - 52 : feet + 4;
+  Brightness(255, alpha);
+  DrawImage(604, y, boardImages.edgeArrowImage, DrawTransparent);
 }
 
 void DrawScoreCounter() {

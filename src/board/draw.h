@@ -24,7 +24,10 @@ struct BoardImages {
   int enemyImageCount = 0;
   int ringSheet = -1, ringImages[3] = {-1, -1, -1};
   int statusSheet = -1, statusDigitImages[10] = {}, statusLabelImage = -1;
+  int edgeArrowImage = -1;              // on the status sheet
   int backLayer = -1, frontLayer = -1;  // the current stage's layers
+  // The stage names in the player's language, by theme.
+  int stageNameSheet = -1, stageNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 extern BoardImages boardImages;
 

@@ -157,6 +157,10 @@ void LoadGameResources() {
   for (int d = 0; d < 10; ++d)
     im.statusDigitImages[d] = CreateSubImage(50 * (d % 5), 50 * (d / 5), 50, 50, im.statusSheet);
   im.statusLabelImage = CreateSubImage(0, 100, 93, 56, im.statusSheet);
+  im.edgeArrowImage = CreateSubImage(100, 100, 32, 48, im.statusSheet);
+  im.stageNameSheet =
+      LoadSheet(shellState.language == 1 ? "data/res/game/stagenamej.png" : "data/res/game/stagenamee.png");
+  for (int t = 0; t < 8; ++t) im.stageNames[t] = CreateSubImage(0, 40 * t, 320, 40, im.stageNameSheet);
 
   for (const SoundFile& s : BoardSoundFiles) {
     SetSoundLoadMode(SoundLoadDecoded);
@@ -194,7 +198,10 @@ void FreeGameResources() {
   for (int& image : im.ringImages) FreeImageSlot(&image);
   FreeImageSlot(&im.statusSheet);
   FreeImageSlot(&im.statusLabelImage);
+  FreeImageSlot(&im.edgeArrowImage);
   for (int& image : im.statusDigitImages) FreeImageSlot(&image);
+  FreeImageSlot(&im.stageNameSheet);
+  for (int& image : im.stageNames) FreeImageSlot(&image);
   for (int* slot : {&boardSounds.sePanel, &boardSounds.seTurn, &boardSounds.sePlayerDied, &boardSounds.seEnemyDied,
                     &boardSounds.seItem, &boardSounds.seLaser, &boardSounds.seWarp})
     FreeSoundSlot(slot);

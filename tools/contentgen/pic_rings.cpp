@@ -92,6 +92,26 @@ bool DrawStatus(const std::string& path) {
   en.size = 13;
   en.fill = pal::Cream;
   DrawText(cr, "QUILLS", 33, 126, 56, 22, en);
+  // The edge arrow (32 x 48 at (100, 100)): the board draws it half
+  // transparent against the right border, above or below the runner, when
+  // the runner is about to leave the picture on the right.
+  cairo_new_path(cr);
+  cairo_move_to(cr, 103, 104);
+  cairo_curve_to(cr, 112, 112, 122, 118, 129.5, 124);
+  cairo_curve_to(cr, 122, 130, 112, 136, 103, 144);
+  cairo_curve_to(cr, 106, 137, 107, 130, 107, 124);
+  cairo_curve_to(cr, 107, 118, 106, 111, 103, 104);
+  cairo_close_path(cr);
+  cairo_pattern_t* g = cairo_pattern_create_linear(103, 0, 130, 0);
+  cairo_pattern_add_color_stop_rgb(g, 0, 0.75, 0.16, 0.12);
+  cairo_pattern_add_color_stop_rgb(g, 1, 1.0, 0.55, 0.35);
+  cairo_set_source(cr, g);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(g);
+  SetColor(cr, pal::Cream);
+  cairo_set_line_width(cr, 2);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
   return SavePng(c, path);
 }
 
