@@ -808,9 +808,21 @@ void NovelDusk(Canvas& c) {
     SetColor(cr, Hex(0xfff0c0), 0.55 - i * 0.05);
     cairo_fill(cr);
   }
+  // The near bank the two stand on.
+  cairo_move_to(cr, 0, 480);
+  cairo_line_to(cr, 0, 392);
+  cairo_curve_to(cr, 160, 380, 480, 380, 640, 394);
+  cairo_line_to(cr, 640, 480);
+  cairo_close_path(cr);
+  SetColor(cr, Hex(0x3a2438));
+  cairo_fill(cr);
   Reeds(cr, 640, 482, 36, 55, Hex(0x2a1a30), 30, 100);
   Lantern(cr, 120, 300, 1.1);
   Lantern(cr, 540, 290, 1.0);
+  // The two who talk here, on the near bank above the text band: Zirid
+  // facing Kay.
+  Runner(cr, 190, 396, 1.1, 2, 0, PlayerOutfit);
+  Runner(cr, 470, 396, 1.1, 0, 0, CompanionOutfit);
   Grain(c, 37, 2);
 }
 
@@ -855,6 +867,9 @@ void NovelHut(Canvas& c) {
   }
   for (int row = 0; row < 3; ++row)
     for (int i = 0; i < 5 - row; ++i) PaperLantern(cr, 40 + i * 28 + row * 14, 368 - row * 24, 1.05);
+  // Kay under his window, Zirid at the door on the right, facing him.
+  Runner(cr, 420, 396, 1.25, 2, 0, CompanionOutfit);
+  Runner(cr, 570, 396, 1.25, 0, 0, PlayerOutfit);
   Grain(c, 183, 3);
 }
 
@@ -876,6 +891,10 @@ void NovelNight(Canvas& c) {
   // The lantern on the path, at about two thirds of the way out.
   double lt = 0.62, ly = 470 - 130 * pow(lt, 0.8), lx = 330 + 120 * sin(lt * 2.6);
   Lantern(cr, lx, ly - 52, 0.8);
+  // Kay waiting by it, small with the distance; Zirid in front, seen from
+  // behind, looking out along the path.
+  Runner(cr, lx + 22, ly - 2, 0.55, 3, 0, CompanionOutfit);
+  Runner(cr, 170, 398, 1.2, 1, 0, PlayerOutfit);
   Grain(c, 172, 2);
 }
 
