@@ -215,7 +215,11 @@ void DrawFrontLayer() {
       DrawLayer(0, 0, image, 255 - std::abs(255 - static_cast<int>((s.layerFrame % 120) * 4.25f)));
       break;
     case GreenRoute: {
-      const int a = (s.playerX > 40 || stageRun.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
+      // The dark is a deep green shade that leaves a hint of the board: at
+      // most GloomShade of 255.
+      constexpr int GloomShade = 240;
+      const int full = (s.playerX > 40 || stageRun.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
+      const int a = full * GloomShade / 255;
       const ViewState& v = viewState;
       int X = static_cast<int>(v.screenOffsetX + v.zoom * (64 * s.playerDrawX - v.cameraX) - 227);
       int Y = static_cast<int>(v.screenOffsetY + v.zoom * (48 * s.playerDrawY - 227 - v.cameraY));
@@ -224,14 +228,10 @@ void DrawFrontLayer() {
       X = std::max(64 - 227, std::min(X, 640 - 64 - 227));
       Y = std::max(48 - 227, std::min(Y, 480 - 48 - 227));
       DrawLayer(static_cast<float>(X), static_cast<float>(Y), image, a);
-      SetDrawBrightness(0, 0, 0);
-      SetBlendMode(BlendAlpha, a);
-      DrawRectangle(0, 0, 640, Y, PackColor(0, 0, 0), RectFilled);
-      FillScreenRect(0, Y, X, Y + 454, a, 0, 0, 0);
-      FillScreenRect(X + 454, Y, 640, Y + 454, a, 0, 0, 0);
-      SetDrawBrightness(0, 0, 0);
-      SetBlendMode(BlendAlpha, a);
-      DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), RectFilled);
+      FillScreenRect(0, 0, 640, Y, a, 8, 20, 15);
+      FillScreenRect(0, Y, X, Y + 454, a, 8, 20, 15);
+      FillScreenRect(X + 454, Y, 640, Y + 454, a, 8, 20, 15);
+      FillScreenRect(0, Y + 454, 640, 480, a, 8, 20, 15);
       ForgetDrawSettings();
       if (s.playerX == 46) {
         viewState.zoomTarget = 1.2f;

@@ -551,10 +551,13 @@ void FrontGreen(Canvas& c) {  // the spotlight around the runner, 454 x 454
   cairo_t* cr = c.cr();
   double r = 227;
   cairo_rectangle(cr, 0, 0, 454, 454);
-  cairo_pattern_t* g = cairo_pattern_create_radial(r, r, 95, r, r, r);
-  cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0);
-  cairo_pattern_add_color_stop_rgba(g, 0.55, 0.02, 0.05, 0.03, 0.55);
-  cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 1);
+  // A wide soft edge into the wood's deep green shade (the colour the board
+  // fills the rest of the screen with, 8, 20, 15).
+  cairo_pattern_t* g = cairo_pattern_create_radial(r, r, 80, r, r, r);
+  cairo_pattern_add_color_stop_rgba(g, 0, 8 / 255.0, 20 / 255.0, 15 / 255.0, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.45, 8 / 255.0, 20 / 255.0, 15 / 255.0, 0.35);
+  cairo_pattern_add_color_stop_rgba(g, 0.8, 8 / 255.0, 20 / 255.0, 15 / 255.0, 0.85);
+  cairo_pattern_add_color_stop_rgba(g, 1, 8 / 255.0, 20 / 255.0, 15 / 255.0, 1);
   cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
   cairo_set_source(cr, g);
   cairo_fill(cr);
