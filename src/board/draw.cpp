@@ -74,6 +74,10 @@ void DrawCell(int x, int y, char cell) {
     const int frame = static_cast<int>(stageState.stepProgress * 0.05882353f);
     if (!boardImages.panelImages || frame < 0 || frame >= boardImages.panelImageCount) return;
     image = boardImages.panelImages[frame];
+  } else if (cell == '#' && board.theme == TrialStage && x == 13) {
+    image = boardImages.starSwitchImages[AnimFrame()];
+  } else if (cell == '#' && board.theme >= RedRoute && board.theme <= YellowRoute) {
+    image = boardImages.fragileFloorImages[AnimFrame()];
   } else {
     const char key = (cell == 'o' || cell == 'p') ? FloorKey(cell) : cell;
     image = PanelImage(key, AnimFrame());

@@ -19,6 +19,9 @@ struct BoardImages {
   int panelSheet = -1;
   int* panelImages = nullptr;  // panelTable.count * 3, [index * 3 + frame]
   int panelImageCount = 0;
+  // The starlit floor's own looks, in the column right of the panels: the
+  // trial's star switch and a route's floor that the harder layouts drop.
+  int starSwitchImages[3] = {-1, -1, -1}, fragileFloorImages[3] = {-1, -1, -1};
   int enemySheet = -1;
   int* enemyImages = nullptr;  // enemyTable.count * 5, -1 where the list names none
   int enemyImageCount = 0;

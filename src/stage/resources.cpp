@@ -144,6 +144,11 @@ void LoadGameResources() {
   for (int p = 0; p < panelTable.count && im.panelImages; ++p)
     for (int f = 0; f < 3; ++f)
       im.panelImages[p * 3 + f] = CreateSubImage(192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, im.panelSheet);
+  const int starlitColumn = 192 * ((panelTable.count + 9) / 10);
+  for (int f = 0; f < 3; ++f) {
+    im.starSwitchImages[f] = CreateSubImage(starlitColumn + 64 * f, 0, 64, 96, im.panelSheet);
+    im.fragileFloorImages[f] = CreateSubImage(starlitColumn + 64 * f, 96, 64, 96, im.panelSheet);
+  }
 
   im.enemySheet = LoadSheet(EnemySheet);
   im.enemyImageCount = enemyTable.count * 5;
@@ -185,6 +190,8 @@ void FreeGameResources() {
   for (auto& row : im.companionImages)
     for (int& image : row) FreeImageSlot(&image);
   FreeImageSlot(&im.panelSheet);
+  for (int& image : im.starSwitchImages) FreeImageSlot(&image);
+  for (int& image : im.fragileFloorImages) FreeImageSlot(&image);
   for (int i = 0; i < im.panelImageCount; ++i) FreeImageSlot(&im.panelImages[i]);
   TrackedFree(im.panelImages);
   im.panelImages = nullptr;
