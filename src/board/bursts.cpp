@@ -48,6 +48,7 @@ void BurstPlayer() {
     const int angle = GetRandom(359);
     AppendParticle(x, y, 1, angle, static_cast<float>(GetRandom(240) + 10));
   }
+  NoteDeath(x, y);
   s.playerDead = 1;
   EmitEvent(GameEvent::Death);
 }

@@ -97,7 +97,22 @@ void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, in
   }
 }
 
+namespace {
+// The last beam shot drawn, so that a loss under one is told from a foe's.
+struct BeamShotSeen {
+  int x = -1, y = 0;
+  uint32_t frame = 0;
+} lastBeamShot;
+
+struct DeathAccentState {
+  int cause = DeathFoe;
+  int x = 0, y = 0;
+  int age = 0;  // board frames drawn since the loss
+} deathAccent;
+}  // namespace
+
 void DrawBeamShot(int x, int y) {
+  lastBeamShot = {x, y, shellState.frameCounter};
   if (!boardDrawing) return;
   // The shot kills anywhere in the column below the gunner, so it is drawn
   // there: the picture (a shaft, the same all the way down) stretched from
@@ -165,6 +180,16 @@ const char* const FrontFiles[8] = {nullptr,
 void DrawLayer(float x, float y, int image, int alpha) {
   Brightness(255, alpha);
   DrawImage(x, y, image, DrawTransparent);
+}
+
+// The accent of a loss over its place: steady for 24 frames, gone by 60.
+void DrawDeathAccent() {
+  if (!stageState.playerDead || deathAccent.age >= 60) return;
+  const int age = deathAccent.age++;
+  const int alpha = age < 24 ? 255 : 255 - (age - 24) * 255 / 36;
+  Brightness(255, alpha);
+  DrawWorld(64.0f * deathAccent.x - 48, 48.0f * deathAccent.y - 88, 96, 96,
+            boardImages.deathAccentImages[deathAccent.cause]);
 }
 
 // The stage's name at the top of the screen as it opens: in over 10 frames,
@@ -276,6 +301,7 @@ void DrawFrontLayer() {
     default:
       break;
   }
+  DrawDeathAccent();
   DrawStageName();
   s.layerFrame += 1;
 }
@@ -295,6 +321,22 @@ void DrawEdgeMarker() {
   const float y = head - 52 >= 4 ? head - 52 : feet + 4;
   Brightness(255, alpha);
   DrawImage(604, y, boardImages.edgeArrowImage, DrawTransparent);
+}
+
+void NoteDeath(int x, int y) {
+  const StageState& s = stageState;
+  const char cell = GetCell(board, s.playerX, s.playerY);
+  int cause = DeathFoe;
+  if (cell == '.' || cell == 'x')
+    cause = DeathHole;
+  else if (cell == 'B' || cell == 'G' || cell == 'R' || cell == 'Y')
+    cause = DeathGate;
+  else if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + ViewColumns)
+    cause = DeathEdge;
+  else if (lastBeamShot.x == s.playerX && s.playerY >= lastBeamShot.y &&
+           shellState.frameCounter - lastBeamShot.frame <= 2)
+    cause = DeathBeam;
+  deathAccent = {cause, x, y, 0};
 }
 
 void DrawScoreCounter() {

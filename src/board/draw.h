@@ -27,8 +27,9 @@ struct BoardImages {
   int enemyImageCount = 0;
   int ringSheet = -1, ringImages[3] = {-1, -1, -1};
   int statusSheet = -1, statusDigitImages[10] = {}, statusLabelImage = -1;
-  int edgeArrowImage = -1;              // on the status sheet
-  int backLayer = -1, frontLayer = -1;  // the current stage's layers
+  int edgeArrowImage = -1;                          // on the status sheet
+  int deathAccentImages[5] = {-1, -1, -1, -1, -1};  // by DeathCause, on the status sheet
+  int backLayer = -1, frontLayer = -1;              // the current stage's layers
   // The stage names in the player's language, by theme.
   int stageNameSheet = -1, stageNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
@@ -44,6 +45,11 @@ void DrawScoreCounter();
 // step from being lost (blinking).
 void DrawEdgeMarker();
 void DrawPlayer();
+// What took the runner: the accent drawn a moment where she was lost.
+enum DeathCause : int { DeathHole = 0, DeathFoe = 1, DeathBeam = 2, DeathGate = 3, DeathEdge = 4 };
+// Called by the runner's burst at (x, y), the place the burst is shown: tells
+// the cause from the board as it stands and starts the accent.
+void NoteDeath(int x, int y);
 void DrawCompanion();
 // One row of cells in view (the drawing half of ScrollAndDrawCells).
 void DrawCell(int x, int y, char cell);

@@ -163,6 +163,7 @@ void LoadGameResources() {
     im.statusDigitImages[d] = CreateSubImage(50 * (d % 5), 50 * (d / 5), 50, 50, im.statusSheet);
   im.statusLabelImage = CreateSubImage(0, 100, 93, 56, im.statusSheet);
   im.edgeArrowImage = CreateSubImage(100, 100, 32, 48, im.statusSheet);
+  for (int k = 0; k < 5; ++k) im.deathAccentImages[k] = CreateSubImage(96 * k, 156, 96, 96, im.statusSheet);
   im.stageNameSheet =
       LoadSheet(shellState.language == 1 ? "data/res/game/stagenamej.png" : "data/res/game/stagenamee.png");
   for (int t = 0; t < 8; ++t) im.stageNames[t] = CreateSubImage(0, 40 * t, 320, 40, im.stageNameSheet);
@@ -206,6 +207,7 @@ void FreeGameResources() {
   FreeImageSlot(&im.statusSheet);
   FreeImageSlot(&im.statusLabelImage);
   FreeImageSlot(&im.edgeArrowImage);
+  for (int& image : im.deathAccentImages) FreeImageSlot(&image);
   for (int& image : im.statusDigitImages) FreeImageSlot(&image);
   FreeImageSlot(&im.stageNameSheet);
   for (int& image : im.stageNames) FreeImageSlot(&image);
