@@ -837,6 +837,13 @@ bool DrawPanelSheet(const std::string& contentDir, const std::string& path) {
 
 }  // namespace
 
+void DrawBoardTile(cairo_t* cr, char key, int frame) {
+  if (key == '~')
+    FragileStarFloor(cr, frame);
+  else
+    DrawPanel(cr, key, frame);
+}
+
 void AddPanelJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   Job j;
   j.name = "pic-panel";

@@ -639,20 +639,6 @@ void PageBack(Canvas& c) {
   UiPanel(cr, 24, 40, 596, 430);
 }
 
-void MiniTile(cairo_t* cr, double x, double y, Rgb face, bool hole) {
-  if (hole) {
-    RoundRect(cr, x, y, 40, 28, 4);
-    SetColor(cr, pal::Ink, 0.9);
-    cairo_fill(cr);
-    return;
-  }
-  RoundRect(cr, x, y + 4, 40, 28, 4);
-  SetColor(cr, Shade(face, 0.55));
-  cairo_fill(cr);
-  RoundRect(cr, x, y, 40, 28, 4);
-  InkFill(cr, face, 1.5);
-}
-
 bool Page(const Strings& s, const std::string& which, char L, const std::string& path) {
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
@@ -664,18 +650,47 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   body.outlineWidth = 0;
   // Seven lines of body text at most; the pictures below start under them.
   DrawText(cr, s.Get(which + ".body", L), 40, 96, 560, 192, body);
-  // An illustration strip: the runner on a row of tiles.
   if (which == "howto") {
-    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 356, Hex(0xb9b2c9), i < 2);
-    cairo_save(cr);
-    cairo_translate(cr, 120 + 4 * 44 + 20, 376);
-    GroundShadow(cr, 0, -2, 22, 6, 0.5);
-    DrawRunner(cr, 0, 0, 2, 0, PlayerOutfit);
-    cairo_restore(cr);
-    for (int i = 2; i < 4; ++i) {
-      RoundRect(cr, 120 + i * 44 + 6, 362, 28, 16, 3);
-      SetColor(cr, pal::StoneGrey, 0.4);
-      cairo_fill(cr);
+    // A row of what the board holds beyond floor and foes, each drawn as on
+    // the board with a caption: a gunner's beam, an arrow, a switch, the
+    // moving bridge, the moon tile, a floor the harder layouts drop.
+    const char tiles[6] = {'o', '>', 's', '.', 'N', '~'};
+    for (int k = 0; k < 6; ++k) {
+      const double cx = 88 + 93.0 * k, top = 276, sc = 0.62;
+      cairo_save(cr);
+      cairo_translate(cr, cx - 32 * sc, top);
+      cairo_scale(cr, sc, sc);
+      if (tiles[k] == '.') {
+        // The bridge over a hole: dark water, the light bridge over it.
+        RoundRect(cr, 1, 36, 62, 60, 5);
+        SetColor(cr, pal::Ink, 0.85);
+        cairo_fill(cr);
+        DrawEnemyFigure(cr, 'l', 32, 84, 0);
+        // Which way it goes: down the column.
+        cairo_move_to(cr, 58, 18);
+        cairo_line_to(cr, 58, 44);
+        cairo_move_to(cr, 50, 36);
+        cairo_line_to(cr, 58, 46);
+        cairo_line_to(cr, 66, 36);
+        SetColor(cr, pal::Cream);
+        cairo_set_line_width(cr, 4);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+      } else {
+        DrawBoardTile(cr, tiles[k], 0);
+      }
+      if (k == 0) {
+        // The gunner, and its shot down the column below it.
+        cairo_rectangle(cr, 24, 60, 16, 36);
+        SetColor(cr, Shade(pal::Danger, 1.2), 0.75);
+        cairo_fill(cr);
+        DrawEnemyFigure(cr, 'b', 32, 70, 0);
+      }
+      cairo_restore(cr);
+      TextStyle cap = Small(L, 12.5);
+      cap.outlineWidth = 1.5;
+      cap.fill = k == 0 ? Shade(pal::Danger, 1.35) : pal::Cream;
+      DrawText(cr, s.Get("howto.row" + std::to_string(k), L), cx - 46.5, 340, 93, 40, cap);
     }
     TextStyle keys = Small(L, type::MenuRow.For(L));
     keys.fill = pal::AmberLight;
