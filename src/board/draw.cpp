@@ -339,6 +339,8 @@ void NoteDeath(int x, int y) {
   deathAccent = {cause, x, y, 0};
 }
 
+int LastDeathCause() { return deathAccent.cause; }
+
 void DrawScoreCounter() {
   // Three digits with leading zeros; a score of 1000 or more grows the counter
   // leftwards by one digit each, keeping the ones digit in place.

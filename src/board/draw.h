@@ -50,6 +50,8 @@ enum DeathCause : int { DeathHole = 0, DeathFoe = 1, DeathBeam = 2, DeathGate = 
 // Called by the runner's burst at (x, y), the place the burst is shown: tells
 // the cause from the board as it stands and starts the accent.
 void NoteDeath(int x, int y);
+// The cause NoteDeath told last.
+int LastDeathCause();
 void DrawCompanion();
 // One row of cells in view (the drawing half of ScrollAndDrawCells).
 void DrawCell(int x, int y, char cell);
