@@ -81,6 +81,7 @@ void BurstPlayer() {
     const int angle = GetRandom(359);
     AppendParticle(x, y, 1, angle, static_cast<float>(GetRandom(240) + 10));
   }
+  NoteDeath(x, y);
 }
 
 void BurstItem(int x, int y) {

@@ -75,6 +75,10 @@ void DrawCell(int x, int y, char cell) {
     const int frame = static_cast<int>(stageState.stepProgress * 0.05882353f);
     if (!boardImages.panelImages || frame < 0 || frame >= boardImages.panelImageCount) return;
     image = boardImages.panelImages[frame];
+  } else if (cell == '#' && board.theme == TrialStage && x == 13) {
+    image = boardImages.starSwitchImages[AnimFrame()];
+  } else if (cell == '#' && board.theme >= RedRoute && board.theme <= YellowRoute) {
+    image = boardImages.fragileFloorImages[AnimFrame()];
   } else {
     const char key = (cell == 'o' || cell == 'p') ? FloorKey(cell) : cell;
     image = PanelImage(key, AnimFrame());
@@ -93,7 +97,22 @@ void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, in
   }
 }
 
+namespace {
+// The last beam shot drawn, so that a loss under one is told from a foe's.
+struct BeamShotSeen {
+  int x = -1, y = 0;
+  uint32_t frame = 0;
+} lastBeamShot;
+
+struct DeathAccentState {
+  int cause = DeathFoe;
+  int x = 0, y = 0;
+  int age = 0;  // board frames drawn since the loss
+} deathAccent;
+}  // namespace
+
 void DrawBeamShot(int x, int y) {
+  lastBeamShot = {x, y, shellState.frameCounter};
   // The shot kills anywhere in the column below the gunner, so it is drawn
   // there: the picture (a shaft, the same all the way down) stretched from
   // the gunner's barrel to the foot of the board.
@@ -246,6 +265,25 @@ void DrawLayer(float x, float y, int image, int alpha) {
   Brightness(255, alpha);
   DrawImage(x, y, image, DrawTransparent);
 }
+
+// The accent of a loss over its place: steady for 24 frames, gone by 60.
+void DrawDeathAccent() {
+  if (!stageState.playerDead || deathAccent.age >= 60) return;
+  const int age = deathAccent.age++;
+  const int alpha = age < 24 ? 255 : 255 - (age - 24) * 255 / 36;
+  Brightness(255, alpha);
+  DrawWorld(64.0f * deathAccent.x - 48, 48.0f * deathAccent.y - 88, 96, 96,
+            boardImages.deathAccentImages[deathAccent.cause]);
+}
+
+// The stage's name at the top of the screen as it opens: in over 10 frames,
+// held, out over 15, gone at frame 75 of the stage.
+void DrawStageName() {
+  const int32_t f = stageVisuals.layerFrame;
+  if (f >= 75) return;
+  const int alpha = f < 10 ? f * 255 / 10 : f < 60 ? 255 : (75 - f) * 255 / 15;
+  DrawLayer(160, 10, boardImages.stageNames[board.theme & 7], alpha);
+}
 }  // namespace
 
 void FreeStageLayers() {
@@ -293,7 +331,11 @@ void DrawFrontLayer() {
       DrawLayer(0, 0, image, 255 - std::abs(255 - static_cast<int>((visuals.layerFrame % 120) * 4.25f)));
       break;
     case GreenRoute: {
-      const int a = (s.playerX > 40 || stageRun.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
+      // The dark is a deep green shade that leaves a hint of the board: at
+      // most GloomShade of 255.
+      constexpr int GloomShade = 240;
+      const int full = (s.playerX > 40 || stageRun.playMode == 1) ? 255 : static_cast<int>(s.playerX * 6.375f);
+      const int a = full * GloomShade / 255;
       const ViewState& v = viewState;
       float drawX, drawY;
       PlayerDrawPosition(&drawX, &drawY);
@@ -304,14 +346,10 @@ void DrawFrontLayer() {
       X = std::max(64 - 227, std::min(X, 640 - 64 - 227));
       Y = std::max(48 - 227, std::min(Y, 480 - 48 - 227));
       DrawLayer(static_cast<float>(X), static_cast<float>(Y), image, a);
-      SetDrawBrightness(0, 0, 0);
-      SetBlendMode(BlendAlpha, a);
-      DrawRectangle(0, 0, 640, Y, PackColor(0, 0, 0), RectFilled);
-      FillScreenRect(0, Y, X, Y + 454, a, 0, 0, 0);
-      FillScreenRect(X + 454, Y, 640, Y + 454, a, 0, 0, 0);
-      SetDrawBrightness(0, 0, 0);
-      SetBlendMode(BlendAlpha, a);
-      DrawRectangle(0, Y + 454, 640, 480, PackColor(0, 0, 0), RectFilled);
+      FillScreenRect(0, 0, 640, Y, a, 8, 20, 15);
+      FillScreenRect(0, Y, X, Y + 454, a, 8, 20, 15);
+      FillScreenRect(X + 454, Y, 640, Y + 454, a, 8, 20, 15);
+      FillScreenRect(0, Y + 454, 640, 480, a, 8, 20, 15);
       ForgetDrawSettings();
       break;
     }
@@ -337,29 +375,46 @@ void DrawFrontLayer() {
     default:
       break;
   }
+  DrawDeathAccent();
+  DrawStageName();
 }
 
 void DrawEdgeMarker() {
   const StageState& s = stageState;
   if (s.playerDead || s.exitCode != 0 || s.playerX < LastPictureColumn() || board.theme == RivalStage) return;
-  // Out of sight: a fast blink; in the last column: steady.
+  // In the last column: steady, half transparent; out of sight: pulsing.
   const bool past = s.playerX > LastPictureColumn();
-  if (past && !CurrentScreenOptions().gentle && (shellState.frameCounter >> 2) % 2) return;
+  int alpha = 150;
+  if (past && !CurrentScreenOptions().gentle) alpha = 140 + std::abs(static_cast<int>(shellState.frameCounter % 16) - 8) * 12;
+  // Against the right border, above the runner's head, or under the feet
+  // when there is no room above: never over the figure.
   const ViewState& v = viewState;
   float drawX, drawY;
   PlayerDrawPosition(&drawX, &drawY);
-  const int cy = static_cast<int>(v.screenOffsetY + v.zoom * (48 * drawY - 34 - v.cameraY));
-  // A right-pointing wedge against the border, dark under bright.
-  for (int i = 0; i < 7; ++i) {
-    const int h = 30 - 4 * i;
-    FillScreenRect(610 + 4 * i, cy - h - 2, 614 + 4 * i, cy + h + 2, 255, 30, 10, 10);
-  }
-  for (int i = 0; i < 6; ++i) {
-    const int h = 26 - 4 * i;
-    FillScreenRect(612 + 4 * i, cy - h, 616 + 4 * i, cy + h, past ? 255 : 200, 255, 96, 64);
-  }
-  ForgetDrawSettings();
+  const float head = v.screenOffsetY + v.zoom * (48 * drawY - 104 - v.cameraY);
+  const float feet = v.screenOffsetY + v.zoom * (48 * drawY + 24 - v.cameraY);
+  const float y = head - 52 >= 4 ? head - 52 : feet + 4;
+  Brightness(255, alpha);
+  DrawImage(604, y, boardImages.edgeArrowImage, DrawTransparent);
 }
+
+void NoteDeath(int x, int y) {
+  const StageState& s = stageState;
+  const char cell = GetCell(board, s.playerX, s.playerY);
+  int cause = DeathFoe;
+  if (cell == '.' || cell == 'x')
+    cause = DeathHole;
+  else if (cell == 'B' || cell == 'G' || cell == 'R' || cell == 'Y')
+    cause = DeathGate;
+  else if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + ViewColumns)
+    cause = DeathEdge;
+  else if (lastBeamShot.x == s.playerX && s.playerY >= lastBeamShot.y &&
+           shellState.frameCounter - lastBeamShot.frame <= 2)
+    cause = DeathBeam;
+  deathAccent = {cause, x, y, 0};
+}
+
+int LastDeathCause() { return deathAccent.cause; }
 
 void DrawScoreCounter() {
   // Three digits with leading zeros; a score of 1000 or more grows the counter

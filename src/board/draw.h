@@ -19,12 +19,19 @@ struct BoardImages {
   int panelSheet = -1;
   int* panelImages = nullptr;  // panelTable.count * 3, [index * 3 + frame]
   int panelImageCount = 0;
+  // The starlit floor's own looks, in the column right of the panels: the
+  // trial's star switch and a route's floor that the harder layouts drop.
+  int starSwitchImages[3] = {-1, -1, -1}, fragileFloorImages[3] = {-1, -1, -1};
   int enemySheet = -1;
   int* enemyImages = nullptr;  // enemyTable.count * 5, -1 where the list names none
   int enemyImageCount = 0;
   int ringSheet = -1, ringImages[3] = {-1, -1, -1};
   int statusSheet = -1, statusDigitImages[10] = {}, statusLabelImage = -1;
-  int backLayer = -1, frontLayer = -1;  // the current stage's layers
+  int edgeArrowImage = -1;                          // on the status sheet
+  int deathAccentImages[5] = {-1, -1, -1, -1, -1};  // by DeathCause, on the status sheet
+  int backLayer = -1, frontLayer = -1;              // the current stage's layers
+  // The stage names in the player's language, by theme.
+  int stageNameSheet = -1, stageNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 extern BoardImages boardImages;
 
@@ -46,6 +53,13 @@ void DrawScoreCounter();
 // step from being lost (blinking).
 void DrawEdgeMarker();
 void DrawPlayer();
+// What took the runner: the accent drawn a moment where she was lost.
+enum DeathCause : int { DeathHole = 0, DeathFoe = 1, DeathBeam = 2, DeathGate = 3, DeathEdge = 4 };
+// Called by the runner's burst at (x, y), the place the burst is shown: tells
+// the cause from the board as it stands and starts the accent.
+void NoteDeath(int x, int y);
+// The cause NoteDeath told last.
+int LastDeathCause();
 void DrawCompanion();
 // One cell in view.
 void DrawCell(int x, int y, char cell);

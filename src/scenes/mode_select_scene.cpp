@@ -22,6 +22,9 @@ constexpr int NameCellSize[2][NameCells][2] = {
     {{255, 21}, {186, 20}, {162, 20}, {186, 20}, {138, 24}, {145, 28}, {117, 30}, {115, 27}, {292, 29}},
     {{322, 18}, {150, 20}, {126, 20}, {138, 22}, {222, 20}, {205, 24}, {160, 22}, {191, 22}, {117, 22}},
 };
+// Under them, one line per mode (560 x 26, 32 apart from y 288).
+constexpr int ModeLineY = 288;
+constexpr int ModeLineW = 560, ModeLineH = 26;
 constexpr int HeadingCell = 0;
 constexpr int FirstModeCell = 1;
 constexpr int FirstRouteCell = 5;
@@ -30,6 +33,7 @@ struct ModeSelect {
   int language = 0;  // 0 first language's sheet, 1 second
   int nameSheet = -1;
   int names[NameCells] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int modeLines[4] = {-1, -1, -1, -1};
   int itemSheet = -1;
   int items[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};  // [mode][used]
   int cursorImage = -1;
@@ -44,6 +48,8 @@ void LoadModeSelect(ModeSelect* s) {
   for (int c = 0; c < NameCells; ++c)
     s->names[c] =
         CreateSubImage(0, NameCellY[c], NameCellSize[s->language][c][0], NameCellSize[s->language][c][1], s->nameSheet);
+  for (int m = 0; m < 4; ++m)
+    s->modeLines[m] = CreateSubImage(0, ModeLineY + 32 * m, ModeLineW, ModeLineH, s->nameSheet);
   s->itemSheet = LoadImage("data/res/game/mode.png", ImageTextured);
   for (int m = 0; m < 4; ++m)
     for (int u = 0; u < 2; ++u) s->items[m][u] = CreateSubImage(180 * u, 36 * m, 180, 36, s->itemSheet);
@@ -52,6 +58,7 @@ void LoadModeSelect(ModeSelect* s) {
 
 void FreeModeSelect(ModeSelect* s) {
   for (int& name : s->names) FreeImageSlot(&name);
+  for (int& line : s->modeLines) FreeImageSlot(&line);
   FreeImageSlot(&s->nameSheet);
   for (auto& mode : s->items)
     for (int& item : mode) FreeImageSlot(&item);
@@ -79,6 +86,7 @@ void DrawMenu(const ModeSelect& s, int route) {
   for (int m = 0; m < 4; ++m)
     DrawImage(250, static_cast<float>(210 + 40 * m), s.items[m][runState.modeUsed[m] ? 1 : 0], DrawTransparent);
   DrawImage(204, static_cast<float>(214 + 40 * s.cursor), s.cursorImage, DrawTransparent);
+  DrawImage(320.0f - ModeLineW / 2.0f, 380, s.modeLines[s.cursor], DrawTransparent);
 }
 
 bool Pressed(int button) { return gameInput.buttonCounter[button] == 1; }

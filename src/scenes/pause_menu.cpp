@@ -15,12 +15,18 @@ constexpr int PauseItemCount = 3;
 struct PauseAssets {
   int sheet = -1;
   int heading = -1, items = -1, cursor = -1;
+  int plate = -1;  // opaque, under the heading, items and cursor
 };
 
-void DrawPauseMenu(const PauseAssets& a, int cursor) {
+// The paused scene's last picture is still in the back buffer: the first
+// frame dims it once, and every frame draws the menu on its plate over it.
+constexpr int PauseVeilAlpha = 150;
+
+void DrawPauseMenu(const PauseAssets& a, int cursor, bool firstFrame) {
+  if (firstFrame) FillScreenRect(0, 0, 640, 480, PauseVeilAlpha, 0, 0, 0);
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(BlendAlpha, AlphaFull);
-  DrawImage(0, 0, systemResources.systemBackImage, DrawTransparent);
+  DrawImage(110, 74, a.plate, DrawTransparent);
   DrawImage(125.5f, 90, a.heading, DrawTransparent);
   DrawImage(278, 245, a.items, DrawTransparent);
   DrawImage(232, static_cast<float>(58 * cursor + 249), a.cursor, DrawTransparent);
@@ -29,7 +35,7 @@ void DrawPauseMenu(const PauseAssets& a, int cursor) {
 // The menu's frames; the item it closes with.
 int RunPauseMenu(const PauseAssets& a) {
   int cursor = PauseContinue;
-  for (;;) {
+  for (bool first = true;; first = false) {
     // FrameStep cannot report a leave here: the flags are only set by this
     // menu (after it closes) and by replay viewing, which stands while paused.
     // Should one be set anyway, the menu closes as if continued.
@@ -44,7 +50,7 @@ int RunPauseMenu(const PauseAssets& a) {
     }
     if (cursor < 0) cursor = PauseItemCount - 1;
     if (cursor >= PauseItemCount) cursor = 0;
-    DrawPauseMenu(a, cursor);
+    DrawPauseMenu(a, cursor, first);
     if (menuInput.buttonCounter[ButtonOk] == 1) {
       PlaySystemSound(systemResources.seOk);
       return cursor;
@@ -68,6 +74,7 @@ bool PauseMenu() {
   assets.heading = CreateSubImage(0, 0, 389, 57, assets.sheet);
   assets.items = CreateSubImage(0, 60, 230, 160, assets.sheet);
   assets.cursor = CreateSubImage(0, 240, 30, 33, assets.sheet);
+  assets.plate = CreateSubImage(0, 280, 420, 346, assets.sheet);
   PlaySystemSound(systemResources.seOk);
 
   const int item = RunPauseMenu(assets);
@@ -75,6 +82,7 @@ bool PauseMenu() {
   FreeImage(assets.heading, ImageFreeQuiet);
   FreeImage(assets.items, ImageFreeQuiet);
   FreeImage(assets.cursor, ImageFreeQuiet);
+  FreeImage(assets.plate, ImageFreeQuiet);
   FreeImage(assets.sheet, ImageFreeQuiet);
   shellState.pauseMenuOpen = false;
   if (item == PauseReturnToTitle) shellState.returnToTitleRequested = true;

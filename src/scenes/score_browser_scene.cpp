@@ -47,8 +47,8 @@ void ScoreBrowserScene(void (*playGame)()) {
     DrawImage(71, 400, pieces.helpLine, DrawTransparent);
     DrawImage(160, 35.0f * menuState.menuCursor + 140.0f, pieces.cursor, DrawTransparent);
     for (int k = 0; k < ScoreRecordCount; ++k) DrawScoreLine(pieces, lines, k, 255);
-    // The stamp's 19 characters: digits drawn, underscores and NULs left as gaps.
-    DrawDigits(pieces, GetScoreRecord(menuState.menuCursor).replayStamp, 19, 130, 350);
+    // The chosen record's date and time, as the player's language writes them.
+    DrawStampDate(pieces, GetScoreRecord(menuState.menuCursor).replayStamp, 350);
     if (unplayableLine != -1) DrawImage(71, 440, pieces.unplayable, DrawTransparent);
   }
   FreeScorePieces(&pieces);

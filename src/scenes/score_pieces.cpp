@@ -24,6 +24,7 @@ void LoadScorePieces(ScorePieces* p) {
   for (int k = 0; k < ScoreRecordCount; ++k) p->place[k] = Piece(*p, 55 * k, 80, 55, 25);
   p->cursor = Piece(*p, 275, 80, 17, 25);
   for (int d = 0; d < 10; ++d) p->digit[d] = Piece(*p, 20 * d, 110, 17, 23);
+  for (int m = 0; m < 5; ++m) p->dateMark[m] = Piece(*p, 200 + 20 * m, 110, 17, 23);
 }
 
 void FreeScorePieces(ScorePieces* p) {
@@ -35,6 +36,7 @@ void FreeScorePieces(ScorePieces* p) {
   FreeImageSlot(&p->cursor);
   for (int& h : p->place) FreeImageSlot(&h);
   for (int& h : p->digit) FreeImageSlot(&h);
+  for (int& h : p->dateMark) FreeImageSlot(&h);
   FreeImageSlot(&p->sheet);
 }
 
@@ -53,6 +55,49 @@ void DrawDigits(const ScorePieces& p, const char* text, int count, float x, floa
   for (int j = 0; j < count; ++j) {
     char c = text[j];
     if (c >= '0' && c <= '9') DrawImage(x + 20.0f * j, y, p.digit[c - '0'], DrawTransparent);
+  }
+}
+
+int FormatStampDate(const char* stamp, bool firstLanguage, char* out, int outSize) {
+  if (outSize > 0) out[0] = 0;
+  if (outSize < 24) return 0;
+  // YYYY_MM_DD_hh_mm_ss: digits everywhere but the five underscores.
+  for (int j = 0; j < 19; ++j) {
+    const bool gap = j == 4 || j == 7 || j == 10 || j == 13 || j == 16;
+    const char c = stamp[j];
+    if (gap ? c != '_' : (c < '0' || c > '9')) return 0;
+  }
+  int n = 0;
+  auto put = [&](char c) { out[n++] = c; };
+  auto number = [&](int at, bool leadingZero) {
+    if (leadingZero || stamp[at] != '0') put(stamp[at]);
+    put(stamp[at + 1]);
+  };
+  for (int j = 0; j < 4; ++j) put(stamp[j]);
+  if (firstLanguage) {
+    put('Y'), number(5, false), put('M'), number(8, false), put('D');
+  } else {
+    put('-'), number(5, true), put('-'), number(8, true);
+  }
+  put(' '), number(11, true), put(':'), number(14, true);
+  out[n] = 0;
+  return n;
+}
+
+void DrawStampDate(const ScorePieces& p, const char* stamp, float y) {
+  char text[24];
+  const int n = FormatStampDate(stamp, shellState.language == 1, text, sizeof text);
+  const float x = 320.0f - 10.0f * static_cast<float>(n);
+  static const char marks[] = "-:YMD";
+  for (int j = 0; j < n; ++j) {
+    const char c = text[j];
+    const float at = x + 20.0f * static_cast<float>(j);
+    if (c >= '0' && c <= '9') {
+      DrawImage(at, y, p.digit[c - '0'], DrawTransparent);
+      continue;
+    }
+    for (int m = 0; m < 5; ++m)
+      if (c == marks[m]) DrawImage(at, y, p.dateMark[m], DrawTransparent);
   }
 }
 

@@ -3,6 +3,7 @@
 // black until the music ends.
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "media/media.h"
 #include "scenes/scene_files.h"
@@ -44,13 +45,14 @@ float RollDistance(const RollTiming& timing) { return (5.0f * static_cast<float>
 namespace {
 struct StaffRoll {
   int ending = -1;
+  int words = -1;  // the ending's words in the player's language
   int rollSheet = -1;
   int upper = -1, lower = -1;
   int music = -1;
 };
 
 void FreeStaffRoll(StaffRoll* s) {
-  for (int* image : {&s->upper, &s->lower, &s->rollSheet, &s->ending}) FreeImageSlot(image);
+  for (int* image : {&s->upper, &s->lower, &s->rollSheet, &s->words, &s->ending}) FreeImageSlot(image);
   if (s->music != -1) {
     StopSound(s->music);
     FreeSound(s->music, SoundFreeQuiet);
@@ -58,10 +60,34 @@ void FreeStaffRoll(StaffRoll* s) {
   s->music = -1;
 }
 
-void DrawEnding(const StaffRoll& s, int brightness) {
+// The words stand over the top of the picture until the roll comes near
+// them: WordsLeaveFrame scroll frames, then they fade out.
+constexpr int32_t WordsLeaveFrame = 180;
+constexpr int32_t WordsFadeFrames = 40;
+
+void DrawEnding(const StaffRoll& s, int brightness, int wordsAlpha = AlphaFull) {
   SetDrawBrightness(brightness, brightness, brightness);
   SetBlendMode(BlendAlpha, AlphaFull);
   DrawImage(0, 0, s.ending, DrawTransparent);
+  if (wordsAlpha <= 0) return;
+  SetBlendMode(BlendAlpha, wordsAlpha);
+  DrawImage(20, 16, s.words, DrawTransparent);
+}
+
+int WordsAlpha(int32_t scrollFrame) {
+  if (scrollFrame < WordsLeaveFrame) return AlphaFull;
+  const int32_t gone = scrollFrame - WordsLeaveFrame;
+  return gone >= WordsFadeFrames ? 0 : AlphaFull - gone * AlphaFull / WordsFadeFrames;
+}
+
+// "data/res/game/ending_qoo.jpg" has its words in "data/res/game/ending_qooj.png"
+// (first language) and "...e.png" (second).
+std::string WordsPath(const char* endingPicture) {
+  std::string path = endingPicture;
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && path.find('/', dot) == std::string::npos) path.erase(dot);
+  path += shellState.language == 1 ? "j.png" : "e.png";
+  return path;
 }
 
 // The frames of the roll. False when the scene must end early.
@@ -79,7 +105,7 @@ bool PlayStaffRoll(const StaffRoll& s, const RollTiming& timing) {
   for (int32_t f = 0; f < timing.scrollFrames; ++f) {
     if (FrameStep()) return false;
     const float offset = distance / static_cast<float>(timing.scrollFrames) * static_cast<float>(f);
-    DrawEnding(s, 255);
+    DrawEnding(s, 255, WordsAlpha(f));
     SetDrawBrightness(255, 255, 255);
     SetBlendMode(BlendAlpha, AlphaFull);
     DrawImage(192, 480 - offset, s.upper, DrawTransparent);
@@ -87,7 +113,7 @@ bool PlayStaffRoll(const StaffRoll& s, const RollTiming& timing) {
   }
   for (int k = 0; k < 66; ++k) {
     if (FrameStep()) return false;
-    DrawEnding(s, 255 - k * 255 / 66);
+    DrawEnding(s, 255 - k * 255 / 66, WordsAlpha(timing.scrollFrames));
   }
   // IsSoundPlaying is -1 for a sound that did not load: that ends it too.
   while (IsSoundPlaying(s.music) == 1) {
@@ -103,6 +129,7 @@ void StaffRollScene(const char* endingPicture) {
   StaffRoll s;
   SetTransparentColor(255, 0, 255);
   s.ending = LoadImage(endingPicture, ImageTextured);
+  s.words = LoadImage(WordsPath(endingPicture).c_str(), ImageTextured);
   s.rollSheet = LoadImage("data/res/roll/roll.png", ImageTextured);
   s.upper = CreateSubImage(0, 0, 256, 1000, s.rollSheet);
   s.lower = CreateSubImage(256, 0, 256, 1000, s.rollSheet);

@@ -144,6 +144,11 @@ void LoadGameResources() {
   for (int p = 0; p < panelTable.count && im.panelImages; ++p)
     for (int f = 0; f < 3; ++f)
       im.panelImages[p * 3 + f] = CreateSubImage(192 * (p / 10) + 64 * f, 96 * (p % 10), 64, 96, im.panelSheet);
+  const int starlitColumn = 192 * ((panelTable.count + 9) / 10);
+  for (int f = 0; f < 3; ++f) {
+    im.starSwitchImages[f] = CreateSubImage(starlitColumn + 64 * f, 0, 64, 96, im.panelSheet);
+    im.fragileFloorImages[f] = CreateSubImage(starlitColumn + 64 * f, 96, 64, 96, im.panelSheet);
+  }
 
   im.enemySheet = LoadSheet(EnemySheet);
   im.enemyImageCount = enemyTable.count * 5;
@@ -157,6 +162,11 @@ void LoadGameResources() {
   for (int d = 0; d < 10; ++d)
     im.statusDigitImages[d] = CreateSubImage(50 * (d % 5), 50 * (d / 5), 50, 50, im.statusSheet);
   im.statusLabelImage = CreateSubImage(0, 100, 93, 56, im.statusSheet);
+  im.edgeArrowImage = CreateSubImage(100, 100, 32, 48, im.statusSheet);
+  for (int k = 0; k < 5; ++k) im.deathAccentImages[k] = CreateSubImage(96 * k, 156, 96, 96, im.statusSheet);
+  im.stageNameSheet =
+      LoadSheet(shellState.language == 1 ? "data/res/game/stagenamej.png" : "data/res/game/stagenamee.png");
+  for (int t = 0; t < 8; ++t) im.stageNames[t] = CreateSubImage(0, 40 * t, 320, 40, im.stageNameSheet);
 
   for (const SoundFile& s : BoardSoundFiles) {
     SetSoundLoadMode(SoundLoadDecoded);
@@ -181,6 +191,8 @@ void FreeGameResources() {
   for (auto& row : im.companionImages)
     for (int& image : row) FreeImageSlot(&image);
   FreeImageSlot(&im.panelSheet);
+  for (int& image : im.starSwitchImages) FreeImageSlot(&image);
+  for (int& image : im.fragileFloorImages) FreeImageSlot(&image);
   for (int i = 0; i < im.panelImageCount; ++i) FreeImageSlot(&im.panelImages[i]);
   TrackedFree(im.panelImages);
   im.panelImages = nullptr;
@@ -194,7 +206,11 @@ void FreeGameResources() {
   for (int& image : im.ringImages) FreeImageSlot(&image);
   FreeImageSlot(&im.statusSheet);
   FreeImageSlot(&im.statusLabelImage);
+  FreeImageSlot(&im.edgeArrowImage);
+  for (int& image : im.deathAccentImages) FreeImageSlot(&image);
   for (int& image : im.statusDigitImages) FreeImageSlot(&image);
+  FreeImageSlot(&im.stageNameSheet);
+  for (int& image : im.stageNames) FreeImageSlot(&image);
   for (int* slot : {&boardSounds.sePanel, &boardSounds.seTurn, &boardSounds.sePlayerDied, &boardSounds.seEnemyDied,
                     &boardSounds.seItem, &boardSounds.seLaser, &boardSounds.seWarp})
     FreeSoundSlot(slot);

@@ -78,7 +78,7 @@ TEST_F(BoardTest, GunnerBeamHitsAPlayerStayingBelowAtTheNextStepStart) {
   rows[1][5] = 'B';
   ASSERT_TRUE(Load(GreenRoute, rows));
   Frame(PressDown);  // asks for down before the first step
-  Step();        // player to (5, 3), below the gunner: a beam
+  Step();            // player to (5, 3), below the gunner: a beam
   EXPECT_EQ(stageState.playerX, 5);
   ASSERT_EQ(Objects(Beam).size(), 1u);
   EXPECT_FALSE(stageState.playerDead);
@@ -87,6 +87,37 @@ TEST_F(BoardTest, GunnerBeamHitsAPlayerStayingBelowAtTheNextStepStart) {
   auto beams = Objects(Beam);
   ASSERT_EQ(beams.size(), 1u);
   EXPECT_EQ(beams[0]->frameCount, 0);
+}
+
+// The accent of a loss names what took the runner: told on the drawing side
+// from the cell under her, the view and the last beam shot drawn.
+TEST_F(BoardTest, ALossIsToldByItsCause) {
+  struct Case {
+    const char* name;
+    char cell;    // put at (4, 3), the runner's second cell ('C' a walker)
+    bool gunner;  // a gunner over her path, and a press down before the first step
+    int cause;
+  } const cases[] = {
+      {"a hole", '.', false, DeathHole},
+      {"a closed gate", 'R', false, DeathGate},
+      {"a foe", 'C', false, DeathFoe},
+      {"a beam", 'o', true, DeathBeam},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stageState.playerDead = 0;  // a run's start clears it; the stage loader does not
+    stageRun.playMode = 1;
+    std::vector<std::string> rows = c.gunner ? qmtest::OpenRows(30, 4, 3) : qmtest::OpenRows(30, 2, 3);
+    if (c.gunner)
+      rows[1][5] = 'B';
+    else
+      rows[3][4] = c.cell;
+    ASSERT_TRUE(Load(GreenRoute, rows));
+    if (c.gunner) Frame(PressDown);
+    for (int step = 0; step < 3 && !stageState.playerDead; ++step) Step();
+    ASSERT_TRUE(stageState.playerDead);
+    EXPECT_EQ(LastDeathCause(), c.cause);
+  }
 }
 
 TEST_F(BoardTest, GunnerDoesNotFireUpwardOrAfterTheDeath) {

@@ -1,6 +1,7 @@
 // The score screens on the headless machine, drawn from a score sheet whose
 // pieces are plain white: what is lit, dim, drawn or left out shows in the
 // presented picture.
+#include <cstring>
 #include <filesystem>
 
 #include "image/image_files.h"
@@ -29,11 +30,12 @@ class ScoreScreens : public SaveTest {
       for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i) sheet[j * 500 + i] = 0xFFFFFFFFu;
     };
-    fill(0, 40, 375, 40);   // heading, second language
-    fill(0, 170, 498, 26);  // help line
-    fill(0, 270, 379, 63);  // new-entry label
-    fill(0, 80, 292, 25);   // place labels and cursor
-    fill(0, 110, 197, 23);  // digits
+    fill(0, 40, 375, 40);    // heading, second language
+    fill(0, 170, 498, 26);   // help line
+    fill(0, 270, 379, 63);   // new-entry label
+    fill(0, 80, 292, 25);    // place labels and cursor
+    fill(0, 110, 197, 23);   // digits
+    fill(200, 110, 97, 23);  // the date's marks
     dir.Write("data/res/score/score.png", imgtest::Png(500, 340, sheet, false));
     // The game line's sheet: the labels and every stage's words plain white.
     imgtest::Pixels line(210 * 572, 0xFFFF00FFu);
@@ -169,11 +171,15 @@ TEST_F(ScoreScreens, BrowserPlaysALineAndComesBackToIt) {
   EXPECT_EQ(replayState.events.count, 0);
   EXPECT_EQ(standin.musicFades, 1);
   EXPECT_EQ(standin.soundsPlayed, (std::vector<int>{11, 12}));
-  // The last picture: the cursor still on line 2, its stamp as digits with gaps.
+  // The last picture: the cursor still on line 2, its stamp as a date,
+  // centred, each character in a 20-pixel cell and a gap for the space.
   EXPECT_EQ(Level(165, 35 * 2 + 150), 255);
   EXPECT_EQ(Level(165, 35 * 3 + 150), 0);
-  const char* stamp = "2025_12_31_23_59_58";
-  for (int j = 0; j < 19; ++j) EXPECT_EQ(Level(130 + 20 * j + 8, 360) != 0, stamp[j] != '_') << j;
+  const char* date = "2025-12-31 23:59";
+  const int n = static_cast<int>(strlen(date));
+  for (int j = 0; j < n; ++j) EXPECT_EQ(Level(320 - 10 * n + 20 * j + 8, 360) != 0, date[j] != ' ') << j;
+  EXPECT_EQ(Level(320 - 10 * n - 12, 360), 0) << "nothing before the date";
+  EXPECT_EQ(Level(320 + 10 * n + 8, 360), 0) << "nothing after it";
   for (int k = 0; k < ScoreRecordCount; ++k) EXPECT_EQ(PlaceLevel(k), 255) << k;
 }
 

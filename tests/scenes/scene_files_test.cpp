@@ -9,6 +9,7 @@
 
 #include "media/media.h"
 #include "scenes/scene_files.h"
+#include "scenes/score_pieces.h"
 #include "support/test_support.h"
 
 namespace {
@@ -151,6 +152,37 @@ TEST_F(SceneFiles, MusicLists) {
     FreeMusicList(&list);
     EXPECT_EQ(list.paths, nullptr);
   }
+}
+
+// The score browser's date: a stamp as each language writes a date, and
+// nothing for what is not a stamp (an empty line, a damaged record).
+TEST(ScoreDate, StampsAsDatesInBothLanguages) {
+  struct Case {
+    const char* stamp;
+    const char* first;   // the first language's date ('Y', 'M', 'D': year, month, day)
+    const char* second;  // the second language's
+  } const cases[] = {
+      {"2026_01_31_18_05_09", "2026Y1M31D 18:05", "2026-01-31 18:05"},
+      {"2026_12_01_00_00_00", "2026Y12M1D 00:00", "2026-12-01 00:00"},
+      {"1999_10_10_09_59_59", "1999Y10M10D 09:59", "1999-10-10 09:59"},
+      {"", "", ""},
+      {"2026_01_31_18_05", "", ""},
+      {"2026-01-31_18_05_09", "", ""},
+      {"2026_01_3x_18_05_09", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    char stamp[24] = {};
+    strncpy(stamp, c.stamp, sizeof stamp - 1);
+    char out[24];
+    EXPECT_EQ(FormatStampDate(stamp, true, out, sizeof out), static_cast<int>(strlen(c.first)));
+    EXPECT_STREQ(out, c.first);
+    EXPECT_EQ(FormatStampDate(stamp, false, out, sizeof out), static_cast<int>(strlen(c.second)));
+    EXPECT_STREQ(out, c.second);
+  }
+  char small[8] = "x";
+  EXPECT_EQ(FormatStampDate("2026_01_31_18_05_09", false, small, sizeof small), 0);
+  EXPECT_STREQ(small, "");
 }
 
 }  // namespace

@@ -436,13 +436,37 @@ void PaintParticle(cairo_t* cr, double cx, double feetY, int v) {
   (void)feetY;
   switch (v) {
     case 0: {
+      // A small feather: a curved vane, pale with a warm tip, split by its
+      // shaft, with a notch cut in one side.
       cairo_save(cr);
       cairo_translate(cr, cx, cy);
-      cairo_rotate(cr, 0.7);
-      cairo_scale(cr, 0.45, 1);
-      cairo_arc(cr, 0, 0, 9, 0, 2 * M_PI);
+      cairo_rotate(cr, 0.6);
+      cairo_new_path(cr);
+      cairo_move_to(cr, 0, -12);
+      cairo_curve_to(cr, 6, -8, 6, 4, 1.5, 10);
+      cairo_line_to(cr, 0, 9);
+      cairo_line_to(cr, -1.5, 10);
+      cairo_curve_to(cr, -6, 3, -5.5, -2, -3.5, -3);
+      cairo_line_to(cr, -1.2, -2);
+      cairo_line_to(cr, -4.2, -5);
+      cairo_curve_to(cr, -4, -8, -2, -11, 0, -12);
+      cairo_close_path(cr);
+      cairo_pattern_t* g = cairo_pattern_create_linear(0, -12, 0, 10);
+      cairo_pattern_add_color_stop_rgb(g, 0, PlayerOutfit.coat.r, PlayerOutfit.coat.g, PlayerOutfit.coat.b);
+      cairo_pattern_add_color_stop_rgb(g, 0.45, pal::Cream.r, pal::Cream.g, pal::Cream.b);
+      cairo_pattern_add_color_stop_rgb(g, 1, pal::Cream.r, pal::Cream.g, pal::Cream.b);
+      cairo_set_source(cr, g);
+      cairo_fill_preserve(cr);
+      cairo_pattern_destroy(g);
+      SetColor(cr, pal::Ink);
+      cairo_set_line_width(cr, 1.1);
+      cairo_stroke(cr);
+      cairo_move_to(cr, 0, -10);
+      cairo_curve_to(cr, 1, -3, 1, 5, 0, 14);
+      SetColor(cr, pal::Ink, 0.85);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
       cairo_restore(cr);
-      InkFill(cr, PlayerOutfit.coat, 1.3);
       break;
     }
     case 1: {

@@ -551,10 +551,13 @@ void FrontGreen(Canvas& c) {  // the spotlight around the runner, 454 x 454
   cairo_t* cr = c.cr();
   double r = 227;
   cairo_rectangle(cr, 0, 0, 454, 454);
-  cairo_pattern_t* g = cairo_pattern_create_radial(r, r, 95, r, r, r);
-  cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0);
-  cairo_pattern_add_color_stop_rgba(g, 0.55, 0.02, 0.05, 0.03, 0.55);
-  cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 1);
+  // A wide soft edge into the wood's deep green shade (the colour the board
+  // fills the rest of the screen with, 8, 20, 15).
+  cairo_pattern_t* g = cairo_pattern_create_radial(r, r, 80, r, r, r);
+  cairo_pattern_add_color_stop_rgba(g, 0, 8 / 255.0, 20 / 255.0, 15 / 255.0, 0);
+  cairo_pattern_add_color_stop_rgba(g, 0.45, 8 / 255.0, 20 / 255.0, 15 / 255.0, 0.35);
+  cairo_pattern_add_color_stop_rgba(g, 0.8, 8 / 255.0, 20 / 255.0, 15 / 255.0, 0.85);
+  cairo_pattern_add_color_stop_rgba(g, 1, 8 / 255.0, 20 / 255.0, 15 / 255.0, 1);
   cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
   cairo_set_source(cr, g);
   cairo_fill(cr);
@@ -808,9 +811,21 @@ void NovelDusk(Canvas& c) {
     SetColor(cr, Hex(0xfff0c0), 0.55 - i * 0.05);
     cairo_fill(cr);
   }
+  // The near bank the two stand on.
+  cairo_move_to(cr, 0, 480);
+  cairo_line_to(cr, 0, 392);
+  cairo_curve_to(cr, 160, 380, 480, 380, 640, 394);
+  cairo_line_to(cr, 640, 480);
+  cairo_close_path(cr);
+  SetColor(cr, Hex(0x3a2438));
+  cairo_fill(cr);
   Reeds(cr, 640, 482, 36, 55, Hex(0x2a1a30), 30, 100);
   Lantern(cr, 120, 300, 1.1);
   Lantern(cr, 540, 290, 1.0);
+  // The two who talk here, on the near bank above the text band: Zirid
+  // facing Kay.
+  Runner(cr, 190, 396, 1.1, 2, 0, PlayerOutfit);
+  Runner(cr, 470, 396, 1.1, 0, 0, CompanionOutfit);
   Grain(c, 37, 2);
 }
 
@@ -855,6 +870,9 @@ void NovelHut(Canvas& c) {
   }
   for (int row = 0; row < 3; ++row)
     for (int i = 0; i < 5 - row; ++i) PaperLantern(cr, 40 + i * 28 + row * 14, 368 - row * 24, 1.05);
+  // Kay under his window, Zirid at the door on the right, facing him.
+  Runner(cr, 420, 396, 1.25, 2, 0, CompanionOutfit);
+  Runner(cr, 570, 396, 1.25, 0, 0, PlayerOutfit);
   Grain(c, 183, 3);
 }
 
@@ -876,6 +894,10 @@ void NovelNight(Canvas& c) {
   // The lantern on the path, at about two thirds of the way out.
   double lt = 0.62, ly = 470 - 130 * pow(lt, 0.8), lx = 330 + 120 * sin(lt * 2.6);
   Lantern(cr, lx, ly - 52, 0.8);
+  // Kay waiting by it, small with the distance; Zirid in front, seen from
+  // behind, looking out along the path.
+  Runner(cr, lx + 22, ly - 2, 0.55, 3, 0, CompanionOutfit);
+  Runner(cr, 170, 398, 1.2, 1, 0, PlayerOutfit);
   Grain(c, 172, 2);
 }
 

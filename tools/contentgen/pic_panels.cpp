@@ -746,6 +746,45 @@ void DrawPanel(cairo_t* cr, char key, int frame) {
   }
 }
 
+// The starlit floor ('#') has looks of its own where it means more than
+// floor; the board draws them in its place. They stand in one more column of
+// the sheet, right of the table's panels: row 0 the trial's star switch, a
+// gold star plate sunk in a socket; row 1 a route's floor that is gone in the
+// harder layouts, the starlit tile with a crumbling rim.
+void StarSwitchPlate(cairo_t* cr, int frame) {
+  TileBody(cr, Hex(0x4a3f8a), Hex(0x2a2350));
+  // The socket: a dark sunken rounded square.
+  RoundRect(cr, 12, FaceTop + 6, 40, 34, 6);
+  InkFill(cr, Hex(0x1e1838), 1.5);
+  RoundRect(cr, 14, FaceTop + 8, 36, 4, 2);
+  SetColor(cr, pal::Ink, 0.5);
+  cairo_fill(cr);
+  // The plate in it, its star lit in turn with the frames.
+  RoundRect(cr, 16, FaceTop + 11, 32, 26, 4);
+  InkFill(cr, Hex(0x8a6a2a), 1.2);
+  Star(cr, 32, FaceTop + 24, 11 + 0.8 * frame, 4.8, 5);
+  InkFill(cr, frame == 1 ? pal::AmberLight : pal::Amber, 1.4);
+}
+
+void FragileStarFloor(cairo_t* cr, int frame) {
+  Floor(cr, '#', frame);
+  cairo_save(cr);
+  FaceClip(cr);
+  // A broken rim: short dashes of a pale warning colour round the face,
+  // with chips out of the corners.
+  RoundRect(cr, 4, FaceTop + 3, 56, FaceH - 6, 3);
+  const double dash[2] = {6, 4};
+  cairo_set_dash(cr, dash, 2, frame * 3.0);
+  SetColor(cr, Hex(0xffc8a0));
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  Crack(cr, 2, FaceTop + 2, 14, FaceTop + 12, 401, 1.3);
+  Crack(cr, 62, FaceTop + FaceH - 2, 48, FaceTop + FaceH - 14, 402, 1.3);
+  Crack(cr, 60, FaceTop + 3, 50, FaceTop + 10, 403, 1.1);
+  cairo_restore(cr);
+}
+
 bool DrawPanelSheet(const std::string& contentDir, const std::string& path) {
   std::string bytes;
   if (!ReadFile(contentDir + "/data/game/tblpanel.txt", &bytes)) return false;
@@ -766,7 +805,7 @@ bool DrawPanelSheet(const std::string& contentDir, const std::string& path) {
     if (v >= 2) keyOf[static_cast<size_t>(v)] = key[0];
   }
   int columns = (n + 9) / 10;
-  Canvas c(192 * columns, 960);
+  Canvas c(192 * (columns + 1), 960);
   cairo_t* cr = c.cr();
   for (int p = 0; p < n; ++p)
     for (int f = 0; f < 3; ++f) {
@@ -781,10 +820,29 @@ bool DrawPanelSheet(const std::string& contentDir, const std::string& path) {
         DrawPanel(cr, keyOf[static_cast<size_t>(p)], f);
       cairo_restore(cr);
     }
+  for (int row = 0; row < 2; ++row)
+    for (int f = 0; f < 3; ++f) {
+      cairo_save(cr);
+      cairo_rectangle(cr, 192 * columns + 64 * f, 96 * row, 64, 96);
+      cairo_clip(cr);
+      cairo_translate(cr, 192 * columns + 64 * f, 96 * row);
+      if (row == 0)
+        StarSwitchPlate(cr, f);
+      else
+        FragileStarFloor(cr, f);
+      cairo_restore(cr);
+    }
   return SavePng(c, path);
 }
 
 }  // namespace
+
+void DrawBoardTile(cairo_t* cr, char key, int frame) {
+  if (key == '~')
+    FragileStarFloor(cr, frame);
+  else
+    DrawPanel(cr, key, frame);
+}
 
 void AddPanelJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
   Job j;

@@ -114,8 +114,23 @@ bool LangSheet(const Strings& s, const std::string& path) {
 }
 
 bool Pause(const Strings& s, char L, const std::string& path) {
-  Canvas c(389, 273);
+  Canvas c(420, 626);
   cairo_t* cr = c.cr();
+  // The plate under the menu (420 x 346 at y 280): the paused picture stays
+  // in sight, dimmed, around it. The menu draws it every frame over the same
+  // place, so its inside is opaque and its rim hard-edged: nothing builds up.
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  RoundRect(cr, 0, 280, 420, 346, 12);
+  FillVertical(cr, 280, 626, pal::DuskIndigo, pal::Night);
+  RoundRect(cr, 2, 282, 416, 342, 11);
+  SetColor(cr, pal::Cream);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  RoundRect(cr, 7, 287, 406, 332, 8);
+  SetColor(cr, Shade(pal::Amber, 0.6));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   TextStyle h = Heading(L, type::ScreenHeading.For(L));
   DrawText(cr, s.Get("heading", L), 0, 0, 389, 57, h);
   // Three items 58 pixels apart, row centres at 20 + 58k.
@@ -197,6 +212,19 @@ bool Score(const Strings& s, const std::string& path) {
     dg.centreInk = true;
     DrawText(cr, std::to_string(d), 20.0 * d, 110, 17, 23, dg);
   }
+  // The date's marks beside the digits, in their cells' pitch: dash, colon,
+  // and the first language's year, month and day.
+  const char* const marks[5] = {"-", ":", "年", "月", "日"};
+  for (int m = 0; m < 5; ++m) {
+    TextStyle mk;
+    mk.face = m < 2 ? "DejaVu Sans" : style::FaceJa;
+    mk.size = m < 2 ? 23 : 14;
+    mk.weight = 700;
+    mk.outlineWidth = 1.5;
+    mk.shadow = false;
+    mk.centreInk = true;
+    DrawText(cr, marks[m], 200 + 20.0 * m, 110, 17, 23, mk);
+  }
   return SavePng(c, path);
 }
 
@@ -237,8 +265,14 @@ bool ModeSel(const Strings& s, char L, const std::string& path) {
                          {186, 20, 138, 22}, {138, 24, 222, 20}, {145, 28, 205, 24},
                          {117, 30, 160, 22}, {115, 27, 191, 22}, {292, 29, 117, 22}};
   const Rgb routeColor[4] = {pal::RouteColorRed, pal::RouteColorGreen, pal::RouteColorBlue, pal::RouteColorYellow};
-  Canvas c(322, 288);
+  Canvas c(560, 416);
   cairo_t* cr = c.cr();
+  // Under the nine name cells, one line per mode, 560 x 26 each.
+  for (int m = 0; m < 4; ++m) {
+    TextStyle d = Small(L, type::MenuRow.For(L));
+    d.fill = pal::Cream;
+    DrawText(cr, s.Get("desc" + std::to_string(m), L), 0, 288 + 32.0 * m, 560, 26, d);
+  }
   for (int k = 0; k < 9; ++k) {
     int w = L == 'j' ? cells[k].wj : cells[k].we, h = L == 'j' ? cells[k].hj : cells[k].he;
     std::string key = k == 0 ? "heading" : k <= 4 ? "mode" + std::to_string(k - 1) : "route" + std::to_string(k - 5);
@@ -608,20 +642,6 @@ void PageBack(Canvas& c) {
   UiPanel(cr, 24, 40, 596, 430);
 }
 
-void MiniTile(cairo_t* cr, double x, double y, Rgb face, bool hole) {
-  if (hole) {
-    RoundRect(cr, x, y, 40, 28, 4);
-    SetColor(cr, pal::Ink, 0.9);
-    cairo_fill(cr);
-    return;
-  }
-  RoundRect(cr, x, y + 4, 40, 28, 4);
-  SetColor(cr, Shade(face, 0.55));
-  cairo_fill(cr);
-  RoundRect(cr, x, y, 40, 28, 4);
-  InkFill(cr, face, 1.5);
-}
-
 bool Page(const Strings& s, const std::string& which, char L, const std::string& path) {
   Canvas c(640, 480);
   cairo_t* cr = c.cr();
@@ -633,18 +653,47 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
   body.outlineWidth = 0;
   // Seven lines of body text at most; the pictures below start under them.
   DrawText(cr, s.Get(which + ".body", L), 40, 96, 560, 192, body);
-  // An illustration strip: the runner on a row of tiles.
   if (which == "howto") {
-    for (int i = 0; i < 9; ++i) MiniTile(cr, 120 + i * 44, 356, Hex(0xb9b2c9), i < 2);
-    cairo_save(cr);
-    cairo_translate(cr, 120 + 4 * 44 + 20, 376);
-    GroundShadow(cr, 0, -2, 22, 6, 0.5);
-    DrawRunner(cr, 0, 0, 2, 0, PlayerOutfit);
-    cairo_restore(cr);
-    for (int i = 2; i < 4; ++i) {
-      RoundRect(cr, 120 + i * 44 + 6, 362, 28, 16, 3);
-      SetColor(cr, pal::StoneGrey, 0.4);
-      cairo_fill(cr);
+    // A row of what the board holds beyond floor and foes, each drawn as on
+    // the board with a caption: a gunner's beam, an arrow, a switch, the
+    // moving bridge, the moon tile, a floor the harder layouts drop.
+    const char tiles[6] = {'o', '>', 's', '.', 'N', '~'};
+    for (int k = 0; k < 6; ++k) {
+      const double cx = 88 + 93.0 * k, top = 276, sc = 0.62;
+      cairo_save(cr);
+      cairo_translate(cr, cx - 32 * sc, top);
+      cairo_scale(cr, sc, sc);
+      if (tiles[k] == '.') {
+        // The bridge over a hole: dark water, the light bridge over it.
+        RoundRect(cr, 1, 36, 62, 60, 5);
+        SetColor(cr, pal::Ink, 0.85);
+        cairo_fill(cr);
+        DrawEnemyFigure(cr, 'l', 32, 84, 0);
+        // Which way it goes: down the column.
+        cairo_move_to(cr, 58, 18);
+        cairo_line_to(cr, 58, 44);
+        cairo_move_to(cr, 50, 36);
+        cairo_line_to(cr, 58, 46);
+        cairo_line_to(cr, 66, 36);
+        SetColor(cr, pal::Cream);
+        cairo_set_line_width(cr, 4);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+      } else {
+        DrawBoardTile(cr, tiles[k], 0);
+      }
+      if (k == 0) {
+        // The gunner, and its shot down the column below it.
+        cairo_rectangle(cr, 24, 60, 16, 36);
+        SetColor(cr, Shade(pal::Danger, 1.2), 0.75);
+        cairo_fill(cr);
+        DrawEnemyFigure(cr, 'b', 32, 70, 0);
+      }
+      cairo_restore(cr);
+      TextStyle cap = Small(L, 12.5);
+      cap.outlineWidth = 1.5;
+      cap.fill = k == 0 ? Shade(pal::Danger, 1.35) : pal::Cream;
+      DrawText(cr, s.Get("howto.row" + std::to_string(k), L), cx - 46.5, 340, 93, 40, cap);
     }
     TextStyle keys = Small(L, type::MenuRow.For(L));
     keys.fill = pal::AmberLight;
@@ -696,6 +745,47 @@ bool Page(const Strings& s, const std::string& which, char L, const std::string&
     DrawText(cr, s.Get("purpose.hint", L), 40, 418, 480, 44, hint);
   }
   return SaveJpeg(c, path, 92);
+}
+
+// The stage names, one 320 x 40 plate per theme, 40 apart: the board shows
+// the plate of its theme at the top of the screen as a stage opens.
+bool StageNames(const Strings& s, char L, const std::string& path) {
+  Canvas c(320, 320);
+  cairo_t* cr = c.cr();
+  for (int k = 0; k < 8; ++k) {
+    const double y = 40.0 * k;
+    RoundRect(cr, 1.5, y + 1.5, 317, 37, 10);
+    SetColor(cr, pal::Night, 0.7);
+    cairo_fill_preserve(cr);
+    SetColor(cr, pal::AmberLight, 0.6);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    TextStyle name = Heading(L, L == 'j' ? 21 : 22);
+    name.outlineWidth = 2;
+    name.shadow = false;
+    DrawText(cr, s.Get("name" + std::to_string(k), L), 8, y + 3, 304, 34, name);
+  }
+  return SavePng(c, path);
+}
+
+// The words of an ending: a dark plate the staff roll draws over the top of
+// the ending picture, the lines centred on it.
+bool EndingWords(const Strings& s, const std::string& which, char L, const std::string& path) {
+  Canvas c(600, 150);
+  cairo_t* cr = c.cr();
+  RoundRect(cr, 1.5, 1.5, 597, 147, 12);
+  SetColor(cr, pal::Night, 0.66);
+  cairo_fill_preserve(cr);
+  SetColor(cr, pal::AmberLight, 0.55);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  TextStyle body = Body(L, L == 'j' ? 16.5 : 17.5);
+  body.fill = pal::Cream;
+  body.weight = 600;
+  body.outlineWidth = 2;
+  body.shadow = false;
+  DrawText(cr, s.Get(which, L), 12, 8, 576, 134, body);
+  return SavePng(c, path);
 }
 
 Job StringsJob(const std::string& name, const std::string& contentDir, const std::string& stringsFile,
@@ -780,6 +870,16 @@ void AddUiJobs(const PictureContext& ctx, std::vector<Job>* jobs) {
     jobs->push_back(StringsJob(
         "pic-novel-" + l, cd, "story/novel.txt", {"novel/novel" + l + ".png"}, {},
         [L, l](const Strings& s, const std::string& out) { return Novel(s, L, out + "/novel/novel" + l + ".png"); }));
+    jobs->push_back(StringsJob("pic-stage-names-" + l, cd, "strings/stage.txt", {"game/stagename" + l + ".png"}, {},
+                               [L, l](const Strings& s, const std::string& out) {
+                                 return StageNames(s, L, out + "/game/stagename" + l + ".png");
+                               }));
+    jobs->push_back(StringsJob("pic-ending-words-" + l, cd, "strings/ending.txt",
+                               {"game/ending_qoo" + l + ".png", "game/ending_key" + l + ".png"}, {},
+                               [L, l](const Strings& s, const std::string& out) {
+                                 return EndingWords(s, "best", L, out + "/game/ending_qoo" + l + ".png") &&
+                                        EndingWords(s, "other", L, out + "/game/ending_key" + l + ".png");
+                               }));
     jobs->push_back(StringsJob("pic-howto-" + l, cd, "strings/pages.txt", {"title/howto" + l + ".jpg"}, {},
                                [L, l](const Strings& s, const std::string& out) {
                                  return Page(s, "howto", L, out + "/title/howto" + l + ".jpg");

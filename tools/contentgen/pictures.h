@@ -47,6 +47,10 @@ void DrawRunner(cairo_t* cr, double cx, double feetY, int dir, int frame, const 
 // The board figure of an enemy-table letter as on the enemy sheet (drawn in
 // a 64-pixel-wide cell whose feet line is feetY); false for an unknown letter.
 bool DrawEnemyFigure(cairo_t* cr, char letter, double cx, double feetY, int frame);
+// A board tile as on the panel sheet, in a 64 x 96 cell at the origin: a
+// panel table key, or '~' for a route's starlit floor that the harder
+// layouts drop.
+void DrawBoardTile(cairo_t* cr, char key, int frame);
 extern const Outfit PlayerOutfit;
 extern const Outfit CompanionOutfit;
 

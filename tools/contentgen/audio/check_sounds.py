@@ -2,6 +2,7 @@
 """Measures every generated sound with sox, since nobody listens to them here.
 
 usage: check_sounds.py RES_DIR [CONTENT_DIR]
+       check_sounds.py --music RES_DIR [CONTENT_DIR]
 
 For each .ogg under RES_DIR prints its length, peak and RMS (dBFS), the
 longest run of near-silence and, for looping pieces (a score with a "loop"
@@ -13,6 +14,13 @@ its end sounds like an ending every time round).
 Exits 1 when a sound clips, is silent, has a long silent gap where sound is
 expected, carries a DC offset above 0.005, or loops with a click or a fading
 end (more than 3 dB down).
+
+With --music it measures the looping pieces instead, one line each: the
+seconds of unique material (bars, four beats at the score's tempo, that
+match no earlier bar of the piece), the side channel's level under the
+middle's (a small number is a wide image) and the energy between 6 and
+12 kHz under the whole (the top end), all in dB. It reports and fails
+nothing.
 """
 import array
 import math
@@ -38,6 +46,74 @@ def db(x):
     return 20 * math.log10(x) if x > 0 else -200.0
 
 
+def tempos(content_dir):
+    result = {}
+    audio = os.path.join(content_dir, "audio")
+    for name in sorted(os.listdir(audio)):
+        if not name.endswith(".qms"):
+            continue
+        out, tempo = None, None
+        with open(os.path.join(audio, name), encoding="utf-8") as f:
+            for line in f:
+                words = line.split("#")[0].split()
+                if words[:1] == ["out"] and len(words) == 2:
+                    out = words[1]
+                if words[:1] == ["tempo"] and len(words) == 2 and tempo is None:
+                    tempo = float(words[1])
+        if out and tempo:
+            result[out] = tempo
+    return result
+
+
+def rms_of(values):
+    return math.sqrt(sum(x * x for x in values) / len(values)) if values else 0.0
+
+
+def band_rms(path, low, high):
+    out = subprocess.run(["sox", path, "-n", "sinc", f"{low}-{high}", "stat"], check=True, capture_output=True).stderr
+    for line in out.decode().splitlines():
+        if line.startswith("RMS     amplitude:"):
+            return float(line.split()[-1])
+    return 0.0
+
+
+def unique_seconds(mid, tempo):
+    """Seconds of bars that match no earlier bar (mid signal, every 8th frame)."""
+    bar = int(round(4 * 60.0 / tempo * 44100))
+    step = 8
+    bars = [mid[i:i + bar:step] for i in range(0, len(mid) - bar + 1, bar)]
+    unique = 0
+    for k, b in enumerate(bars):
+        energy = sum(x * x for x in b) or 1e-12
+        repeated = False
+        for e in bars[:k]:
+            diff = sum((x - y) * (x - y) for x, y in zip(b, e))
+            if diff < 0.05 * energy:
+                repeated = True
+                break
+        unique += 0 if repeated else 1
+    return unique * bar / 44100.0
+
+
+def music_report(res, content):
+    kinds = loops(content)
+    beat = tempos(content)
+    print(f"{'file':24} {'length':>8} {'unique':>8} {'side':>6} {'top':>6}")
+    for rel in sorted(kinds):
+        path = os.path.join(res, rel)
+        if not kinds[rel] or not os.path.exists(path):
+            continue
+        d = decode(path)
+        mid = [(d[2 * i] + d[2 * i + 1]) / 2 for i in range(len(d) // 2)]
+        side = [(d[2 * i] - d[2 * i + 1]) / 2 for i in range(len(d) // 2)]
+        whole = rms_of(d)
+        top = band_rms(path, 6000, 12000)
+        uniq = unique_seconds(mid, beat.get(rel, 120.0))
+        print(f"{rel:24} {len(mid) / 44100:7.2f}s {uniq:7.2f}s {db(rms_of(side)) - db(rms_of(mid)):6.1f} "
+              f"{db(top) - db(whole):6.1f}")
+    return 0
+
+
 def loops(content_dir):
     result = {}
     audio = os.path.join(content_dir, "audio")
@@ -58,6 +134,9 @@ def loops(content_dir):
 
 
 def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == "--music":
+        content = sys.argv[3] if len(sys.argv) > 3 else os.path.join(os.path.dirname(__file__), "../../../content")
+        return music_report(sys.argv[2], content)
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
