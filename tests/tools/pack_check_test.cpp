@@ -224,3 +224,26 @@ TEST_F(PackCheck, UnreadablePacks) {
 }
 
 }  // namespace
+
+namespace {
+// quillmarsh-stage plays a pack file's stages in order, on to the next after
+// a clear (after the last, the first again); a stage that does not load is
+// left out with a line.
+TEST_F(PackCheck, StagePlayerPlaysThePackInOrder) {
+  if (!fs::exists(QMSTAGE_PATH)) GTEST_SKIP() << "the stage player was not built";
+  dir.Write("pack/pack.txt", "stage b.txt\nstage bad.txt\nstage a.txt 3\n");
+  dir.Write("pack/a.txt", Stage(1, 5));
+  dir.Write("pack/b.txt", Stage(0, 5));
+  dir.Write("pack/bad.txt", "0 5 6\n");
+  ASSERT_EQ(Pack(dir, "make '" + dir / "pack" + "' '" + dir / "p.qmpack" + "'").status, 0);
+  const std::string errPath = dir / "player-stderr.txt";
+  const qmtest::CommandOutput r = qmtest::RunCommand(
+      "cd '" + std::string(QM_RUN_DIR) + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 12 " +
+      std::string(QMSTAGE_PATH) + " '" + dir / "p.qmpack" + "' </dev/null 2>" + errPath);
+  EXPECT_EQ(r.status, 124) << "it plays on until stopped";
+  const std::string order = "stage b.txt\nexit l\nstage a.txt\nexit x\nstage b.txt\n";
+  EXPECT_EQ(r.out.compare(0, order.size(), order), 0) << r.out;
+  const std::vector<uint8_t> err = qmtest::ReadFileBytes(errPath);
+  EXPECT_EQ(std::string(err.begin(), err.end()), "quillmarsh-stage: bad.txt left out (height is not 7 (6))\n");
+}
+}  // namespace

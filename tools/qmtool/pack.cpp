@@ -46,9 +46,9 @@
 #include "board/board.h"
 #include "board/solver.h"
 #include "media/media.h"
-#include "qmtool/pack_read.h"
 #include "qmtool/stage_tools.h"
 #include "qmtool/tool_files.h"
+#include "stage/pack.h"
 #include "stage/run_flags.h"
 #include "stage/stage.h"
 
