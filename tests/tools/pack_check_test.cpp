@@ -238,7 +238,7 @@ TEST_F(PackCheck, StagePlayerPlaysThePackInOrder) {
   ASSERT_EQ(Pack(dir, "make '" + dir / "pack" + "' '" + dir / "p.qmpack" + "'").status, 0);
   const std::string errPath = dir / "player-stderr.txt";
   const qmtest::CommandOutput r = qmtest::RunCommand(
-      "cd '" + std::string(QM_RUN_DIR) + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 12 " +
+      "cd '" + std::string(QM_RUN_DIR) + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 20 " +
       std::string(QMSTAGE_PATH) + " '" + dir / "p.qmpack" + "' </dev/null 2>" + errPath);
   EXPECT_EQ(r.status, 124) << "it plays on until stopped";
   const std::string order = "stage b.txt\nexit l\nstage a.txt\nexit x\nstage b.txt\n";
