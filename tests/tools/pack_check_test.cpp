@@ -143,7 +143,8 @@ TEST_F(PackCheck, HostileStagesRefusedWithAReason) {
   for (const Case& c : cases) dir.Write(std::string("pack/") + c.name, c.bytes);
   // A link out of the folder, a link inside it, a FIFO and a deep tree of
   // folders holding a stage of its own.
-  fs::create_symlink("/etc/hostname", dir / "pack/k-link-out.txt");
+  dir.Write("outside.txt", Stage(0, 14));
+  fs::create_symlink(dir / "outside.txt", dir / "pack/k-link-out.txt");
   fs::create_symlink("j-fine.txt", dir / "pack/l-link-in.txt");
   ASSERT_EQ(mkfifo((dir / "pack/m-fifo.txt").c_str(), 0600), 0);
   std::string deep = dir / "pack";
