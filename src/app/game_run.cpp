@@ -4,8 +4,11 @@
 #include "app/app.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/board.h"
+#include "save/progress.h"
+#include "save/replay.h"
 #include "save/save.h"
 #include "scenes/scenes.h"
 #include "shell/events.h"
@@ -33,7 +36,22 @@ char stageReached = 0;
 // lost like a death: an empty board for the countdown, then the closing bands
 // and the run's normal end. A runner already lost keeps its countdown.
 void LoadStageOrLose(const char* path) {
-  if (LoadStage(path)) return;
+  // What the progress file keeps of the stage: the run flags it is entered
+  // under, and the generator where the load draws from it.
+  ProgressEntry reached;
+  const char* name = strrchr(path, '/');
+  reached.stage = name && name[1] == 's' ? name[2] : 0;
+  reached.mode = stageRun.playMode;
+  for (int route = 0; route < 4; ++route) reached.visited |= stageRun.routeVisited[route] ? 1 << route : 0;
+  for (int slot = 0; slot < 10; ++slot) reached.taken |= stageRun.hubItemTaken[slot] ? 1 << slot : 0;
+  const uint32_t seed = stageRun.gameRandomState;
+  if (LoadStage(path)) {
+    if (board.theme == TrialStage || board.theme == RivalStage) reached.seed = seed;
+    if (board.theme == ExtraStage) reached.mode = stageRun.playMode;
+    // Replays retrace games already played: they reach nothing new.
+    if (reached.stage && !replayState.playing) NoteStageReached(reached);
+    return;
+  }
   stageState.companionActive = 0;
   stageState.exitCode = 0;
   if (stageState.playerDead) return;

@@ -4,6 +4,7 @@
 
 #include "qmtool/check.h"
 #include "qmtool/icon.h"
+#include "qmtool/pack.h"
 #include "qmtool/replay_fuzz.h"
 #include "qmtool/run.h"
 #include "qmtool/scores.h"
@@ -23,6 +24,7 @@ const Command CommandTable[] = {
     {"check", CheckMain, "tell whether the game takes pictures, sounds and archives"},
     {"run", RunMain, "play the game (or one stage) headless from a key script"},
     {"stage-solve", StageSolveMain, "prove or refute a stage, with the keys of a clear"},
+    {"pack", PackMain, "check a stage pack with the solver, or make one file of it"},
     {"seal", SealMain, "read and write sealed save files"},
     {"scores", ScoresMain, "print a game folder's score table"},
     {"replay-verify", ReplayVerifyMain, "check that recorded games replay to their scores"},
