@@ -66,9 +66,16 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
     ShutdownWithError("%s: check failed: size", path);
   std::vector<uint8_t> payload(size);
   ReadSealedFile(path, payload.data(), static_cast<uint32_t>(size));
-  uint32_t seed = 0;
-  ReplayCheck check = ParseReplayPayload(payload.data(), size, count, &seed, &replayState.events);
+  const ReplayCheck check = StartReplayPlayback(payload.data(), count, isDemo);
   if (check != ReplayCheck::Passed) ShutdownWithError("%s: check failed: %s", path, ReplayCheckName(check));
+}
+
+ReplayCheck StartReplayPlayback(const uint8_t* payload, uint32_t count, bool isDemo) {
+  RecordListClear(&replayState.events);
+  replayState.events.forward = true;
+  uint32_t seed = 0;
+  const ReplayCheck check = ParseReplayPayload(payload, ReplayPayloadSize(count), count, &seed, &replayState.events);
+  if (check != ReplayCheck::Passed) return check;
   replayState.seed = seed;
 
   FreeLabel();
@@ -82,6 +89,7 @@ void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
   replayState.viewerOkReleased = false;
   replayState.playing = true;
   stageRun.gameRandomState = replayState.seed;
+  return ReplayCheck::Passed;
 }
 
 void EndReplayPlayback() {

@@ -20,6 +20,9 @@ void DiscardReplayRecording();
 // holds events no recording makes ends the program through ShutdownWithError
 // (checked before anything is allocated for the events).
 void LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo);
+// Starts playing a payload of `count` events already in memory (a shared
+// replay's), with its label; a payload that is refused starts nothing.
+ReplayCheck StartReplayPlayback(const uint8_t* payload, uint32_t count, bool isDemo);
 // Ends a playback: frees the label pictures and the events, clears the flags.
 // Buttons still down count as held, not pressed, in the scene that follows.
 void EndReplayPlayback();
