@@ -58,8 +58,9 @@ void StopRunawayReplay() {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: qmtool replay-verify [GAME_DIR] [--draw]\n"
-                  "       qmtool replay-verify FILE [--game GAME_DIR] [--draw]\n");
+  fprintf(stderr,
+          "usage: qmtool replay-verify [GAME_DIR] [--draw]\n"
+          "       qmtool replay-verify FILE [--game GAME_DIR] [--draw]\n");
   return 2;
 }
 
@@ -147,8 +148,7 @@ int VerifySharedFile(const std::string& file, const std::string& gameDir, bool d
     printf("1 %u - MISMATCH\n", shared.record.score);
     fprintf(stderr, "qmtool replay-verify: %s: made with another data set (%s, this one is %s): not played\n",
             file.c_str(), DataSetIdentityText(shared.dataSetId).c_str(), DataSetIdentityText(here).c_str());
-  } else if (StartReplayPlayback(shared.payload.data(), shared.record.replayEventCount, false) ==
-             ReplayCheck::Passed) {
+  } else if (StartReplayPlayback(shared.payload.data(), shared.record.replayEventCount, false) == ReplayCheck::Passed) {
     ok = PlayAndPrintLine(1, shared.record.score);
   }
   const bool written = FinishStandardOutput("qmtool replay-verify");
