@@ -92,6 +92,15 @@ ReplayCheck StartReplayPlayback(const uint8_t* payload, uint32_t count, bool isD
   return ReplayCheck::Passed;
 }
 
+void RewindReplayPlayback() {
+  RecordListRewind(&replayState.events);
+  replayState.frame = 0;
+  inputState.lastButtonMask = 0;
+  ResetGameInput();
+  shellState.replayAbortRequested = false;
+  stageRun.gameRandomState = replayState.seed;
+}
+
 void EndReplayPlayback() {
   FreeLabel();
   RecordListClear(&replayState.events);

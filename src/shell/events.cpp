@@ -1,6 +1,8 @@
 // The event seam: one listener, one frame hook, one exit hook.
 #include "shell/events.h"
 
+#include "shell/replay_viewer.h"
+
 namespace {
 struct EventHooks {
   GameEventListener listener = nullptr;
@@ -12,6 +14,7 @@ EventHooks hooks;
 
 void SetGameEventListener(GameEventListener listener) { hooks.listener = listener; }
 void EmitEvent(GameEvent event, const char* detail) {
+  if (event == GameEvent::Stage) ViewerNoteStage();
   if (hooks.listener) hooks.listener(event, detail ? detail : "");
 }
 void SetFrameHook(FrameHook hook) { hooks.frameHook = hook; }

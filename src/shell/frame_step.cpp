@@ -11,6 +11,7 @@
 #include "shell/frame.h"
 #include "shell/input.h"
 #include "shell/replay_state.h"
+#include "shell/replay_viewer.h"
 #include "shell/shell.h"
 
 PacingState pacingState;
@@ -52,7 +53,9 @@ void ResetFrameState() {
   inputState.padBitCancel = cancel;
 }
 
-bool LeaveRequested() { return shellState.returnToTitleRequested || shellState.replayAbortRequested; }
+bool LeaveRequested() {
+  return shellState.returnToTitleRequested || shellState.replayAbortRequested || replayViewer.restartRequested;
+}
 
 bool FrameStep() {
   assert(OnGameThread());
@@ -61,15 +64,29 @@ bool FrameStep() {
     if (shellState.language == 0) Shutdown();
     if (!shellState.pauseMenuOpen && pauseMenuHook && pauseMenuHook()) Shutdown();
   }
+  // A viewed playback may show the last picture longer (slow), not at all
+  // (fast, seeking) or stand still on it (paused).
+  const bool viewing = ViewerRunning();
+  bool present = true;
+  int slots = 1;
+  if (viewing) ViewerBeforeFrame(&present, &slots);
   DrawTransition();
-  DrawReplayIndicator();
-  DrawFpsOverlay();
-  PaceFrame();
-  PresentFrame();
-  if (ProcessMessage() != 0) Shutdown();
+  if (present) {
+    DrawReplayIndicator();
+    if (viewing) DrawViewerBar();
+    DrawFpsOverlay();
+    for (int k = 0; k < slots; ++k) {
+      PaceFrame();
+      PresentFrame();
+      if (ProcessMessage() != 0) Shutdown();
+    }
+  } else if ((shellState.frameCounter & 63) == 0) {
+    if (ProcessMessage() != 0) Shutdown();
+  }
   MusicFadeTick();
   RunFrameHook();
   SampleInput();
+  if (viewing) ViewerAfterSample();
   if (!shellState.pauseMenuOpen) EaseView();
   shellState.frameCounter += 1;
   return false;
@@ -206,6 +223,8 @@ void SampleInput() {
   }
   if (replayState.recording && !replayState.overflowed) RecordMask(mask);
 }
+
+void SampleMenuInput() { menuInput = NextInputRecord(menuInput, DeviceMask()); }
 
 uint32_t NextReplayMask() {
   RecordNode* node = replayState.events.cursor;

@@ -50,3 +50,4 @@ int CreateDrawSurface(int width, int height);
 // 1 = draw calls touch pixels (default); 0 = they validate and return as usual
 // but leave every pixel alone (fast headless runs and replay checks).
 int SetRasterizing(int on);
+int IsRasterizing();  // 1 or 0, as last set

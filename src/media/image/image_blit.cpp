@@ -302,3 +302,8 @@ int SetRasterizing(int on) {
   rasterizing = on != 0;
   return 0;
 }
+
+int IsRasterizing() {
+  FacadeGuard guard;
+  return rasterizing ? 1 : 0;
+}
