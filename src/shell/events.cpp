@@ -15,6 +15,8 @@ EventHooks hooks;
 void SetGameEventListener(GameEventListener listener) { hooks.listener = listener; }
 void EmitEvent(GameEvent event, const char* detail) {
   if (event == GameEvent::Stage) ViewerNoteStage();
+  // What the viewer plays undrawn is not shown, nor told.
+  if (ViewerUnseen()) return;
   if (hooks.listener) hooks.listener(event, detail ? detail : "");
 }
 void SetFrameHook(FrameHook hook) { hooks.frameHook = hook; }

@@ -84,11 +84,14 @@ bool FrameStep() {
     if (ProcessMessage() != 0) Shutdown();
   }
   MusicFadeTick();
-  RunFrameHook();
+  // The viewer's undrawn frames (its first pass, a seek) are not the
+  // program's frames: no hook sees them and the counter stands.
+  const bool unseen = viewing && ViewerUnseen();
+  if (!unseen) RunFrameHook();
   SampleInput();
   if (viewing) ViewerAfterSample();
   if (!shellState.pauseMenuOpen) EaseView();
-  shellState.frameCounter += 1;
+  if (!unseen) shellState.frameCounter += 1;
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include "shell/replay_viewer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "media/media.h"
 #include "shell/events.h"
@@ -99,8 +100,14 @@ void ViewerBegin() {
   replayViewer.active = true;
   replayViewer.scanning = true;
   replayViewer.drawAllowed = IsRasterizing() != 0;
-  replayViewer.drawn = false;
+  replayViewer.shown = false;
   replayViewer.startCounter = shellState.frameCounter;
+  replayViewer.scanLimit = ViewerScanMargin;
+  if (replayState.events.tail) {
+    ReplayEvent last;
+    memcpy(&last, replayState.events.tail->data, sizeof last);
+    replayViewer.scanLimit += last.frame;
+  }
   SetRasterizing(0);
   SeedRandom(replayState.seed);
   FollowQuiet();
@@ -119,8 +126,8 @@ bool ViewerRestart() {
   v.restartRequested = false;
   v.frame = 0;
   v.stepPending = false;
-  v.drawn = !v.seeking && v.drawAllowed;
-  SetRasterizing(v.drawn ? 1 : 0);
+  v.shown = !v.seeking;
+  SetRasterizing(v.shown && v.drawAllowed ? 1 : 0);
   EndTransition();
   StopMusic();
   SeedRandom(replayState.seed);
@@ -135,6 +142,11 @@ void ViewerEnd() {
 }
 
 bool ViewerRunning() { return replayViewer.active && replayState.playing && !shellState.pauseMenuOpen; }
+
+bool ViewerUnseen() {
+  const ReplayViewer& v = replayViewer;
+  return v.active && (v.scanning || v.seeking);
+}
 
 bool ViewerQuiet() {
   const ReplayViewer& v = replayViewer;
@@ -157,7 +169,7 @@ void ViewerSeek(uint32_t frame) {
 
 void ViewerBeforeFrame(bool* present, int* slots) {
   const ReplayViewer& v = replayViewer;
-  *present = v.drawn;
+  *present = v.shown;
   *slots = v.paused ? 1 : ViewerSpeeds[v.speed].slots;
 }
 
@@ -170,12 +182,16 @@ void ViewerAfterSample() {
     PausedFrames();
   }
   if (v.seeking && v.frame >= v.seekTo) v.seeking = false;
+  // A run that does not end on its own (its replay cut short) is scanned
+  // only so far.
+  if (v.scanning && v.frame >= v.scanLimit) v.restartRequested = true;
   const int every = ViewerSpeeds[v.speed].frames;
-  v.drawn = v.drawAllowed && !v.scanning && !v.seeking && (every <= 1 || v.frame % every == 0 || v.paused);
-  SetRasterizing(v.drawn ? 1 : 0);
-  if (v.barFrames > 0 && v.drawn) v.barFrames -= 1;
+  v.shown = !v.scanning && !v.seeking && (every <= 1 || v.frame % every == 0 || v.paused);
+  SetRasterizing(v.shown && v.drawAllowed ? 1 : 0);
+  if (v.barFrames > 0 && v.shown) v.barFrames -= 1;
   FollowQuiet();
-  KeepPhase();
+  // Undrawn frames leave the counter alone; the first one shown takes the phase.
+  if (!ViewerUnseen()) KeepPhase();
 }
 
 void ViewerNoteStage() {

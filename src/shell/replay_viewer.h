@@ -32,6 +32,9 @@ constexpr int ViewerBarFrames = 60;
 // Every animation of the game repeats within this many frames: a run
 // started again is started on the same phase of them.
 constexpr uint32_t ViewerCounterPeriod = 240;
+// The first pass ends this many frames after the replay's last change at
+// the latest, whether or not the game has ended by then.
+constexpr uint32_t ViewerScanMargin = 30000;
 
 struct ReplayViewer {
   bool active = false;    // a viewed playback (the browser's, not the idle demo)
@@ -40,13 +43,14 @@ struct ReplayViewer {
   bool stepPending = false;
   bool restartRequested = false;  // unwinds the run: the caller starts it again (ViewerRestart)
   bool seeking = false;           // playing undrawn and quiet up to seekTo
-  bool drawn = true;              // the picture of the last frame is drawn (is shown next)
-  bool drawAllowed = true;        // rasterising was on when the viewer began
+  bool shown = true;              // the picture of the last frame is shown (presented next)
+  bool drawAllowed = true;        // rasterising was on when the viewer began (shown pictures are drawn)
   int speed = ViewerNormalSpeed;
   uint32_t frame = 0;  // counted frames of this pass of the run
   uint32_t seekTo = 0;
   uint32_t startCounter = 0;  // the frame counter when the playback began
   uint32_t length = 0;        // the run's counted frames (known after the scan)
+  uint32_t scanLimit = 0;     // the first pass stops here
   uint32_t stageStarts[ViewerMaxStages] = {};
   int stageCount = 0;
   int barFrames = 0;
@@ -61,6 +65,9 @@ bool ViewerRestart();
 void ViewerEnd();
 // A viewed playback is running this frame (not in the pause menu).
 bool ViewerRunning();
+// The viewer plays undrawn (its first pass, a seek): these frames are not
+// counted by the program, its hook does not see them and events are not told.
+bool ViewerUnseen();
 // Effects are left out and the music is muted (seeking, scanning, fast).
 bool ViewerQuiet();
 // Plays on to `frame` undrawn and quiet, from here or from the start.
