@@ -153,6 +153,39 @@ TEST_F(SharedReplayFile, ADamagedDoctoredOrForeignFileIsRefused) {
   }
 }
 
+#ifdef QM_GAME_PATH
+// `quillmarsh --replay FILE` refuses what it must not play with one line,
+// before or just after its window opens, and plays nothing.
+TEST_F(SharedReplayFile, TheGameRefusesAFileItMustNotPlay) {
+  ASSERT_EQ(Tool(dir, dir.path(), "replay-export game 1 best.qmreplay").status, 0);
+  const std::vector<uint8_t> good = qmtest::ReadFileBytes(dir / "best.qmreplay");
+  SharedReplay shared;
+  ASSERT_EQ(UnpackSharedReplay(good.data(), good.size(), &shared), SharedReplayCheck::Passed);
+  shared.dataSetId ^= 1;
+  WriteBytes(dir / "foreign.qmreplay", PackSharedReplay(shared));
+  struct Case {
+    std::string file, line;
+  } cases[] = {
+      {"../foreign.qmreplay",
+       "quillmarsh: ../foreign.qmreplay: made with another version of the data set: not played\n"},
+      {"data/sd/sd.zq", "quillmarsh: data/sd/sd.zq: check failed: not a replay file\n"},
+      {"../missing.qmreplay", "quillmarsh: ../missing.qmreplay: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string errPath = dir / "game-stderr.txt";
+    const qmtest::CommandOutput r =
+        qmtest::RunCommand("cd " + (dir / "game") + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + QM_GAME_PATH +
+                           " --replay " + c.file + " 2>" + errPath);
+    EXPECT_EQ(r.status, 1);
+    std::ifstream in(errPath);
+    std::stringstream err;
+    err << in.rdbuf();
+    EXPECT_EQ(err.str(), c.line);
+  }
+}
+#endif
+
 // The identity follows what decides play, wherever the data set is read from.
 class DataSetIdentityTest : public qmtest::MediaTest {
  protected:
