@@ -11,7 +11,6 @@
 #include "shell/frame.h"
 #include "shell/input.h"
 #include "shell/replay_state.h"
-#include "shell/replay_viewer.h"
 #include "shell/shell.h"
 
 PacingState pacingState;
@@ -24,6 +23,7 @@ ReplayState replayState;
 
 namespace {
 PauseMenuHook pauseMenuHook = nullptr;
+const FrameViewer* frameViewer = nullptr;
 ViewState* frameCamera = nullptr;
 }  // namespace
 
@@ -39,6 +39,7 @@ bool OnGameThread() {
 #endif
 
 void SetPauseMenuHook(PauseMenuHook hook) { pauseMenuHook = hook; }
+void SetFrameViewer(const FrameViewer* viewer) { frameViewer = viewer; }
 void SetFrameCamera(ViewState* view) { frameCamera = view; }
 
 void ResetFrameState() {
@@ -54,7 +55,7 @@ void ResetFrameState() {
 }
 
 bool LeaveRequested() {
-  return shellState.returnToTitleRequested || shellState.replayAbortRequested || replayViewer.restartRequested;
+  return shellState.returnToTitleRequested || shellState.replayAbortRequested || replayState.restartRequested;
 }
 
 bool FrameStep() {
@@ -66,14 +67,14 @@ bool FrameStep() {
   }
   // A viewed playback may show the last picture longer (slow), not at all
   // (fast, seeking) or stand still on it (paused).
-  const bool viewing = ViewerRunning();
+  const FrameViewer* viewer = frameViewer && frameViewer->running() ? frameViewer : nullptr;
   bool present = true;
   int slots = 1;
-  if (viewing) ViewerBeforeFrame(&present, &slots);
+  if (viewer) viewer->beforeFrame(&present, &slots);
   DrawTransition();
   if (present) {
     DrawReplayIndicator();
-    if (viewing) DrawViewerBar();
+    if (viewer) viewer->drawBar();
     DrawFpsOverlay();
     for (int k = 0; k < slots; ++k) {
       PaceFrame();
@@ -86,10 +87,10 @@ bool FrameStep() {
   MusicFadeTick();
   // The viewer's undrawn frames (its first pass, a seek) are not the
   // program's frames: no hook sees them and the counter stands.
-  const bool unseen = viewing && ViewerUnseen();
+  const bool unseen = viewer && viewer->unseen();
   if (!unseen) RunFrameHook();
   SampleInput();
-  if (viewing) ViewerAfterSample();
+  if (viewer) viewer->afterSample();
   if (!shellState.pauseMenuOpen) EaseView();
   if (!unseen) shellState.frameCounter += 1;
   return false;

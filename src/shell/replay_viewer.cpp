@@ -23,6 +23,7 @@ void FollowQuiet() {
   const bool quiet = ViewerQuiet();
   if (quiet == musicMuted) return;
   musicMuted = quiet;
+  musicState.muted = quiet;
   SetEffectsSilenced(quiet ? 1 : 0);
   if (musicState.handle != -1 && musicState.phase == MusicPhase::Playing)
     SetSoundVolume(quiet ? 0 : 10000, musicState.handle);
@@ -80,7 +81,7 @@ void Controls() {
 // resumed, a step asked for or the playback left.
 void PausedFrames() {
   ReplayViewer& v = replayViewer;
-  while (v.paused && !v.stepPending && !v.restartRequested && !LeaveRequested()) {
+  while (v.paused && !v.stepPending && !replayState.restartRequested && !LeaveRequested()) {
     DrawViewerBar();
     PaceFrame();
     PresentFrame();
@@ -92,6 +93,14 @@ void PausedFrames() {
     shellState.frameCounter += 1;
   }
 }
+
+bool FilterEvent(GameEvent event) {
+  if (event == GameEvent::Stage) ViewerNoteStage();
+  // What the viewer plays undrawn is not shown, nor told.
+  return !ViewerUnseen();
+}
+
+const FrameViewer Hooks = {ViewerRunning, ViewerUnseen, ViewerBeforeFrame, DrawViewerBar, ViewerAfterSample};
 
 }  // namespace
 
@@ -108,8 +117,11 @@ void ViewerBegin() {
     memcpy(&last, replayState.events.tail->data, sizeof last);
     replayViewer.scanLimit += last.frame;
   }
+  replayState.restartRequested = false;
   SetRasterizing(0);
   SeedRandom(replayState.seed);
+  SetFrameViewer(&Hooks);
+  SetEventFilter(FilterEvent);
   FollowQuiet();
 }
 
@@ -118,12 +130,13 @@ bool ViewerRestart() {
   if (v.scanning && !shellState.replayAbortRequested) {
     v.scanning = false;
     v.length = v.frame;
-    v.restartRequested = true;
+    replayState.restartRequested = true;
     v.seeking = false;
     v.seekTo = 0;
   }
-  if (!v.restartRequested || shellState.replayAbortRequested || shellState.returnToTitleRequested) return false;
-  v.restartRequested = false;
+  if (!replayState.restartRequested || shellState.replayAbortRequested || shellState.returnToTitleRequested)
+    return false;
+  replayState.restartRequested = false;
   v.frame = 0;
   v.stepPending = false;
   v.shown = !v.seeking;
@@ -136,6 +149,9 @@ bool ViewerRestart() {
 }
 
 void ViewerEnd() {
+  SetFrameViewer(nullptr);
+  SetEventFilter(nullptr);
+  replayState.restartRequested = false;
   if (replayViewer.drawAllowed) SetRasterizing(1);
   replayViewer = ReplayViewer();
   FollowQuiet();
@@ -161,7 +177,7 @@ void ViewerSeek(uint32_t frame) {
     v.seeking = true;
     v.seekTo = frame;
   } else {
-    v.restartRequested = true;
+    replayState.restartRequested = true;
     v.seeking = frame > 1;
     v.seekTo = frame;
   }
@@ -184,7 +200,7 @@ void ViewerAfterSample() {
   if (v.seeking && v.frame >= v.seekTo) v.seeking = false;
   // A run that does not end on its own (its replay cut short) is scanned
   // only so far.
-  if (v.scanning && v.frame >= v.scanLimit) v.restartRequested = true;
+  if (v.scanning && v.frame >= v.scanLimit) replayState.restartRequested = true;
   const int every = ViewerSpeeds[v.speed].frames;
   v.shown = !v.scanning && !v.seeking && (every <= 1 || v.frame % every == 0 || v.paused);
   SetRasterizing(v.shown && v.drawAllowed ? 1 : 0);

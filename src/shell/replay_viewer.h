@@ -41,7 +41,6 @@ struct ReplayViewer {
   bool scanning = false;  // the first pass: the whole run undrawn, for its length and stages
   bool paused = false;
   bool stepPending = false;
-  bool restartRequested = false;  // unwinds the run: the caller starts it again (ViewerRestart)
   bool seeking = false;           // playing undrawn and quiet up to seekTo
   bool shown = true;              // the picture of the last frame is shown (presented next)
   bool drawAllowed = true;        // rasterising was on when the viewer began (shown pictures are drawn)

@@ -95,7 +95,6 @@ void FadeOutMusic() { ++standin.musicFades; }
 void ViewerBegin() {}
 bool ViewerRestart() { return false; }
 void ViewerEnd() {}
-void ViewerNoteStage() {}
 
 void GameRun() {
   standin.gameRuns.push_back({stageRun.gameRandomState, menuState.menuCursor});
