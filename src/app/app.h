@@ -14,3 +14,7 @@ void Startup(float windowScale);
 void GameRun();
 // The title's idle demo: the best record's replay, with the demo label.
 void DemoReplayScene();
+// `quillmarsh --replay FILE`: watches a replay file to share (its run, with
+// the viewer's controls) and ends the program. A file that cannot be read or
+// was made with another version of the data set ends it with one line.
+[[noreturn]] void WatchReplayFile(const char* path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/board.h"
+#include "board/draw.h"
 #include "media/media.h"
 #include "shell/events.h"
 

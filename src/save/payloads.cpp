@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint32_t RecordBytes = 28;
 
-bool IsStamp(const char stamp[20]) {
+}  // namespace
+
+bool IsReplayStamp(const char stamp[20]) {
   for (int i = 0; i < 20; ++i) {
     char c = stamp[i];
     if (c == 0) return true;
@@ -21,8 +23,6 @@ bool IsStamp(const char stamp[20]) {
   }
   return false;
 }
-
-}  // namespace
 
 void PackScoreTable(const ScoreRecordView records[ScoreRecordCount], uint8_t out[ScoreTablePayloadSize]) {
   for (int k = 0; k < ScoreRecordCount; ++k) {
@@ -40,7 +40,7 @@ bool UnpackScoreTable(const uint8_t in[ScoreTablePayloadSize], ScoreRecordView r
     records[k].score = GetLe32(p);
     memcpy(records[k].replayStamp, p + 4, 20);
     records[k].replayEventCount = GetLe32(p + 24);
-    if (records[k].replayStamp[0] != 0 && !IsStamp(records[k].replayStamp)) sound = false;
+    if (records[k].replayStamp[0] != 0 && !IsReplayStamp(records[k].replayStamp)) sound = false;
   }
   return sound;
 }

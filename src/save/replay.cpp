@@ -82,6 +82,24 @@ bool CheckReplayImage(const uint8_t* image, uint64_t imageSize, uint32_t count, 
   return true;
 }
 
+namespace {
+// The events are in place: the label, the frame count, the game's input
+// record and the stage generator start the playback.
+void BeginPlayback(uint32_t seed, bool isDemo) {
+  replayState.seed = seed;
+  FreeLabel();
+  SetTransparentColor(255, 0, 255);
+  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", ImageTextured);
+  replayState.labelImage = CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
+  replayState.frame = 0;
+  inputState.lastButtonMask = 0;
+  ResetGameInput();
+  replayState.viewerOkReleased = false;
+  replayState.playing = true;
+  stageRun.gameRandomState = replayState.seed;
+}
+}  // namespace
+
 bool ReadReplayImage(const char* path, uint32_t count, std::vector<uint8_t>* image, std::string* why) {
   image->clear();
   // The count comes from the score table: the file must hold that many
@@ -120,19 +138,7 @@ bool LoadReplayImageForPlayback(const uint8_t* image, uint64_t imageSize, uint32
                                 std::string* why) {
   uint32_t seed = 0;
   if (!CheckReplayImage(image, imageSize, count, &seed, &replayState.events, why)) return false;
-  replayState.seed = seed;
-
-  FreeLabel();
-  SetTransparentColor(255, 0, 255);
-  replayState.labelSheet = LoadImage(isDemo ? "data/res/replay/demo.png" : "data/res/replay/replay.png", ImageTextured);
-  replayState.labelImage = CreateSubImage(0, shellState.language == 1 ? 0 : 200, 505, 173, replayState.labelSheet);
-
-  replayState.frame = 0;
-  inputState.lastButtonMask = 0;
-  ResetGameInput();
-  replayState.viewerOkReleased = false;
-  replayState.playing = true;
-  stageRun.gameRandomState = replayState.seed;
+  BeginPlayback(seed, isDemo);
   return true;
 }
 
@@ -146,6 +152,25 @@ bool LoadReplayForPlayback(const char* path, uint32_t count, bool isDemo) {
     return false;
   }
   return true;
+}
+
+ReplayCheck StartReplayPlayback(const uint8_t* payload, uint32_t count, bool isDemo) {
+  RecordListClear(&replayState.events);
+  replayState.events.forward = true;
+  uint32_t seed = 0;
+  const ReplayCheck check = ParseReplayPayload(payload, ReplayPayloadSize(count), count, &seed, &replayState.events);
+  if (check != ReplayCheck::Passed) return check;
+  BeginPlayback(seed, isDemo);
+  return ReplayCheck::Passed;
+}
+
+void RewindReplayPlayback() {
+  RecordListRewind(&replayState.events);
+  replayState.frame = 0;
+  inputState.lastButtonMask = 0;
+  ResetGameInput();
+  shellState.replayAbortRequested = false;
+  stageRun.gameRandomState = replayState.seed;
 }
 
 void EndReplayPlayback() {

@@ -35,6 +35,11 @@ bool ReadReplayImage(const char* path, uint32_t count, std::vector<uint8_t>* ima
 // `events` (empty on a refusal).
 bool CheckReplayImage(const uint8_t* image, uint64_t imageSize, uint32_t count, uint32_t* seed, RecordList* events,
                       std::string* why);
+// Starts playing a payload of `count` events already in memory (a shared
+// replay's), with its label; a payload that is refused starts nothing.
+ReplayCheck StartReplayPlayback(const uint8_t* payload, uint32_t count, bool isDemo);
+// Puts the playback back on its first frame, to play the run again.
+void RewindReplayPlayback();
 // Ends a playback: frees the label pictures and the events, clears the flags.
 // Buttons still down count as held, not pressed, in the scene that follows.
 void EndReplayPlayback();

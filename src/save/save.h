@@ -141,6 +141,9 @@ void PackScoreTable(const ScoreRecordView records[ScoreRecordCount], uint8_t out
 // other than a digit, '_' or '-'): a stamp names a file, so it must not name
 // one elsewhere. The records are filled either way.
 bool UnpackScoreTable(const uint8_t in[ScoreTablePayloadSize], ScoreRecordView records[ScoreRecordCount]);
+// True for a stamp of a filled or an empty line: digits, '_' and '-' up to a
+// NUL within its 20 bytes.
+bool IsReplayStamp(const char stamp[20]);
 // "data/sd/r<stamp>.zq" into `path` (64 bytes).
 void ReplayPathOf(const char stamp[20], char path[64]);
 

@@ -9,6 +9,7 @@
 #include "scenes/score_pieces.h"
 #include "shell/frame.h"
 #include "shell/events.h"
+#include "shell/replay_viewer.h"
 
 void ScoreBrowserScene(void (*playGame)()) {
   EmitEvent(GameEvent::Scene, "ScoreBrowserScene");
@@ -33,7 +34,13 @@ void ScoreBrowserScene(void (*playGame)()) {
         char path[64];
         ReplayPathOf(record.replayStamp, path);
         if (LoadReplayForPlayback(path, record.replayEventCount, false)) {
-          playGame();
+          // Watched with the viewer's controls: a first pass finds the run's
+          // length and stages, each seek back plays it again from the start.
+          ViewerBegin();
+          do {
+            playGame();
+          } while (ViewerRestart() && (RewindReplayPlayback(), true));
+          ViewerEnd();
           EndReplayPlayback();
           FadeOutMusic();
           menuState = kept;

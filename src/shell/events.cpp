@@ -6,14 +6,17 @@ struct EventHooks {
   GameEventListener listener = nullptr;
   FrameHook frameHook = nullptr;
   ExitHook exitHook = nullptr;
+  EventFilter filter = nullptr;
 };
 EventHooks hooks;
 }  // namespace
 
 void SetGameEventListener(GameEventListener listener) { hooks.listener = listener; }
 void EmitEvent(GameEvent event, const char* detail) {
+  if (hooks.filter && !hooks.filter(event)) return;
   if (hooks.listener) hooks.listener(event, detail ? detail : "");
 }
+void SetEventFilter(EventFilter filter) { hooks.filter = filter; }
 void SetFrameHook(FrameHook hook) { hooks.frameHook = hook; }
 void RunFrameHook() {
   if (hooks.frameHook) hooks.frameHook();

@@ -10,6 +10,10 @@ enum class GameEvent { Scene, Stage, Exit, Item, Death, Mode, Ending, End };
 using GameEventListener = void (*)(GameEvent event, const char* detail);
 void SetGameEventListener(GameEventListener listener);
 void EmitEvent(GameEvent event, const char* detail = "");
+// Sees every event before the listener; false keeps it from the listener
+// (the replay viewer's undrawn frames). Null: none.
+using EventFilter = bool (*)(GameEvent event);
+void SetEventFilter(EventFilter filter);
 
 // Called by FrameStep once per frame just before the buttons are sampled
 // (scripted runs set their keys here and stop after N frames).

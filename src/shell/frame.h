@@ -25,6 +25,19 @@ void DrawFpsOverlay();
 using PauseMenuHook = bool (*)();
 void SetPauseMenuHook(PauseMenuHook hook);
 
+// A replay viewer watching the playback (shell/replay_viewer.h), reached
+// through these while it is set: whether it runs this frame, whether the
+// frame is undrawn (not counted, no hook), whether the last picture is shown
+// and for how many 32 ms slots, the bar over it, the controls after sampling.
+struct FrameViewer {
+  bool (*running)();
+  bool (*unseen)();
+  void (*beforeFrame)(bool* present, int* slots);
+  void (*drawBar)();
+  void (*afterSample)();
+};
+void SetFrameViewer(const FrameViewer* viewer);
+
 // ---- pacing ----
 // Times in microseconds of the media layer's monotonic clock.
 struct PacingState {
@@ -57,6 +70,7 @@ struct MusicState {
   char name[32] = {};  // the path playing; empty when none or fading out
   MusicPhase phase = MusicPhase::Idle;
   int32_t fadeCounter = 0;
+  bool muted = false;  // played at volume 0 (the replay viewer seeking or fast)
 };
 extern MusicState musicState;
 void PlayMusic(const char* path);  // nothing when `path` is already playing

@@ -24,6 +24,7 @@ ReplayState replayState;
 
 namespace {
 PauseMenuHook pauseMenuHook = nullptr;
+const FrameViewer* frameViewer = nullptr;
 ViewState* frameCamera = nullptr;
 DisplayToggleHook displayToggleHook = nullptr;
 const InputBindings* inputBindings = nullptr;
@@ -53,6 +54,7 @@ bool OnGameThread() {
 #endif
 
 void SetPauseMenuHook(PauseMenuHook hook) { pauseMenuHook = hook; }
+void SetFrameViewer(const FrameViewer* viewer) { frameViewer = viewer; }
 void SetFrameCamera(ViewState* view) { frameCamera = view; }
 void SetDisplayToggleHook(DisplayToggleHook hook) { displayToggleHook = hook; }
 
@@ -67,7 +69,9 @@ void ResetFrameState() {
   displayToggleHeld = false;
 }
 
-bool LeaveRequested() { return shellState.returnToTitleRequested || shellState.replayAbortRequested; }
+bool LeaveRequested() {
+  return shellState.returnToTitleRequested || shellState.replayAbortRequested || replayState.restartRequested;
+}
 
 namespace {
 bool ModifierDown() {
@@ -114,17 +118,34 @@ bool FrameStep() {
       Shutdown();
     }
   }
+  // A viewed playback may show the last picture longer (slow), not at all
+  // (fast, seeking) or stand still on it (paused).
+  const FrameViewer* viewer = frameViewer && frameViewer->running() ? frameViewer : nullptr;
+  bool present = true;
+  int slots = 1;
+  if (viewer) viewer->beforeFrame(&present, &slots);
   DrawTransition();
-  DrawReplayIndicator();
-  DrawFpsOverlay();
-  PaceFrame();
-  PresentFrame();
-  if (ProcessMessage() != 0) Shutdown();
+  if (present) {
+    DrawReplayIndicator();
+    if (viewer) viewer->drawBar();
+    DrawFpsOverlay();
+    for (int k = 0; k < slots; ++k) {
+      PaceFrame();
+      PresentFrame();
+      if (ProcessMessage() != 0) Shutdown();
+    }
+  } else if ((shellState.frameCounter & 63) == 0) {
+    if (ProcessMessage() != 0) Shutdown();
+  }
   MusicFadeTick();
-  RunFrameHook();
+  // The viewer's undrawn frames (its first pass, a seek) are not the
+  // program's frames: no hook sees them and the counter stands.
+  const bool unseen = viewer && viewer->unseen();
+  if (!unseen) RunFrameHook();
   SampleInput();
+  if (viewer) viewer->afterSample();
   if (!shellState.pauseMenuOpen) EaseView();
-  shellState.frameCounter += 1;
+  if (!unseen) shellState.frameCounter += 1;
   return false;
 }
 
@@ -263,6 +284,8 @@ void SampleInput() {
   }
   if (replayState.recording && !replayState.overflowed) RecordMask(mask);
 }
+
+void SampleMenuInput() { menuInput = NextInputRecord(menuInput, DeviceMask()); }
 
 uint32_t NextReplayMask() {
   RecordNode* node = replayState.events.cursor;

@@ -45,6 +45,9 @@ extern InputState inputState;
 // Reads the devices (or the replay) into this frame's records; records the
 // game's mask while a replay is being recorded.
 void SampleInput();
+// Reads only the devices' record (menuInput): frames in which the game
+// stands still outside the pause menu (the replay viewer's pause).
+void SampleMenuInput();
 // The mask of this frame from the replay being played.
 uint32_t NextReplayMask();
 // Starts the game's records from one defined state: every button up, and

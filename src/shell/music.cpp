@@ -13,7 +13,7 @@ void PlayMusic(const char* path) {
   // takes a while, and the mixer must not play silence in between.
   SetSoundLoadMode(SoundLoadStream);
   const int handle = LoadSound(path, SoundVoices, SoundUnusedArgument);
-  SetSoundVolume(10000, handle);
+  SetSoundVolume(musicState.muted ? 0 : 10000, handle);
   StartSound(handle, PlayLoop, PlayFromStart);
   StopMusic();
   musicState.handle = handle;
@@ -41,7 +41,7 @@ void FadeOutMusic() {
     musicState.phase = MusicPhase::Idle;
     return;
   }
-  SetSoundVolume(10000, musicState.handle);
+  SetSoundVolume(musicState.muted ? 0 : 10000, musicState.handle);
   musicState.phase = MusicPhase::FadingOut;
 }
 
@@ -50,6 +50,6 @@ void MusicFadeTick() {
   musicState.fadeCounter += 1;
   const float level = static_cast<float>(musicState.fadeCounter) / 66.0f;
   const float level4 = level * level * level * level;
-  SetSoundVolume(static_cast<int>((1.0f - level4) * 10000.0f), musicState.handle);
+  SetSoundVolume(musicState.muted ? 0 : static_cast<int>((1.0f - level4) * 10000.0f), musicState.handle);
   if (musicState.fadeCounter >= 66) StopMusic();
 }

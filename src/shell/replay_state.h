@@ -24,6 +24,7 @@ struct ReplayState {
   int labelSheet = -1;      // playback label picture and its language cut
   int labelImage = -1;
   bool viewerOkReleased = false;  // playback: the viewer's Ok was up at some frame
+  bool restartRequested = false;  // the viewer unwinds the run to play it again
 };
 extern ReplayState replayState;
 

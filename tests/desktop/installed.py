@@ -85,9 +85,16 @@ def check_files(root, layout):
         fail("desktop-file-validate: " + r.stdout + r.stderr)
     with open(entry) as f:
         lines = f.read().splitlines()
-    for want in ("Exec=quillmarsh", "Icon=quillmarsh", "Categories=Game;ArcadeGame;"):
+    for want in ("Exec=quillmarsh %f", "Icon=quillmarsh", "Categories=Game;ArcadeGame;",
+                 "MimeType=application/x-quillmarsh-replay;"):
         if want not in lines:
             fail("the .desktop file lacks the line %r" % want)
+
+    # The replay files' type, for the entry's MimeType.
+    mime = regular(root, share + "/mime/packages/quillmarsh.xml")
+    with open(mime) as f:
+        if 'type="application/x-quillmarsh-replay"' not in f.read():
+            fail("the installed MIME type is not application/x-quillmarsh-replay")
 
     for size in (48, 256):
         icon = regular(root, "%s/icons/hicolor/%dx%d/apps/quillmarsh.png" % (share, size, size))

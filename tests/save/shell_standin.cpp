@@ -2,8 +2,9 @@
 // which are not on this branch yet. Remove this file when the real shell is
 // merged. Defines: shellState, systemResources, inputState, runState,
 // menuState, Shutdown, ShutdownWithError, PlaySystemSound, FrameStep,
-// MenuCursorStep, FadeOutMusic, GameRun, replayState, FreeImageSlot, plus the
-// test controls in shell_standin.h.
+// MenuCursorStep, FadeOutMusic, GameRun, replayState, FreeImageSlot, the
+// replay viewer's passes (one pass, no controls), plus the test controls in
+// shell_standin.h.
 #include "save/shell_standin.h"
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "shell/shell.h"
 #include "app/app.h"
 #include "shell/replay_state.h"
+#include "shell/replay_viewer.h"
 #include "stage/run.h"
 
 ShellState shellState;
@@ -89,6 +91,10 @@ int MenuCursorStep() {
 }
 
 void FadeOutMusic() { ++standin.musicFades; }
+
+void ViewerBegin() {}
+bool ViewerRestart() { return false; }
+void ViewerEnd() {}
 
 void GameRun() {
   standin.gameRuns.push_back({stageRun.gameRandomState, menuState.menuCursor});

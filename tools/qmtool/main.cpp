@@ -5,6 +5,7 @@
 #include "qmtool/check.h"
 #include "qmtool/icon.h"
 #include "qmtool/pack.h"
+#include "qmtool/replay_export.h"
 #include "qmtool/replay_fuzz.h"
 #include "qmtool/run.h"
 #include "qmtool/scores.h"
@@ -28,6 +29,7 @@ const Command CommandTable[] = {
     {"seal", SealMain, "read and write sealed save files"},
     {"scores", ScoresMain, "print a game folder's score table"},
     {"replay-verify", ReplayVerifyMain, "check that recorded games replay to their scores"},
+    {"replay-export", ReplayExportMain, "write a score table line as one replay file to share"},
     {"replay-fuzz", ReplayFuzzMain, "record random games and check that each replays true"},
     {"icon", IconMain, "paint the game's icon into a PNG"},
 };

@@ -160,7 +160,7 @@ int Check(int argc, char** argv) {
     return 2;
   }
   const std::string stagePath = std::string(scratchDir) + "/stage.txt";
-  if (!StartInGameFolder(gameDir, false, "qmtool pack")) {
+  if (!StartInGameFolder(gameDir, false, false, "qmtool pack")) {
     rmdir(scratchDir);
     return 2;
   }

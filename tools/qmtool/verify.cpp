@@ -3,6 +3,7 @@
 // that it reaches the recorded score.
 //
 //   qmtool replay-verify [GAME_DIR] [--draw]
+//   qmtool replay-verify FILE [--game GAME_DIR] [--draw]
 //
 // One line per filled record: "RANK RECORDED REPLAYED ok|MISMATCH" (RANK 1 to
 // 5; REPLAYED is "-" when the replay file is damaged, with one line on
@@ -13,6 +14,11 @@
 // The table and the replays it names are read together before anything is
 // played, so a game playing on the folder meanwhile (and dropping a record)
 // changes nothing of what is checked.
+//
+// FILE is a replay file to share (`qmtool replay-export`): its record is
+// played on the data set of GAME_DIR (the current folder by default) and
+// printed as one line with RANK 1. A file made with another data set is not
+// played: its line says MISMATCH, one line on standard error says why.
 //
 // Exit status: 0 when every record replays to its score; 1 on any mismatch,
 // damaged file, a folder without data/sd/ or standard output that cannot be
@@ -34,6 +40,7 @@
 #include "qmtool/tool_files.h"
 #include "save/replay.h"
 #include "save/save.h"
+#include "save/shared_replay.h"
 #include "shell/events.h"
 #include "shell/shell.h"
 #include "app/app.h"
@@ -55,7 +62,9 @@ void StopRunawayReplay() {
   }
 }
 
-const char VerifyUsage[] = "usage: qmtool replay-verify [GAME_DIR] [--draw]\n";
+const char VerifyUsage[] =
+    "usage: qmtool replay-verify [GAME_DIR] [--draw]\n"
+    "       qmtool replay-verify FILE [--game GAME_DIR] [--draw]\n";
 int Usage() { return PrintUsage(VerifyUsage); }
 
 // What the check plays: the score table and every replay it names, read
@@ -111,15 +120,84 @@ Taken TakeSnapshot(FolderSnapshot* snapshot, std::string* why) {
   }
   return Taken::KeptChanging;
 }
+
+// The headless game, quiet and undrawn unless asked, in the current folder.
+void StartVerifyingGame(bool draw) {
+  headless::Reset(0);
+  headless::SetFrameCapture(false);
+  // Nobody hears it here: sounds are measured, not decoded or mixed.
+  SetSoundSilent(1);
+  SetRasterizing(draw ? 1 : 0);
+  SetFrameHook(StopRunawayReplay);
+  // It only reads the folder: it may check a game folder while the game plays there.
+  shellState.allowOtherInstances = true;
+  Startup(1.0f);
+  shellState.language = 2;
+}
+
+// Plays the replay started for `recorded` to its end; its table line.
+bool PlayAndPrintLine(int rank, uint32_t recorded) {
+  uint32_t lastChange = 0;
+  if (replayState.events.tail) {
+    ReplayEvent last;
+    memcpy(&last, replayState.events.tail->data, sizeof last);
+    lastChange = last.frame;
+  }
+  verify.stopped = false;
+  verify.stopAtFrame = shellState.frameCounter + lastChange + EndMargin;
+  GameRun();
+  const uint32_t replayed = GetCurrentScore();
+  EndReplayPlayback();
+  shellState.replayAbortRequested = false;
+  shellState.returnToTitleRequested = false;
+  const bool ok = !verify.stopped && replayed == recorded;
+  printf("%d %u %u %s\n", rank, recorded, replayed, ok ? "ok" : "MISMATCH");
+  fflush(stdout);
+  return ok;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// One replay file to share, on the data set of `gameDir`.
+int VerifySharedFile(const std::string& file, const std::string& gameDir, bool draw) {
+  SharedReplay shared;
+  std::string why;
+  if (!ReadSharedReplay(file.c_str(), &shared, &why)) {
+    fprintf(stderr, "qmtool replay-verify: %s: %s\n", file.c_str(), why.c_str());
+    return 1;
+  }
+  if (chdir(gameDir.c_str()) != 0) {
+    fprintf(stderr, "qmtool replay-verify: cannot enter %s\n", gameDir.c_str());
+    return 2;
+  }
+  StartVerifyingGame(draw);
+  bool ok = false;
+  const uint64_t here = DataSetIdentity();
+  if (here != shared.dataSetId) {
+    printf("1 %u - MISMATCH\n", shared.record.score);
+    fprintf(stderr, "qmtool replay-verify: %s: made with another data set (%s, this one is %s): not played\n",
+            file.c_str(), DataSetIdentityText(shared.dataSetId).c_str(), DataSetIdentityText(here).c_str());
+  } else if (StartReplayPlayback(shared.payload.data(), shared.record.replayEventCount, false) == ReplayCheck::Passed) {
+    ok = PlayAndPrintLine(1, shared.record.score);
+  }
+  const bool written = FinishStandardOutput("qmtool replay-verify");
+  shellState.exitStatus = ok && written ? 0 : 1;
+  Shutdown();
+}
 }  // namespace
 
 int ReplayVerifyMain(int argc, char** argv) {
   if (AsksForHelp(argc, argv)) return PrintUsage(VerifyUsage, true);
-  std::string gameDir = ".";
+  std::string gameDir = ".", gameOption;
   bool draw = false, dirGiven = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--draw"))
       draw = true;
+    else if (!strcmp(argv[i], "--game") && i + 1 < argc && gameOption.empty())
+      gameOption = argv[++i];
     else if (argv[i][0] != '-' && !dirGiven) {
       gameDir = argv[i];
       dirGiven = true;
@@ -127,6 +205,8 @@ int ReplayVerifyMain(int argc, char** argv) {
       return Usage();
     }
   }
+  if (dirGiven && IsRegularFile(gameDir)) return VerifySharedFile(gameDir, gameOption.empty() ? "." : gameOption, draw);
+  if (!gameOption.empty()) return Usage();
   if (chdir(gameDir.c_str()) != 0) {
     fprintf(stderr, "qmtool replay-verify: cannot enter %s\n", gameDir.c_str());
     return 2;

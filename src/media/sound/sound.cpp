@@ -449,10 +449,21 @@ int LoadSound(const char* path, int bufferCount, int) {
   return LoadFromSource(std::move(source), path, bufferCount, true);
 }
 
+namespace {
+bool effectsSilenced = false;
+}  // namespace
+
+int SetEffectsSilenced(int on) {
+  FacadeGuard guard;
+  effectsSilenced = on != 0;
+  return 0;
+}
+
 int StartSound(int handle, int playType, int fromTop) {
   FacadeGuard guard;
   Sound* s = Lookup(handle);
   if (!s || playType < PlayAndWait || playType > PlayLoop) return -1;
+  if (effectsSilenced && !s->isStream) return 0;
   return s->isStream ? StartStream(*s, handle, playType, fromTop) : StartInMemory(*s, handle, playType, fromTop);
 }
 

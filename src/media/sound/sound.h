@@ -42,3 +42,6 @@ int StopSound(int handle);                   // 0, or -1
 int IsSoundPlaying(int handle);              // 1, 0, or -1 for an invalid handle
 int SetSoundVolume(int volume, int handle);  // 0, or -1
 int FreeSound(int handle, int flag);         // 0, or -1
+// While on, StartSound of a sound decoded into memory (an effect) starts
+// nothing and returns 0; streamed sounds (music) start as always. 0.
+int SetEffectsSilenced(int on);
