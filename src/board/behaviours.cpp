@@ -119,7 +119,10 @@ bool Beam(BoardObject& o) {
     return false;
   }
   if (IsStepStart()) {
-    if (stageState.playerX == o.x && stageState.playerY >= o.y) KillPlayer();
+    if (stageState.playerX == o.x && stageState.playerY >= o.y && !stageState.playerDead) {
+      stageReport.beamHit = true;
+      KillPlayer();
+    }
     return true;
   }
   o.frameCount += 1;

@@ -50,9 +50,10 @@ void ResetStageVisuals() {
   stageVisuals.layerFrame = 0;
   for (int i = 0; i < 30; ++i) stageVisuals.spriteX[i] = stageVisuals.spriteY[i] = 0;
   stageVisuals.particles.clear();
+  stageVisuals.deathAccent = DeathAccent();
   stageReport.bursts.clear();
   stageReport.appends = 0;
-  stageReport.walkDone = stageReport.playerShown = stageReport.playerFirst = false;
+  stageReport.walkDone = stageReport.playerShown = stageReport.playerFirst = stageReport.beamHit = false;
 }
 
 char GetCell(const Board& b, int x, int y) {

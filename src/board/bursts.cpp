@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "board/board.h"
-#include "board/draw.h"
 #include "media/media.h"
 #include "shell/events.h"
 
@@ -96,3 +95,20 @@ void KillPlayer() {
   EmitEvent(GameEvent::Death);
   PlayBoardSound(boardSounds.sePlayerDied);
 }
+
+void NoteDeath(int x, int y) {
+  const StageState& s = stageState;
+  const char cell = GetCell(board, s.playerX, s.playerY);
+  int cause = DeathFoe;
+  if (cell == '.' || cell == 'x')
+    cause = DeathHole;
+  else if (cell == 'B' || cell == 'G' || cell == 'R' || cell == 'Y')
+    cause = DeathGate;
+  else if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + ViewColumns)
+    cause = DeathEdge;
+  else if (stageReport.beamHit)
+    cause = DeathBeam;
+  stageVisuals.deathAccent = {cause, x, y, 0};
+}
+
+int LastDeathCause() { return stageVisuals.deathAccent.cause; }

@@ -97,22 +97,7 @@ void DrawObjectSprite(char letter, int column, float fx, float fy, bool ring, in
   }
 }
 
-namespace {
-// The last beam shot drawn, so that a loss under one is told from a foe's.
-struct BeamShotSeen {
-  int x = -1, y = 0;
-  uint32_t frame = 0;
-} lastBeamShot;
-
-struct DeathAccentState {
-  int cause = DeathFoe;
-  int x = 0, y = 0;
-  int age = 0;  // board frames drawn since the loss
-} deathAccent;
-}  // namespace
-
 void DrawBeamShot(int x, int y) {
-  lastBeamShot = {x, y, shellState.frameCounter};
   // The shot kills anywhere in the column below the gunner, so it is drawn
   // there: the picture (a shaft, the same all the way down) stretched from
   // the gunner's barrel to the foot of the board.
@@ -268,8 +253,9 @@ void DrawLayer(float x, float y, int image, int alpha) {
 
 // The accent of a loss over its place: steady for 24 frames, gone by 60.
 void DrawDeathAccent() {
+  const DeathAccent& deathAccent = stageVisuals.deathAccent;
   if (!stageState.playerDead || deathAccent.age >= 60) return;
-  const int age = deathAccent.age++;
+  const int age = deathAccent.age;
   const int alpha = age < 24 ? 255 : 255 - (age - 24) * 255 / 36;
   Brightness(255, alpha);
   DrawWorld(64.0f * deathAccent.x - 48, 48.0f * deathAccent.y - 88, 96, 96,
@@ -385,7 +371,8 @@ void DrawEdgeMarker() {
   // In the last column: steady, half transparent; out of sight: pulsing.
   const bool past = s.playerX > LastPictureColumn();
   int alpha = 150;
-  if (past && !CurrentScreenOptions().gentle) alpha = 140 + std::abs(static_cast<int>(shellState.frameCounter % 16) - 8) * 12;
+  if (past && !CurrentScreenOptions().gentle)
+    alpha = 140 + std::abs(static_cast<int>(shellState.frameCounter % 16) - 8) * 12;
   // Against the right border, above the runner's head, or under the feet
   // when there is no room above: never over the figure.
   const ViewState& v = viewState;
@@ -397,24 +384,6 @@ void DrawEdgeMarker() {
   Brightness(255, alpha);
   DrawImage(604, y, boardImages.edgeArrowImage, DrawTransparent);
 }
-
-void NoteDeath(int x, int y) {
-  const StageState& s = stageState;
-  const char cell = GetCell(board, s.playerX, s.playerY);
-  int cause = DeathFoe;
-  if (cell == '.' || cell == 'x')
-    cause = DeathHole;
-  else if (cell == 'B' || cell == 'G' || cell == 'R' || cell == 'Y')
-    cause = DeathGate;
-  else if (s.playerX < s.viewLeft || s.playerX >= s.viewLeft + ViewColumns)
-    cause = DeathEdge;
-  else if (lastBeamShot.x == s.playerX && s.playerY >= lastBeamShot.y &&
-           shellState.frameCounter - lastBeamShot.frame <= 2)
-    cause = DeathBeam;
-  deathAccent = {cause, x, y, 0};
-}
-
-int LastDeathCause() { return deathAccent.cause; }
 
 void DrawScoreCounter() {
   // Three digits with leading zeros; a score of 1000 or more grows the counter

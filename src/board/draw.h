@@ -53,13 +53,6 @@ void DrawScoreCounter();
 // step from being lost (blinking).
 void DrawEdgeMarker();
 void DrawPlayer();
-// What took the runner: the accent drawn a moment where she was lost.
-enum DeathCause : int { DeathHole = 0, DeathFoe = 1, DeathBeam = 2, DeathGate = 3, DeathEdge = 4 };
-// Called by the runner's burst at (x, y), the place the burst is shown: tells
-// the cause from the board as it stands and starts the accent.
-void NoteDeath(int x, int y);
-// The cause NoteDeath told last.
-int LastDeathCause();
 void DrawCompanion();
 // One cell in view.
 void DrawCell(int x, int y, char cell);

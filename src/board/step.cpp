@@ -180,6 +180,7 @@ void StepStage(const InputRecord& input) {
   report.bursts.clear();
   report.appends = 0;
   report.walkDone = false;
+  report.beamHit = false;
   StepTicker();
   ScrollAndCrumbleCells();
   if (stageState.exitCode == 0) PlayerStep(input);

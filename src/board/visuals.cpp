@@ -67,6 +67,8 @@ void FollowCameraScript() {
 
 void AdvanceStageVisuals() {
   AgeParticles();
+  DeathAccent& accent = stageVisuals.deathAccent;
+  if (stageState.playerDead && accent.age < 60) accent.age += 1;
   // In the order the rules made them: the media layer's generator scatters
   // them, and the sprites below draw from it after them.
   for (const BurstRequest& burst : stageReport.bursts) MakeBurst(burst);

@@ -30,10 +30,19 @@ struct ParticleRecord {
   uint8_t started = 0;       // 0 until the frame after it was made
 };
 
+// What took the runner: the accent drawn a moment where she was lost.
+enum DeathCause : int { DeathHole = 0, DeathFoe = 1, DeathBeam = 2, DeathGate = 3, DeathEdge = 4 };
+struct DeathAccent {
+  int32_t cause = DeathFoe;
+  int32_t x = 0, y = 0;
+  int32_t age = 0;  // board frames drawn since the loss
+};
+
 struct StageVisuals {
   int32_t layerFrame = 0;                    // frames the layers have been drawn on this stage
   float spriteX[30] = {}, spriteY[30] = {};  // where the next frame draws them
   std::vector<ParticleRecord> particles;
+  DeathAccent deathAccent;
 };
 extern StageVisuals stageVisuals;
 
@@ -56,8 +65,16 @@ struct StageFrameReport {
   bool walkDone = false;     // the object walk is over
   bool playerShown = false;  // the player is drawn (alive, no exit when its turn came)
   bool playerFirst = false;  // drawn under the companion
+  bool beamHit = false;      // a beam took the runner on this frame
 };
 extern StageFrameReport stageReport;
+
+// Called by the runner's burst at (x, y), the place the burst is shown: tells
+// the cause from the board as it stands and the frame's report, and starts
+// the accent.
+void NoteDeath(int x, int y);
+// The cause NoteDeath told last.
+int LastDeathCause();
 
 // Every part of the visuals and the report back to its start (a stage load,
 // tests).

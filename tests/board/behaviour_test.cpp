@@ -90,7 +90,7 @@ TEST_F(BoardTest, GunnerBeamHitsAPlayerStayingBelowAtTheNextStepStart) {
 }
 
 // The accent of a loss names what took the runner: told on the drawing side
-// from the cell under her, the view and the last beam shot drawn.
+// from the cell under her, the view and the beam the rules saw take her.
 TEST_F(BoardTest, ALossIsToldByItsCause) {
   struct Case {
     const char* name;
