@@ -217,19 +217,9 @@ int ReplayVerifyMain(int argc, char** argv) {
     fprintf(stderr, "qmtool replay-verify: %s: no save folder %s/ there\n", gameDir.c_str(), SaveFolder);
     return 1;
   }
-  headless::Reset(0);
-  headless::SetFrameCapture(false);
-  // Nobody hears it here: sounds are measured, not decoded or mixed, and
-  // end on the frames the recorded game heard them end (the staff roll
-  // waits for its music as it did).
-  SetSoundSilent(1);
-  SetRasterizing(draw ? 1 : 0);
-  SetFrameHook(StopRunawayReplay);
-  // It only reads the folder, and reads the table with its replays together:
-  // it may check a game folder while the game plays there.
-  shellState.allowOtherInstances = true;
-  Startup(1.0f);
-  shellState.language = 2;
+  // It only reads the folder, and reads the table with its replays together
+  // (below): it may check a game folder while the game plays there.
+  StartVerifyingGame(draw);
 
   FolderSnapshot snapshot;
   std::string why;
@@ -262,23 +252,7 @@ int ReplayVerifyMain(int argc, char** argv) {
       continue;
     }
     snapshot.images[rank].clear();
-    uint32_t lastChange = 0;
-    if (replayState.events.tail) {
-      ReplayEvent last;
-      memcpy(&last, replayState.events.tail->data, sizeof last);
-      lastChange = last.frame;
-    }
-    verify.stopped = false;
-    verify.stopAtFrame = shellState.frameCounter + lastChange + EndMargin;
-    GameRun();
-    const uint32_t replayed = GetCurrentScore();
-    EndReplayPlayback();
-    shellState.replayAbortRequested = false;
-    shellState.returnToTitleRequested = false;
-    const bool ok = !verify.stopped && replayed == record.score;
-    printf("%d %u %u %s\n", rank + 1, record.score, replayed, ok ? "ok" : "MISMATCH");
-    fflush(stdout);
-    allOk = allOk && ok;
+    allOk = PlayAndPrintLine(rank + 1, record.score) && allOk;
   }
   const bool written = FinishStandardOutput("qmtool replay-verify");
   shellState.exitStatus = allOk && written ? 0 : 1;
