@@ -24,24 +24,6 @@ const char PackFileMagic[] = "quillmarsh-pack 1";
 namespace {
 constexpr size_t MaxTokenBytes = 15;
 
-// Opens `path` for reading only when it is a regular file, without waiting
-// on anything else (a FIFO, a device): the descriptor, or -1 with the reason.
-int OpenRegularFile(const std::string& path, std::string* why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *why = strerror(errno);
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    *why = "not a regular file";
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 bool EndsWith(const std::string& text, const char* tail) {
   const size_t n = strlen(tail);
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
@@ -290,6 +272,25 @@ void ReadList(const std::string& text, Pack* pack, std::vector<PackStage>* order
   }
 }
 }  // namespace
+
+// Opens `path` for reading only when it is a regular file, without waiting
+// on anything else (a FIFO, a device): the descriptor, or -1 with the reason.
+int OpenRegularFile(const std::string& path, std::string* why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *why = "not a regular file";
+    return -1;
+  }
+  // Reads wait as usual from here on.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 std::string PrintableName(const std::string& text) {
   std::string out = text.substr(0, 200);

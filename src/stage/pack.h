@@ -52,6 +52,9 @@ std::string CheckStageText(const std::string& bytes, int theme, std::string* nor
 // `text` with every byte that is not a visible 7-bit character shown as '?',
 // for one line of output.
 std::string PrintableName(const std::string& text);
+// Opens `path` for reading only when it is a regular file, without waiting
+// on anything else (a FIFO, a device): the descriptor, or -1 with the reason.
+int OpenRegularFile(const std::string& path, std::string* why);
 
 // The pack file of `pack`: its pack.txt and its readable stages.
 std::string PackFileBytes(const Pack& pack);

@@ -20,23 +20,6 @@ int PrintUsage(const char* text, bool help) {
   return help ? 0 : 2;
 }
 
-int OpenRegularFile(const std::string& path, std::string* why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *why = strerror(errno);
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    *why = "not a regular file";
-    return -1;
-  }
-  // Reads wait as usual from here on.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 FILE* OpenRegularStream(const std::string& path, std::string* why) {
   const int fd = OpenRegularFile(path, why);
   if (fd < 0) return nullptr;

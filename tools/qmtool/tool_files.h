@@ -7,10 +7,8 @@
 #include <functional>
 #include <string>
 
-// Opens `path` for reading only when it is a regular file, without blocking
-// on anything else (a FIFO, a device, a folder): the descriptor, or -1 with
-// the reason in *why ("not a regular file", or the system's word).
-int OpenRegularFile(const std::string& path, std::string* why);
+#include "stage/pack.h"  // OpenRegularFile: a regular file, opened without blocking
+
 // The same as a stdio stream ("rb").
 FILE* OpenRegularStream(const std::string& path, std::string* why);
 // True when `path` can be read as a regular file; otherwise one line
