@@ -26,17 +26,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 import desktop  # noqa: E402
 import xclient  # noqa: E402
-
-
-def cache_value(build, name):
-    try:
-        with open(os.path.join(build, "CMakeCache.txt")) as f:
-            for line in f:
-                if line.startswith(name + ":"):
-                    return line.split("=", 1)[1].strip()
-    except OSError:
-        pass
-    return None
+import bench_paths  # noqa: E402
 
 
 def main():
@@ -47,7 +37,7 @@ def main():
     args = ap.parse_args()
     desktop.need("Xvfb", "xdotool", "pulseaudio", "pactl")
     build = os.path.abspath(args.build_dir)
-    run_dir = cache_value(build, "QM_RUN_DIR") or os.path.join(os.path.dirname(build), "run")
+    run_dir = bench_paths.run_dir(build)
     anchor = os.path.join(build, "bench", "present_anchor")
     programs = [("game", os.path.join(run_dir, "quillmarsh"), []),
                 ("anchor", anchor, ["surface"]),

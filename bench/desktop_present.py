@@ -41,6 +41,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 import desktop  # noqa: E402
+import bench_paths  # noqa: E402
 
 HZ = os.sysconf("SC_CLK_TCK")
 
@@ -77,24 +78,13 @@ class Bench:
     def __init__(self, args, session):
         self.a, self.s = args, session
         build = os.path.abspath(args.build_dir)
-        self.run_dir = self.cache_value(build, "QM_RUN_DIR") or os.path.join(os.path.dirname(build), "run")
+        self.run_dir = bench_paths.run_dir(build)
         self.game = os.path.join(self.run_dir, "quillmarsh")
         self.before = os.path.join(os.path.abspath(args.before), "quillmarsh") if args.before else None
         self.anchor = os.path.join(build, "bench", "present_anchor")
         for p in (self.game, self.anchor, os.path.join(self.run_dir, "data.zq"), self.before or self.game):
             if not os.path.exists(p):
                 raise SystemExit("missing %s (build the release preset first)" % p)
-
-    @staticmethod
-    def cache_value(build, name):
-        try:
-            with open(os.path.join(build, "CMakeCache.txt")) as f:
-                for line in f:
-                    if line.startswith(name + ":"):
-                        return line.split("=", 1)[1].strip()
-        except OSError:
-            pass
-        return None
 
     def env(self, path=None, timing=False):
         env = self.s.game_env()

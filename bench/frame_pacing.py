@@ -31,17 +31,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 import desktop  # noqa: E402
-
-
-def cache_value(build, name):
-    try:
-        with open(os.path.join(build, "CMakeCache.txt")) as f:
-            for line in f:
-                if line.startswith(name + ":"):
-                    return line.split("=", 1)[1].strip()
-    except OSError:
-        pass
-    return None
+import bench_paths  # noqa: E402
 
 
 def picture_times(game):
@@ -91,7 +81,7 @@ def main():
     args = ap.parse_args()
     desktop.need("Xvfb", "xdotool")
     build = os.path.abspath(args.build_dir)
-    run_dir = cache_value(build, "QM_RUN_DIR") or os.path.join(os.path.dirname(build), "run")
+    run_dir = bench_paths.run_dir(build)
     games = [("now", os.path.join(run_dir, "quillmarsh"))]
     if args.before:
         games.append(("before", os.path.join(os.path.abspath(args.before), "quillmarsh")))

@@ -23,19 +23,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import bench_paths  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def cache_value(build, name):
-    try:
-        with open(os.path.join(build, "CMakeCache.txt")) as f:
-            for line in f:
-                if line.startswith(name + ":"):
-                    return line.split("=", 1)[1].strip()
-    except OSError:
-        pass
-    return None
 
 
 def timed(args):
@@ -55,7 +45,7 @@ def main():
     ap.add_argument("--keys", default=os.path.join(ROOT, "tests", "stages", "keys", "ending_key.txt"))
     args = ap.parse_args()
     build = os.path.abspath(args.build_dir)
-    run_dir = cache_value(build, "QM_RUN_DIR") or os.path.join(os.path.dirname(build), "run")
+    run_dir = bench_paths.run_dir(build)
     qmtool = os.path.join(build, "tools", "qmtool", "qmtool")
     last = 0
     with open(args.keys) as f:
